@@ -1,0 +1,36 @@
+// The global material table and the render-method names.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/ov_records.h"
+
+using OV_RenderMethod = int32_t;
+
+constexpr int OV_RENDER_METHOD_COUNT = 71;  // 0 NULL_TYPE .. 70 T_LIGHTMAP_TIMES
+
+extern OV_Material* OV_Materials;
+extern int32_t OV_MaxMaterials;
+extern const char* const OV_RenderMethodNames[OV_RENDER_METHOD_COUNT];
+
+// Allocates a table of n materials with their defaults. Returns 0, or -1 when memory is
+// exhausted; the previous table and count are then kept.
+int OV_AllocMaterials(int32_t n);
+int OV_AddMaterial(const OV_Material* material);
+// Finds a material by name ignoring case; -14 when absent or name is null. A writable
+// name is upper-cased in place (so what the caller stores afterwards is upper case); a
+// const name, such as a literal, is only read.
+int OV_FindMaterial(const char* name);
+int OV_FindMaterial(char* name);
+const char* OV_RenderMethodName(OV_RenderMethod method);
+void OV_SetMaterialColor(OV_Material* material, float r, float g, float b);
+void OV_SetMipMapMaterial(OV_Material* material, uint8_t k, uint16_t number);
+void OV_SetMipMap(OV_Material* material, uint8_t value);
+
+// Upper-cases ASCII a-z only (locale-independent); other bytes stay.
+inline char OV_UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// Compares two names ignoring the case of ASCII letters; `limit` bounds the second name,
+// which may be a fixed-size field without a terminator.
+bool OV_NamesEqual(const char* a, const char* b, size_t limit = static_cast<size_t>(-1));
+// Upper-cases a string in place (ASCII a-z only).
+void OV_UpperInPlace(char* s);

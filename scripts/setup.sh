@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the tool set needs to build and test, when they are missing.
+set -euo pipefail
+
+ORVANE_PACKAGES=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev netpbm imagemagick clang libclang-rt-14-dev)
+
+orvane_install_packages() {
+  local missing=()
+  for p in "${ORVANE_PACKAGES[@]}" "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}" ||
+    { $sudo apt-get update && $sudo apt-get install -y --no-install-recommends "${missing[@]}"; }
+}
+
+orvane_jobs() { nproc 2>/dev/null || echo 2; }
+
+# orvane_build <build dir> [cmake options...]
+orvane_build() {
+  local dir=$1
+  shift
+  cmake -S "$ORVANE_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$(orvane_jobs)"
+}
+
+ORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

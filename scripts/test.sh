@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the tool set twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
+# and runs every test in both builds.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+orvane_install_packages
+
+cd "$ORVANE_ROOT"
+echo "== plain build"
+orvane_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== plain tests"
+ctest --test-dir build -j "$(orvane_jobs)" --output-on-failure
+
+echo "== sanitizer build"
+orvane_build build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
+echo "== sanitizer tests"
+# The engine keeps what it allocates until the process ends, so leak reports at exit are
+# expected and not checked here.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan -j "$(orvane_jobs)" --output-on-failure
+
+echo "All tests passed."
