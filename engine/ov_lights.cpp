@@ -1,0 +1,3 @@
+#include "engine/ov_lights.h"
+
+OV_LightList OV_ActiveLights = {};

@@ -1,0 +1,3 @@
+#include "engine/ov_viewport.h"
+
+OV_Viewport OV_CurrentViewport = {};
