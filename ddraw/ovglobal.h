@@ -1,0 +1,48 @@
+// Engine start-up state, the fatal-error path and the 16.16 multiply.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/wintypes.h"
+
+struct IDirectDraw;
+struct IDirectDraw2;
+
+extern int32_t OV_MaxPolygons;  // triangle capacity per frame, given to OV_Init
+// Depth-sort arrays of OV_MaxPolygons entries each.
+extern int32_t* OV_SortOrder;
+extern int32_t* OV_SortKeys;
+extern int32_t* OV_SortTempA;
+extern int32_t* OV_SortTempB;
+
+extern int32_t OV_RendererMode;  // 0 probe, 1/2 software, 6 Direct3D
+extern uint8_t OV_HardwareMode;
+extern int32_t OV_DriverKind;    // the kind recorded by the installed driver
+
+constexpr int OV_MAX_DDRAW_DEVICES = 11;
+extern GUID OV_DDrawDevices[OV_MAX_DDRAW_DEVICES];
+extern int32_t OV_DDrawDeviceCount;
+extern IDirectDraw* OV_DirectDraw;
+extern IDirectDraw2* OV_DirectDraw2;
+
+extern float OV_PreViewMatrix[16];
+extern float OV_WorldMatrix[16];
+extern int32_t OV_FrontToBack;
+extern int32_t OV_SortMethod;  // 1 farthest z, 3 average z
+extern int32_t OV_CopyTexturePalette;
+extern int32_t OV_FirstTexture;
+extern int32_t OV_AmbientLevel;  // 1/1024 units
+extern uint8_t OV_FloatTexCoords;  // 0: face u/v/shade are 16.16; 1: floats
+extern float OV_TexCoordMin, OV_TexCoordMax;
+
+void OV_SetAmbient(float level);
+void OV_FreeSortArrays();
+// Restores the display, tells the user in a message box and exits with code 1; the exit
+// list (the driver shutdown) still runs.
+[[noreturn]] void OV_FatalError(const char* message, const char* caption);
+
+// 16.16 multiply rounded to nearest, halves upward; the low 32 bits of the result.
+inline int32_t OV_FixedMul(int32_t a, int32_t b) {
+  const int64_t p = static_cast<int64_t>(a) * b + 0x8000;
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(p >> 16)));
+}
