@@ -61,7 +61,7 @@ TEST_F(Lwo, TriangleQuadAndPentagonFaces) {
   ASSERT_EQ(m->segmentCount, 1);
   EXPECT_EQ(m->segments[0].name, nullptr);
   // The quad keeps its two triangles; the pentagon is covered by three, not two.
-  EXPECT_EQ(Corners(m), (std::vector<Tri>{{0, 1, 2}, {0, 1, 2}, {2, 3, 0}, {0, 1, 2}, {0, 2, 3}, {0, 3, 4}}));
+  EXPECT_EQ(Corners(m), (std::vector<Tri>{{0, 1, 2}, {0, 1, 2}, {2, 3, 0}, {0, 1, 2}, {0, 2, 3}, {3, 4, 0}}));
   const OV_Segment& s = m->segments[0];
   for (int i = 0; i < s.faceCount; ++i) {
     EXPECT_EQ(s.faces[i].flags, 0x2);

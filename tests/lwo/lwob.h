@@ -20,7 +20,9 @@ inline void Be32(Bytes& b, uint32_t v) {
   Be16(b, v & 0xFFFF);
 }
 inline void BeFloat(Bytes& b, float v) { Be32(b, std::bit_cast<uint32_t>(v)); }
-inline void Id(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+inline void Id(Bytes& b, const char* id) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(id[i]));
+}
 // A string with its 0 byte, padded to an even size.
 inline void Str(Bytes& b, const std::string& s) {
   b.insert(b.end(), s.begin(), s.end());
