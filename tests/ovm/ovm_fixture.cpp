@@ -79,8 +79,12 @@ void Face(Bytes& o, uint16_t material, uint16_t back, int32_t a, int32_t b, int3
 }
 
 void CameraRecord(Bytes& o, int32_t keyCount) {
-  o.u32(0).f32(1).f32(2).f32(3).f32(0).f32(0).f32(10).f32(0).f32(0).f32(100);
-  o.f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0);
+  o.u32(0).f32(1).f32(2).f32(3);      // reserved, position
+  o.f32(0).f32(0).f32(10);              // target
+  o.f32(0).f32(100);                    // roll, distance
+  o.f32(0).f32(1).f32(0);               // up
+  o.f32(0).f32(0).f32(1);               // direction
+  o.f32(0).f32(0).f32(0);               // angles
   o.u8(0).u32(0).f32(1.6f).f32(1.0f).f32(1.0f).f32(1000.0f).u32(0).i32(-1).i32(0).i32(keyCount).u32(0);
 }
 
