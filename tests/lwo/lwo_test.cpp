@@ -501,3 +501,62 @@ TEST(LwoSwap, ByteOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled sample's objects: closed solids whose faces all face outwards.
+TEST(LwoSample, ObjectsLoadAsClosedSolids) {
+  ASSERT_EQ(OV_AllocMaterials(512), 0);
+  struct Case {
+    const char* file;
+    int faces;
+    int doubleSided;
+  } cases[] = {{"base.lwo", 12, 0}, {"tower.lwo", 16, 3}, {"pyramid.lwo", 6, 0}};
+  for (const Case& c : cases) {
+    const std::string path = std::string(ORVANE_SOURCE_DIR) + "/samples/objects/" + c.file;
+    OV_Model* m = OV_LoadLWO(path.c_str(), 1.0f, OV_LWO_NO_IMAGES);
+    ASSERT_NE(m, nullptr) << c.file << ": " << LLWO_Error;
+    const OV_Segment& s = m->segments[0];
+    EXPECT_EQ(s.faceCount, c.faces) << c.file;
+    EXPECT_EQ(LLWO_WarningCount, 0) << c.file;
+    int twoSided = 0;
+    for (int i = 0; i < s.faceCount; ++i) {
+      const OV_Face& f = s.faces[i];
+      float centre[3] = {0, 0, 0};
+      for (const OV_Vertex* v : f.vertices) {
+        centre[0] += v->x / 3 - m->bounds.center[0] / 3;
+        centre[1] += v->y / 3 - m->bounds.center[1] / 3;
+        centre[2] += v->z / 3 - m->bounds.center[2] / 3;
+      }
+      EXPECT_GT(centre[0] * f.nx + centre[1] * f.ny + centre[2] * f.nz, 0.0f) << c.file << " face " << i;
+      if (f.flags & 0x4) ++twoSided;
+    }
+    EXPECT_EQ(twoSided, c.doubleSided) << c.file;
+  }
+}
+
+}  // namespace
+
+#include "data/tools/ovb_writer.h"
+#include "shell/ov_archive.h"
+
+namespace {
+
+TEST(LwoArchive, ReadFromAnArchiveAndWrongPassword) {
+  ASSERT_EQ(OV_AllocMaterials(512), 0);
+  testutil::TempDir dir;
+  const lwob::Bytes object = Triangle(lwob::Polygons({{1, {0, 1, 2}}}));
+  testutil::WriteFile(dir.file("open.ovb"), OVB_Build(77, {{"NOTE.TXT", {'h', 'i'}}, {"TRI.LWO", object}}));
+  OV_SetArchive(dir.file("open.ovb").c_str());
+  OV_Model* m = OV_LoadLWO("tri.lwo", 1.0f, OV_LWO_NO_IMAGES);
+  ASSERT_NE(m, nullptr) << LLWO_Error;
+  EXPECT_EQ(m->segments[0].faceCount, 1);
+  EXPECT_EQ(OV_ArchiveFile, nullptr);  // closed again for the loaders that come next
+
+  testutil::WriteFile(dir.file("locked.ovb"), OVB_Build(77, {{"TRI.LWO", object}}, "SECRET"));
+  OV_SetArchive(dir.file("locked.ovb").c_str());
+  EXPECT_EXIT(OV_LoadLWO("tri.lwo", 1.0f, OV_LWO_NO_IMAGES), ::testing::ExitedWithCode(1),
+              "LLWO_File_Open: Incorrect password");
+}
+
+}  // namespace
