@@ -1,7 +1,15 @@
 #include "ddraw/ovhrdwre.h"
 
+#include <cstdlib>
+
+#include "ddraw/ovglobal.h"
+#include "engine/ov_dxnames.h"
 #include "engine/ov_errorlog.h"
-#include "jix95/jix95.h"
+#include "jix95/jix.h"
+#include "platform/d3d.h"
+#include "platform/ddraw.h"
+#include "engine/ov_driver.h"
+#include "render/ov_facepipe.h"
 
 OV_DisplayMode OV_DisplayModes[OV_DISPLAY_MODE_SLOTS] = {{-1, 0, 0, 0, 0, 0, 0}};
 OV_D3DDevice OV_D3DDevices[OV_MAX_D3D_DEVICES] = {};
@@ -53,3 +61,158 @@ const OV_DisplayMode* OV_FindDisplayMode(int32_t width, int32_t height) {
   }
   return nullptr;
 }
+
+namespace {
+
+// Failed DirectX calls are traced with the module, the line and the result's name.
+void TraceFailure(int line, HRESULT result) {
+  if (OV_DebugFlags & 2) jlog("File: %s\nLine: %d\nError: %s\n", "Ovhrdwre", line, OV_DDErrorName(result));
+}
+
+HRESULT OV_EnumModes8Callback(LPDDSURFACEDESC mode, LPVOID) {
+  if (mode->ddpfPixelFormat.dwRGBBitCount == 8 && !(mode->ddsCaps.dwCaps & DDSCAPS_MODEX))
+    OV_AddDisplayMode(1, static_cast<int32_t>(mode->dwWidth), static_cast<int32_t>(mode->dwHeight), 8,
+                      static_cast<int32_t>(mode->dwRefreshRate), 1, 2);
+  return DDENUMRET_OK;
+}
+
+HRESULT OV_EnumModes16Callback(LPDDSURFACEDESC mode, LPVOID) {
+  if (mode->ddpfPixelFormat.dwRGBBitCount == 16 && mode->dwWidth >= 640 && mode->dwHeight >= 480)
+    OV_AddDisplayMode(1, static_cast<int32_t>(mode->dwWidth), static_cast<int32_t>(mode->dwHeight), 16,
+                      static_cast<int32_t>(mode->dwRefreshRate), 1, 2);
+  return DDENUMRET_OK;
+}
+
+void ClearCapabilityFlags() { OV_D3DBilinear = OV_D3DAlphaBlend = OV_D3DAlphaStippled = OV_D3DFogTable = 0; }
+
+// Releases the surfaces of an earlier set-mode, so a second one neither leaks nor finds
+// the old primary in its way.
+void ReleaseScreenSurfaces() {
+  if (OV_PrimarySurface) {
+    if (jcursurface == OV_PrimarySurface || jcursurface == OV_BackBuffer) jcursurface = nullptr;
+    OV_PrimarySurface->Release();  // takes the attached back buffer with it
+  }
+  OV_PrimarySurface = nullptr;
+  OV_BackBuffer = nullptr;
+}
+
+}  // namespace
+
+int32_t OV_DetectDDraw(int32_t kind) {
+  OV_ClearDisplayModes();
+  if (OV_DirectDraw2) {
+    DDCAPS caps{};
+    caps.dwSize = sizeof caps;
+    OV_DirectDraw2->GetCaps(&caps, nullptr);
+  }
+  ClearCapabilityFlags();
+  if (OV_DirectDraw2) {
+    HRESULT r = OV_DirectDraw2->EnumDisplayModes(DDEDM_STANDARDVGAMODES, nullptr, nullptr, OV_EnumModes8Callback);
+    if (r == E_INVALIDARG) {
+      r = OV_DirectDraw2->EnumDisplayModes(0, nullptr, nullptr, OV_EnumModes8Callback);
+      if (r == E_INVALIDARG) TraceFailure(__LINE__, r);
+    }
+  }
+  OV_SortDisplayModes();
+  OV_DriverKind = kind;
+  return kind;
+}
+
+int32_t OV_DetectDDraw1() { return OV_DetectDDraw(1); }
+int32_t OV_DetectDDraw2() { return OV_DetectDDraw(2); }
+
+int32_t OV_DetectD3D() {
+  OV_ClearDisplayModes();
+  // A layer without Direct3D is "no device", not the end of the program: the software
+  // driver can still run.
+  if (!OV_DirectDraw2) return 0;
+  void* d3d = nullptr;
+  const HRESULT r = OV_DirectDraw2->QueryInterface(IID_IDirect3D2, &d3d);
+  if (FAILED(r) || !d3d) {
+    TraceFailure(__LINE__, r);
+    return 0;
+  }
+  // The Direct3D device enumeration arrives with the Direct3D driver; until then nothing
+  // is recorded.
+  OV_Direct3D = static_cast<IDirect3D2*>(d3d);
+  OV_D3DDeviceCount = 0;
+  if (OV_DebugFlags & 2) jlog("%i suitable device(s) found", OV_D3DDeviceCount);
+  if (OV_D3DDeviceCount == 0) return 0;
+  OV_D3DChosenDevice = 0;
+  const HRESULT e = OV_DirectDraw2->EnumDisplayModes(0, nullptr, nullptr, OV_EnumModes16Callback);
+  if (e == E_INVALIDARG) TraceFailure(__LINE__, e);
+  OV_SortDisplayModes();
+  OV_DriverKind = 6;
+  return 6;
+}
+
+int32_t OV_SetModeSoft(int32_t width, int32_t height, int32_t) {
+  const OV_DisplayMode* mode = OV_FindDisplayMode(width, height);
+  if (!mode) return -1;
+  const OV_DisplayMode entry = *mode;
+  ReleaseScreenSurfaces();
+  const int32_t flags = (width == 320 && height == 200) ? static_cast<int32_t>(DDSDM_STANDARDVGAMODE) : 0;
+  if (jsetmode(width, height, 8, entry.refresh, flags) != 0) OV_FatalError("Jsetmode Failed", "internal");
+  OV_ScreenPages = entry.pages;
+  OV_ScreenBits = 8;
+  OV_CurrentPage = 0;
+
+  DDSURFACEDESC desc{};
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+  desc.dwBackBufferCount = 1;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  IDirectDrawSurface* first = nullptr;
+  HRESULT r = OV_DirectDraw2->CreateSurface(&desc, &first, nullptr);
+  if (FAILED(r)) {
+    TraceFailure(__LINE__, r);
+    OV_FatalError("CreateSurface Failed", "init");
+  }
+  void* second = nullptr;
+  r = first->QueryInterface(IID_IDirectDrawSurface2, &second);
+  if (FAILED(r)) {
+    TraceFailure(__LINE__, r);
+    OV_FatalError("Could not query front buffer interface in setmode.", "");
+  }
+  OV_PrimarySurface = static_cast<IDirectDrawSurface2*>(second);
+  first->Release();
+
+  DDSCAPS caps{DDSCAPS_BACKBUFFER};
+  r = OV_PrimarySurface->GetAttachedSurface(&caps, &OV_BackBuffer);
+  if (FAILED(r)) {
+    TraceFailure(__LINE__, r);
+    OV_DirectDraw2->RestoreDisplayMode();
+    OV_FatalError("GetAttachedSurface Failed", "init");
+  }
+  jcreatepalette();
+  return 1;
+}
+
+void OV_SetActivePage(int32_t page) { jsetscreen(page == 1 ? OV_BackBuffer : OV_PrimarySurface); }
+
+void OV_BeginDraw() { jlockscreen(); }
+
+void OV_EndDraw() { junlockscreen(); }
+
+void OV_Flip(int32_t wait) {
+  if (!OV_PrimarySurface) return;
+  // The page toggles only when the flip happened; otherwise the drawing page would no
+  // longer be the hidden one.
+  if (FAILED(OV_PrimarySurface->Flip(nullptr, wait ? DDFLIP_WAIT : 0))) return;
+  OV_CurrentPage = OV_CurrentPage == 0 ? 1 : 0;
+  OVGFX_SetActivePage(OV_CurrentPage);
+}
+
+void OV_ShutdownSoft() {
+  if (OV_DirectDraw2 && OV_PrimarySurface) ReleaseScreenSurfaces();
+  if (OV_DirectDraw) OV_DirectDraw->Release();
+  OV_DirectDraw = nullptr;
+  if (OV_DirectDraw2) OV_DirectDraw2->Release();
+  OV_DirectDraw2 = nullptr;
+  if (OV_MaxPolygons > 0) {
+    std::free(OV_TriangleList);
+    OV_TriangleList = nullptr;
+  }
+}
+
+void OV_ExitSoft() { OV_ShutdownSoft(); }
