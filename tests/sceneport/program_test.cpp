@@ -1,0 +1,169 @@
+// The sceneport program itself, run as a user runs it, in a folder of its own.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/ov_driver.h"
+#include "engine/ov_material.h"
+#include "engine/ov_model.h"
+#include "engine/ov_ovm_reader.h"
+#include "engine/ov_texture.h"
+#include "support/test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  int code;
+  std::string out, err;
+};
+
+// Runs the program in `dir` with the arguments as one shell-quoted string; standard input
+// is not a terminal, so a message box without a scripted answer takes the safe answer.
+Run Sceneport(const std::string& dir, const std::string& args, const std::string& script = "") {
+  std::string env = "ORVANE_BACKEND=headless";
+  if (!script.empty()) {
+    testutil::WriteText(dir + "/answers.txt", script);
+    env += " ORVANE_SCRIPT=answers.txt";
+  }
+  const std::string cmd = "cd '" + dir + "' && " + env + " '" + ORVANE_BIN_DIR + "/sceneport' " + args +
+                          " </dev/null >stdout.txt 2>stderr.txt";
+  const int status = std::system(cmd.c_str());
+  Run r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(dir + "/stdout.txt"),
+        testutil::ReadText(dir + "/stderr.txt")};
+  return r;
+}
+
+// A folder holding a copy of the bundled sample.
+struct SampleDir {
+  testutil::TempDir dir;
+  SampleDir() {
+    fs::copy(std::string(ORVANE_SOURCE_DIR) + "/samples", dir.path(), fs::copy_options::recursive);
+  }
+  std::string path() const { return dir.path(); }
+};
+
+TEST(Program, ConvertsTheBundledSample) {
+  SampleDir d;
+  const Run r = Sceneport(d.path(), "sample.lws SAMPLE.OVM");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("SCENEPORT Utility    version 2.5\n", 0), 0u) << r.out;
+
+  // Read it back as the editors do: software driver units, a texture table.
+  OVGFX_Driver.AllocTextures = OV_SoftAllocTextures;
+  OVGFX_Driver.LoadTexture = OV_SoftLoadTexture;
+  OVGFX_Driver.AddTexture = OV_SoftAddTexture;
+  OVGFX_AllocTextures(255);
+  ASSERT_EQ(OV_AllocMaterials(512), 0);
+  testutil::ScopedChdir cd(d.path());
+  OV_Model* m = OV_LoadOVM("SAMPLE.OVM", 0);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->segmentCount, 4);
+  const char* names[] = {"Objects\\base.lwo", "Objects\\tower.lwo", "Spinner", "Objects\\pyramid.lwo"};
+  const int keys[] = {2, 1, 3, 2};
+  const int faces[] = {12, 16, 0, 6};
+  for (int i = 0; i < 4; ++i) {
+    const OV_Segment& s = m->segments[i];
+    EXPECT_STREQ(s.name, names[i]);
+    EXPECT_EQ(s.rotationKeyCount, keys[i]) << i;
+    EXPECT_EQ(s.positionKeyCount, keys[i]) << i;
+    EXPECT_EQ(s.scaleKeyCount, keys[i]) << i;
+    EXPECT_EQ(s.faceCount, faces[i]) << i;
+  }
+  // Hierarchy: the tower hangs from the base, the pyramid from the spinning null object.
+  EXPECT_EQ(m->segments[0].firstChild, &m->segments[1]);
+  EXPECT_EQ(m->segments[1].parent, &m->segments[0]);
+  EXPECT_EQ(m->segments[2].firstChild, &m->segments[3]);
+  EXPECT_EQ(m->segments[1].flags & 0x2u, 0x2u);
+  EXPECT_EQ(m->segments[2].flags & 0x200u, 0x200u);
+  EXPECT_FLOAT_EQ(m->segments[1].pivot[1], -0.5f);
+  EXPECT_FLOAT_EQ(m->segments[1].localMatrix[13], 1.5f);
+  // Spinner's second key turns it by heading 180: a half turn about y.
+  EXPECT_NEAR(std::fabs(m->segments[2].rotationKeys[1].rotation[1]), 1.0f, 1e-5);
+  // The camera with its two keys, aimed at the first object.
+  ASSERT_NE(OV_CameraList, nullptr);
+  const OV_Camera& c = *OV_CameraList;
+  EXPECT_EQ(c.keyCount, 2);
+  EXPECT_EQ(c.targetIndex, 0);
+  EXPECT_EQ(c.flags, 0x5);
+  EXPECT_FLOAT_EQ(c.keys[1].position[0], 6.0f);
+  EXPECT_EQ(c.keys[1].header.frame, 60);
+  // Every surface of the three objects became a material; the roof is two-sided.
+  for (const char* surface : {"BASE_SIDES", "BASE_TOP", "TOWER_WALL", "N1ST_FLOOR", "ROOF", "PYRAMID_FACES"})
+    EXPECT_GE(OV_FindMaterial(surface), 0) << surface;
+  const OV_Segment& tower = m->segments[1];
+  EXPECT_EQ(tower.faces[tower.faceCount - 1].flags, 0x6);
+}
+
+TEST(Program, OptionsScaleAndExistingFileAnsweredCancel) {
+  SampleDir d;
+  const std::string out = d.path() + "/SAMPLE.OVM";
+  testutil::WriteText(out, "keep me");
+  // No scripted answer and no terminal: the question takes Cancel and nothing is written.
+  Run r = Sceneport(d.path(), "sample.lws SAMPLE.OVM -s 2.5");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(testutil::ReadText(out), "keep me");
+  EXPECT_NE(r.err.find("MESHPORT"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("The file already exists! Overwrite?"), std::string::npos) << r.err;
+  // Answered OK, it is overwritten; the scale is reported.
+  r = Sceneport(d.path(), "sample.lws SAMPLE.OVM -s 2.5", "answer ok\n");
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Scaling Factor: 2.500000\n"), std::string::npos) << r.out;
+  EXPECT_NE(testutil::ReadText(out), "keep me");
+}
+
+TEST(Program, BadCommandLinesShowTheUsage) {
+  SampleDir d;
+  for (const char* args : {"", "sample.lws", "sample.lws OUT.OVM -s"}) {
+    const Run r = Sceneport(d.path(), args);
+    EXPECT_EQ(r.code, 1) << args;
+    EXPECT_NE(r.err.find("SCENEPORT file.lws file.OVM [options]"), std::string::npos) << args << ": " << r.err;
+    EXPECT_FALSE(testutil::FileExists(d.path() + "/OUT.OVM")) << args;
+  }
+}
+
+TEST(Program, FailuresEndWithCodeOne) {
+  SampleDir d;
+  Run r = Sceneport(d.path(), "sample.lws missing/OUT.OVM");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("Cannot write missing/OUT.OVM.\n"), std::string::npos) << r.out;
+  r = Sceneport(d.path(), "absent.lws OUT.OVM");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("Cannot open LWS file.\n"), std::string::npos) << r.out;
+  fs::remove(d.path() + "/objects/tower.lwo");
+  r = Sceneport(d.path(), "sample.lws OUT.OVM");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("Cannot find Objects\\tower.lwo.\nthe file does not open\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(testutil::FileExists(d.path() + "/OUT.OVM"));
+}
+
+TEST(Program, OptionPReadsModelFiles) {
+  SampleDir d;
+  // Convert once, then use the result as the one object of a second scene read with -p.
+  ASSERT_EQ(Sceneport(d.path(), "sample.lws chair.OVM").code, 0);
+  testutil::WriteText(d.path() + "/p.lws",
+                      "LWSC\n1\nLoadObject chair.lwo\nObjectMotion (unnamed)\n  9\n  1\n"
+                      "  1 2 3 0 0 0 1 1 1\n  0 0 0 0 0\nShadowOptions 7\n");
+  const Run r = Sceneport(d.path(), "p.lws P.OVM -p -s 2");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  OVGFX_Driver.AllocTextures = OV_SoftAllocTextures;
+  OVGFX_Driver.LoadTexture = OV_SoftLoadTexture;
+  OVGFX_Driver.AddTexture = OV_SoftAddTexture;
+  OVGFX_AllocTextures(255);
+  ASSERT_EQ(OV_AllocMaterials(512), 0);
+  testutil::ScopedChdir cd(d.path());
+  OV_Model* m = OV_LoadOVM("P.OVM", 0);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->segmentCount, 1);
+  EXPECT_STREQ(m->segments[0].name, "chair.OVM");
+  EXPECT_EQ(m->segments[0].faceCount, 12);  // the first segment of chair.OVM: the base
+  EXPECT_FLOAT_EQ(m->segments[0].positionKeys[0].value[2], 6.0f);
+}
+
+}  // namespace
