@@ -1,6 +1,9 @@
 // The sceneport program itself, run as a user runs it, in a folder of its own.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -115,6 +118,54 @@ TEST(Program, OptionsScaleAndExistingFileAnsweredCancel) {
   r = Sceneport(d.path(), "sample.lws SAMPLE.OVM -s 2.5", "answer ok\n");
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Scaling Factor: 2.500000\n"), std::string::npos) << r.out;
+  EXPECT_NE(testutil::ReadText(out), "keep me");
+}
+
+// Runs the program on a terminal of its own, as a person at a machine without a display
+// would, and types `typed` once the question is asked. Returns the exit code.
+int OnTerminal(const std::string& dir, const std::string& typed, std::string* screen) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    unsetenv("ORVANE_BACKEND");
+    unsetenv("ORVANE_SCRIPT");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const std::string program = std::string(ORVANE_BIN_DIR) + "/sceneport";
+    execl(program.c_str(), "sceneport", "sample.lws", "SAMPLE.OVM", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool typedYet = false;
+  char buffer[512];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 30000) <= 0) break;  // a program that waits for nothing must not hang the test
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen->append(buffer, static_cast<size_t>(n));
+    if (!typedYet && screen->find("OK or Cancel: ") != std::string::npos) {
+      typedYet = true;
+      if (write(master, typed.data(), typed.size()) < 0) break;
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Program, OverwriteQuestionAnsweredOnTheTerminal) {
+  SampleDir d;
+  const std::string out = d.path() + "/SAMPLE.OVM";
+  testutil::WriteText(out, "keep me");
+  std::string screen;
+  EXPECT_EQ(OnTerminal(d.path(), "cancel\n", &screen), 1) << screen;
+  EXPECT_NE(screen.find("The file already exists! Overwrite?"), std::string::npos) << screen;
+  EXPECT_EQ(testutil::ReadText(out), "keep me");
+  screen.clear();
+  EXPECT_EQ(OnTerminal(d.path(), "ok\n", &screen), 0) << screen;
   EXPECT_NE(testutil::ReadText(out), "keep me");
 }
 
