@@ -15,21 +15,20 @@
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
-#include "engine/ov_texture.h"
 #include "support/test_util.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
   int code;
   std::string out, err;
 };
 
 // Runs the program in `dir` with the arguments as one shell-quoted string; standard input
 // is not a terminal, so a message box without a scripted answer takes the safe answer.
-Run Sceneport(const std::string& dir, const std::string& args, const std::string& script = "") {
+Outcome Sceneport(const std::string& dir, const std::string& args, const std::string& script = "") {
   std::string env = "ORVANE_BACKEND=headless";
   if (!script.empty()) {
     testutil::WriteText(dir + "/answers.txt", script);
@@ -38,7 +37,7 @@ Run Sceneport(const std::string& dir, const std::string& args, const std::string
   const std::string cmd = "cd '" + dir + "' && " + env + " '" + ORVANE_BIN_DIR + "/sceneport' " + args +
                           " </dev/null >stdout.txt 2>stderr.txt";
   const int status = std::system(cmd.c_str());
-  Run r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(dir + "/stdout.txt"),
+  Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(dir + "/stdout.txt"),
         testutil::ReadText(dir + "/stderr.txt")};
   return r;
 }
@@ -54,15 +53,11 @@ struct SampleDir {
 
 TEST(Program, ConvertsTheBundledSample) {
   SampleDir d;
-  const Run r = Sceneport(d.path(), "sample.lws SAMPLE.OVM");
+  const Outcome r = Sceneport(d.path(), "sample.lws SAMPLE.OVM");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out.rfind("SCENEPORT Utility    version 2.5\n", 0), 0u) << r.out;
 
-  // Read it back as the editors do: software driver units, a texture table.
-  OVGFX_Driver.AllocTextures = OV_SoftAllocTextures;
-  OVGFX_Driver.LoadTexture = OV_SoftLoadTexture;
-  OVGFX_Driver.AddTexture = OV_SoftAddTexture;
-  OVGFX_AllocTextures(255);
+  // Read it back (software driver units; the sample names no textures).
   ASSERT_EQ(OV_AllocMaterials(512), 0);
   testutil::ScopedChdir cd(d.path());
   OV_Model* m = OV_LoadOVM("SAMPLE.OVM", 0);
@@ -109,7 +104,7 @@ TEST(Program, OptionsScaleAndExistingFileAnsweredCancel) {
   const std::string out = d.path() + "/SAMPLE.OVM";
   testutil::WriteText(out, "keep me");
   // No scripted answer and no terminal: the question takes Cancel and nothing is written.
-  Run r = Sceneport(d.path(), "sample.lws SAMPLE.OVM -s 2.5");
+  Outcome r = Sceneport(d.path(), "sample.lws SAMPLE.OVM -s 2.5");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(testutil::ReadText(out), "keep me");
   EXPECT_NE(r.err.find("MESHPORT"), std::string::npos) << r.err;
@@ -172,7 +167,7 @@ TEST(Program, OverwriteQuestionAnsweredOnTheTerminal) {
 TEST(Program, BadCommandLinesShowTheUsage) {
   SampleDir d;
   for (const char* args : {"", "sample.lws", "sample.lws OUT.OVM -s"}) {
-    const Run r = Sceneport(d.path(), args);
+    const Outcome r = Sceneport(d.path(), args);
     EXPECT_EQ(r.code, 1) << args;
     EXPECT_NE(r.err.find("SCENEPORT file.lws file.OVM [options]"), std::string::npos) << args << ": " << r.err;
     EXPECT_FALSE(testutil::FileExists(d.path() + "/OUT.OVM")) << args;
@@ -181,7 +176,7 @@ TEST(Program, BadCommandLinesShowTheUsage) {
 
 TEST(Program, FailuresEndWithCodeOne) {
   SampleDir d;
-  Run r = Sceneport(d.path(), "sample.lws missing/OUT.OVM");
+  Outcome r = Sceneport(d.path(), "sample.lws missing/OUT.OVM");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Cannot write missing/OUT.OVM.\n"), std::string::npos) << r.out;
   r = Sceneport(d.path(), "absent.lws OUT.OVM");
@@ -201,12 +196,8 @@ TEST(Program, OptionPReadsModelFiles) {
   testutil::WriteText(d.path() + "/p.lws",
                       "LWSC\n1\nLoadObject chair.lwo\nObjectMotion (unnamed)\n  9\n  1\n"
                       "  1 2 3 0 0 0 1 1 1\n  0 0 0 0 0\nShadowOptions 7\n");
-  const Run r = Sceneport(d.path(), "p.lws P.OVM -p -s 2");
+  const Outcome r = Sceneport(d.path(), "p.lws P.OVM -p -s 2");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
-  OVGFX_Driver.AllocTextures = OV_SoftAllocTextures;
-  OVGFX_Driver.LoadTexture = OV_SoftLoadTexture;
-  OVGFX_Driver.AddTexture = OV_SoftAddTexture;
-  OVGFX_AllocTextures(255);
   ASSERT_EQ(OV_AllocMaterials(512), 0);
   testutil::ScopedChdir cd(d.path());
   OV_Model* m = OV_LoadOVM("P.OVM", 0);

@@ -10,6 +10,8 @@
 #include "engine/ov_ovm_writer.h"
 #include "engine/ov_shade.h"
 #include "platform/win32.h"
+#include "shell/ov_paths.h"
+#include "shell/ov_shell.h"
 #include "tools/sceneport/sceneport.h"
 
 namespace {
@@ -25,19 +27,32 @@ const char kUsage[] =
 
 [[noreturn]] void Usage() { OV_FatalError(kUsage, "SCENEPORT"); }
 
+// The driver selection: the software driver, shared with MAPFACE's selection once that
+// exists. Until then no slot is installed here; a conversion draws nothing, and the texture
+// table is made only when a driver provides its slot.
+void selectdriver() {
+  OV_FloatTexCoords = 0;
+  OV_HardwareMode = 0;
+}
+
 }  // namespace
+
+void OV_RefreshUserPath() {
+  OV_UserDrive = _getdrive();
+  if (!_getcwd(OV_UserPath, sizeof OV_UserPath)) OV_UserPath[0] = 0;
+}
 
 void startengine() {
   OV_RendererMode = 2;
   OV_HardwareMode = 0;
   OV_Init(50);
-  choosedriver();
+  selectdriver();
   OV_AllocMaterials(512);
-  OVGFX_AllocTextures(255);
+  if (OVGFX_GetSlotState(20) == OVGFX_SLOT_SET) OVGFX_AllocTextures(255);
   OV_AllocTables(32);
 }
 
-int appmain(int argc, char** argv) {
+void appmain(int argc, char** argv) {
   OV_InitPaths(argv[0]);
   OV_RefreshUserPath();
   // Without both file names there is nothing to convert.
@@ -68,5 +83,4 @@ int appmain(int argc, char** argv) {
     std::printf("Cannot write %s.\n", argv[2]);
     std::exit(1);
   }
-  return 0;
 }

@@ -27,6 +27,7 @@ void transformpoint(float* vector, const float* m);
 // 1 when the file opens for reading, else 0.
 int OV_FileExists(const char* name);
 
+// Reads the current drive and folder again into OV_UserDrive and OV_UserPath.
+void OV_RefreshUserPath();
 // The engine start-up: software driver, no display mode, the three tables.
 void startengine();
-int appmain(int argc, char** argv);
