@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ddraw/ovglobal.h"
+#include "render/ov_raster_impl.h"
 #include "render_harness.h"
 
 namespace {
@@ -63,6 +64,7 @@ TEST_F(UntexturedTest, FlatFillCutsTheBottomAndNeverGoesLeftOfTheClip) {
 TEST_F(UntexturedTest, GouraudSpanAndFill) {
   Page page(40, 20);
   page.Select();
+  ASSERT_TRUE(ov_raster::BeginWindow());  // a driver called alone uses the last setup's window
   OV_SpanGouraud(page.pixels(), Fx(10.9), Fx(12.1), Fx(16.5), Fx(0.5));
   EXPECT_EQ(page.Written(0), Range(11, 12));  // (x + 0xFA00) >> 16 = 11
   EXPECT_EQ(page.at(11, 0), 16);  // no sub-pixel pre-step of the colour
