@@ -113,15 +113,17 @@ TEST_F(DispatchTest, EveryMethodTakesItsRasterizerModeRowAndTable) {
           EXPECT_EQ(call.mode, row.modes[i]) << method;
           EXPECT_EQ(call.image, textures_[2].image);
         }
-        if (call.kind == FT || call.kind == PFT || call.kind == LFT)
+        if (call.kind == FT || call.kind == PFT || call.kind == LFT) {
           EXPECT_EQ(call.row, full_.data() + ((s.s0 >> 16) & 0xFF) * 256) << method;
+        }
         if (call.kind == GT || call.kind == PGT || call.kind == LGT || call.kind == TR || call.kind == PTR ||
             call.kind == LTR || call.kind == SRC) {
           EXPECT_EQ(call.table, full_.data()) << method;
           EXPECT_EQ(call.rows, 256);
         }
-        if (call.kind == FLAT)
+        if (call.kind == FLAT) {
           EXPECT_EQ(call.colour, method <= 3 ? (s.s0 & 0xFF) : ((s.s0 >> 16) & 0xFF)) << method;
+        }
       }
     }
   }
