@@ -140,7 +140,7 @@ struct Frame {
         const int k = j * (kCols + 1) + i;
         OV_Vertex& v = vertices[k];
         const float z = -0.5f + 150.0f * std::pow(j / float(kRows), 1.6f);
-        const float x = (i - kCols / 2.0f) * (0.2f + z * 0.04f);
+        const float x = (i - kCols / 2.0f) * (0.1f + z * 0.03f);
         v.x = x;
         v.y = -2.0f + 0.6f * std::sin(i * 0.7f) * std::cos(j * 0.5f);
         v.z = z;

@@ -34,11 +34,11 @@ struct Scene {
   Scene() {
     // Texture 0: 256 x 64 checks (the W contract); texture 1: 64 x 64 rings with holes.
     textures[0].image = rtest::MakeBlock(256, 64, [](int u, int v) {
-      return ((u / 8 + v / 8) & 1) ? 32 + (u / 16) : 96 + (v / 8);
+      return ((u / 16 + v / 16) & 1) ? 70 + u / 8 : 230 - v;
     });
     textures[1].image = rtest::MakeBlock(64, 64, [](int u, int v) {
       const int d = (u - 32) * (u - 32) + (v - 32) * (v - 32);
-      return (d / 64) % 3 == 0 ? 0 : 160 + d / 32 % 64;
+      return (d / 64) % 3 == 0 ? 0 : 120 + (d / 8) % 130;
     });
     OV_Textures = textures;
     OV_MaxTextures = 2;
@@ -63,7 +63,7 @@ struct Scene {
     light.direction[0] = 400;
     light.direction[1] = 500;
     light.direction[2] = -760;
-    light.intensity = 1.0f;
+    light.intensity = 0.6f;
     OV_ActiveLights.lights = &light;
     OV_ActiveLights.count = 1;
     OV_AmbientLevel = 200;
@@ -72,9 +72,9 @@ struct Scene {
       int number, method, texture, table, base, shades;
     };
     const M materials[] = {
-        {1, 5, 0, 0, 16, 40},   // T_GOURAUD backdrop
+        {1, 5, 0, 0, 20, 60},   // T_GOURAUD backdrop
         {2, 9, 0, 0, 0, 0},     // T_WTEXTURED
-        {3, 44, 0, 0, 0, 0},    // T_PTEXTURED floor, crossing the near plane
+        {3, 45, 0, 0, 0, 0},    // T_PWTEXTURED floor, crossing the near plane
         {4, 18, 1, 0, 0, 30},   // T_FLAT_TEXTURED
         {5, 32, 0, 0, 0, 30},   // T_GOURAUD_TEXTURED8
         {6, 10, 1, 0, 0, 0},    // T_XTEXTURED (holes)
@@ -93,8 +93,8 @@ struct Scene {
     }
     // Backdrop far away.
     Quad(1, {-40, 30, 40}, {40, 30, 40}, {-40, -30, 40}, {40, -30, 40}, 0, 0);
-    // Floor from behind the camera to far, perspective-textured.
-    Quad(3, {-6, -2, 30}, {6, -2, 30}, {-6, -2, 0.5f}, {6, -2, 0.5f}, 255, 63);
+    // Floor from behind the camera to far, perspective-textured, v wrapping four times.
+    Quad(3, {-6, -2, 30}, {6, -2, 30}, {-6, -2, 0.5f}, {6, -2, 0.5f}, 255, 255);
     // A tilted wall, W-textured (u runs past 256 and wraps).
     Quad(2, {-9, 6, 24}, {-2, 6, 18}, {-9, -1, 24}, {-2, -1, 18}, 400, 63);
     Quad(5, {2, 6, 18}, {9, 6, 24}, {2, -1, 18}, {9, -1, 24}, 255, 63, true);
@@ -112,7 +112,7 @@ struct Scene {
   };
   OV_Vertex* Vertex(P p) {
     // Normals toward the viewer, tipped by position so that the vertex lights differ.
-    OV_Vertex* v = world.Vertex(p.x, p.y, p.z, static_cast<int16_t>(p.x * 60), static_cast<int16_t>(p.y * 60),
+    OV_Vertex* v = world.Vertex(p.x, p.y, p.z, static_cast<int16_t>(p.x * 10), static_cast<int16_t>(p.y * 10),
                                 -1000);
     return v;
   }

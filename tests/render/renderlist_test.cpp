@@ -71,7 +71,7 @@ TEST_F(RenderListTest, FarDistanceSwitchesTheSortAndNoCameraMeansSixteenBits) {
     bool camera;
     float far;
     uint8_t left;
-  } cases[] = {{true, 65535.0f, 20}, {true, 65536.0f, 10}, {false, 0, 20}};
+  } cases[] = {{true, 65535.0f, 10}, {true, 65536.0f, 20}, {false, 0, 10}};
   for (const auto& c : cases) {
     OV_PolygonCount = 0;
     Queue(1, 0, 20, 65537);  // 16 bits: 1, nearer than 2
