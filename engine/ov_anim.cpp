@@ -185,11 +185,16 @@ void OV_HermiteBasis(float t, float* h1, float* h2, float* h3, float* h4) {
   const float t2 = t * t;
   const float t3 = t2 * t;
   const float s = 3 * t2 - 2 * t3;
-  *h1 = 1 - s;
-  *h2 = s;
-  *h3 = t3 - 2 * t2 + t;
-  *h4 = t3 - t2;
+  // The cache holds the weights with their t whoever asked for them.
+  cache.h1 = 1 - s;
+  cache.h2 = s;
+  cache.h3 = t3 - 2 * t2 + t;
+  cache.h4 = t3 - t2;
   cache.t = t;
+  *h1 = cache.h1;
+  *h2 = cache.h2;
+  *h3 = cache.h3;
+  *h4 = cache.h4;
 }
 
 float OV_Lerp(float a, float b, float t) { return (b - a) * t + a; }

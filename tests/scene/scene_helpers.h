@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+#include "ddraw/ovglobal.h"
 #include "engine/ov_camera.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_entity.h"
@@ -154,6 +155,7 @@ inline OV_Camera* SimpleView() {
   camera.flags = OV_CAM_FIXED_TARGET;
   OV_SetActiveCamera(&camera);
   OVGFX_Driver.SetClip = [](int32_t, int32_t, int32_t, int32_t) {};
+  OV_DriverKind = 2;
   static OV_Viewport vp;
   OV_OpenViewport(&vp, 0, 0, 200, 100, OV_VP_NO_BUFFER);
   OV_SetViewport(&vp);
