@@ -34,6 +34,7 @@ struct PlCursor;
 struct PlBrush;
 struct PlMenu;
 struct PlHandleObject;
+struct PlDeviceContext;
 using HWND = PlWindow*;
 using HINSTANCE = PlInstance*;
 using HICON = PlIcon*;
@@ -41,6 +42,7 @@ using HCURSOR = PlCursor*;
 using HBRUSH = PlBrush*;
 using HMENU = PlMenu*;
 using HANDLE = PlHandleObject*;
+using HDC = PlDeviceContext*;
 
 struct GUID {
   uint32_t Data1;
@@ -59,6 +61,10 @@ struct RECT {
   LONG left, top, right, bottom;
 };
 using LPRECT = RECT*;
+
+struct POINT {
+  LONG x, y;
+};
 
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)

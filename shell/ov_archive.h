@@ -1,32 +1,67 @@
 // OVB archives and the archive-aware open that every loader goes through.
+//
+// Archive layout (little-endian): 2 bytes unused, i32 seed, 15 scrambled password bytes, then
+// entries: i8 name length (0..12), 14 scrambled name bytes, u32 size, size bytes of plain data.
+// A scrambled byte is the plain byte plus the next generator offset, modulo 256; the generator
+// restarts from the seed for the password field and for every entry name.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+// The scrambling generator. Reader and archive writer (data/) both step it through this one
+// function, so the constants live here and nowhere else.
+constexpr int32_t OV_ARCHIVE_MULTIPLIER = 214013;
+constexpr int32_t OV_ARCHIVE_ADDEND = 2531011;
+constexpr int32_t OV_ARCHIVE_MODULUS = 65521;
+constexpr int32_t OV_ARCHIVE_SCALE = 16;  // offsets lie strictly between -16 and 16
+
+// Advances state and returns the next offset. The product wraps at 32 bits (done unsigned so the
+// wrap is defined); the remainder truncates, so a negative state stays negative.
+constexpr int32_t OV_ArchiveStep(int32_t& state) {
+  const uint32_t next = static_cast<uint32_t>(state) * static_cast<uint32_t>(OV_ARCHIVE_MULTIPLIER) +
+                        static_cast<uint32_t>(OV_ARCHIVE_ADDEND);
+  state = static_cast<int32_t>(next) % OV_ARCHIVE_MODULUS;
+  return static_cast<int32_t>(static_cast<double>(state) * OV_ARCHIVE_SCALE / OV_ARCHIVE_MODULUS);
+}
+
+constexpr int OV_ARCHIVE_HEADER_SIZE = 21;
+constexpr int OV_ARCHIVE_ENTRY_HEADER_SIZE = 19;
+constexpr int OV_ARCHIVE_NAME_MAX = 12;
+
 struct OV_ArchiveEntry {
-  char name[13];  // unscrambled, upper case
-  int32_t offset;  // absolute position of the entry's data in the archive file
-  int32_t size;
+  char name[13];   // unscrambled, upper case
+  int64_t offset;  // absolute position of the entry's data in the archive file
+  int64_t size;
   OV_ArchiveEntry* next;
 };
 
 extern char* OV_ArchiveName;  // the selected archive; null = plain files
 extern FILE* OV_ArchiveFile;  // the one stream the loaders and the model writer share
 extern int16_t OV_ArchiveFound;
-extern int32_t OV_ArchiveOffset;
-extern int32_t OV_ArchiveSize;
+extern int64_t OV_ArchiveOffset;
+extern int64_t OV_ArchiveSize;
 extern char OV_ArchivePassword[16];  // what the application supplies; empty in the programs
+
+// The directory: a head node whose own fields are unused, then the entries in archive order.
+extern OV_ArchiveEntry* OV_ArchiveDirectory;
+// Header values of the archive last opened.
+extern int32_t OV_ArchiveSeed;
+extern int32_t OV_ArchiveState;
+extern uint8_t OV_ArchiveKeptPassword[16];  // the 15 scrambled field bytes and a zero byte
 
 void OV_SetArchive(const char* name);
 int OV_LoadArchiveDirectory();
-void OV_ReadArchiveHeader();
+// Reads the 21 header bytes at the current position of OV_ArchiveFile; false on a short read.
+bool OV_ReadArchiveHeader();
 void OV_ReadArchiveDirectory();
-void OV_AddArchiveEntry(const char* name, int32_t offset, int32_t size);
+void OV_AddArchiveEntry(const char* name, int64_t offset, int64_t size);
 void OV_FreeArchiveDirectory(OV_ArchiveEntry* node);
 int32_t OV_ArchiveRandom();
-// Looks the name up ignoring case; a name not in the archive ends the program (exit code 1).
+// Looks the name up ignoring case; a name not in the archive ends the program (exit code 1,
+// one line on stderr naming it). The writable overload also upper-cases the caller's string.
 void OV_FindArchiveEntry(const char* name);
+void OV_FindArchiveEntry(char* name);
 int16_t OV_CheckArchivePassword(const char* supplied);
 int16_t OV_FieldNotBlank(const char* field);
 

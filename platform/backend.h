@@ -1,0 +1,74 @@
+// Inside the platform layer: what a back end (SDL2 or headless) supplies to the window,
+// message, input and display code. Nothing outside platform/ includes this.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/win32.h"
+
+class PlBackend {
+ public:
+  virtual ~PlBackend() = default;
+  virtual const char* Name() const = 0;
+  virtual bool Headless() const = 0;
+
+  // Window life: the first top-level window is the display window.
+  virtual void WindowCreated(HWND window, int width, int height, const char* title) = 0;
+  virtual void WindowShown(HWND window, bool shown) = 0;
+  virtual void WindowDestroyed(HWND window) = 0;
+
+  // Moves native events into the message queue; never blocks. Also presents a changed
+  // display (rate-limited).
+  virtual void PumpEvents() = 0;
+  // Waits until native events or posted messages may be there: at most timeoutMs
+  // milliseconds (the headless back end advances its script instead of waiting).
+  virtual void WaitEvents(int timeoutMs) = 0;
+
+  // Message box without a scripted answer.
+  virtual int MessageBox(const char* text, const char* caption, UINT type) = 0;
+
+  // Input: relative mouse motion and buttons since the last read (headless: one script step
+  // per read); key bytes by DirectInput scan code, 0x80 when down.
+  virtual void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) = 0;
+  virtual void ReadKeyboard(uint8_t keys[256]) = 0;
+  virtual void SetRelativeMouse(bool on) = 0;
+
+  // Display: the mode was set or restored; a frame wants showing (now when urgent, else on
+  // the next pump, rate-limited).
+  virtual void DisplayModeChanged(int width, int height, int bits, bool restored) = 0;
+  virtual void FrameChanged(bool urgent) = 0;
+};
+
+// The back end in use, chosen on first use: ORVANE_BACKEND=sdl|headless forces one; else SDL
+// when a display is available (and SDL's video starts), headless otherwise.
+PlBackend& PL_Backend();
+
+// The message queue, for the back ends.
+void PL_QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+bool PL_QueueEmpty();
+// The first top-level window still alive (the one input and display events go to).
+HWND PL_MainWindow();
+// Activation as the back end sees it, which GetActiveWindow reports.
+void PL_SetActiveWindow(HWND window);
+// Deactivation of the main window: the display surfaces of an exclusive DirectDraw object
+// are lost and the foreground input devices lose their acquisition.
+void PL_NotifyDeactivated();
+// The input devices are told about it through this hook (platform/dinput.cpp).
+void PL_InputOnDeactivate();
+void PL_DDrawOnDeactivate();
+
+// The front page of the display as 8-bit RGB triples, rows packed (width * 3 bytes);
+// false when no primary surface exists. Defined by the DirectDraw code.
+bool PL_FrontPageRGB(std::vector<uint8_t>& rgb, int& width, int& height);
+
+// Script steps for the headless back end (platform/headless.cpp).
+void PL_ScriptPollMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]);
+void PL_ScriptKeyboard(uint8_t keys[256]);
+void PL_ScriptOnWait();  // a wait for messages with none queued
+// A scripted message-box answer, or 0 when none is queued.
+int PL_ScriptTakeAnswer();
+
+// Back end factories.
+PlBackend* PL_CreateHeadlessBackend();
+PlBackend* PL_CreateSdlBackend();  // null when SDL's video cannot start

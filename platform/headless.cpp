@@ -1,0 +1,450 @@
+// The input script, the headless back end, back-end selection and failure injection.
+#include "platform/headless.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <set>
+#include <sstream>
+
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "platform/win32.h"
+
+namespace {
+
+// ---- Script ---------------------------------------------------------------------------
+
+enum class EventKind { KeyPress, KeyDown, KeyUp, Activate, Deactivate, Minimize, Close, Screenshot };
+
+struct Event {
+  EventKind kind;
+  const PlKey* key = nullptr;
+  std::string file;
+};
+
+struct Step {
+  int32_t dx = 0, dy = 0;
+  int buttons = -1;  // -1: as in the step before
+  std::vector<Event> events;
+};
+
+struct Script {
+  std::deque<Step> steps;
+  std::deque<int> answers;
+  bool endClose = false;
+  bool closedAtEnd = false;   // `end close` has fired
+  int waitsAfterEnd = 0;      // waits for messages after the last step
+  int buttons = 0;
+  std::set<uint8_t> held;     // scan codes held down
+  std::set<uint8_t> pressed;  // scan codes pressed during the current step
+};
+
+Script& S() {
+  static Script s;
+  return s;
+}
+
+LPARAM KeyLParam(const PlKey* k, bool up) {
+  uint32_t v = 1u | (static_cast<uint32_t>(k->dik & 0x7F) << 16);
+  if (k->dik & 0x80) v |= 1u << 24;  // extended key
+  if (up) v |= (1u << 30) | (1u << 31);
+  return static_cast<LPARAM>(static_cast<int32_t>(v));
+}
+
+void PostKey(const PlKey* k, bool up) {
+  if (HWND w = PL_MainWindow()) PL_QueueMessage(w, up ? WM_KEYUP : WM_KEYDOWN, k->vk, KeyLParam(k, up));
+}
+
+void Activation(bool active, bool minimized) {
+  HWND w = PL_MainWindow();
+  if (!w) return;
+  if (active) {
+    PL_SetActiveWindow(w);
+    PL_QueueMessage(w, WM_ACTIVATE, WA_ACTIVE, 0);
+  } else {
+    PL_SetActiveWindow(nullptr);
+    PL_NotifyDeactivated();
+    PL_QueueMessage(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, minimized ? 1 : 0), 0);
+  }
+}
+
+void RunEvent(const Event& e) {
+  Script& s = S();
+  switch (e.kind) {
+    case EventKind::KeyPress:
+      PostKey(e.key, false);
+      PostKey(e.key, true);
+      if (e.key->dik) s.pressed.insert(e.key->dik);
+      break;
+    case EventKind::KeyDown:
+      PostKey(e.key, false);
+      if (e.key->dik) s.held.insert(e.key->dik);
+      break;
+    case EventKind::KeyUp:
+      PostKey(e.key, true);
+      s.held.erase(e.key->dik);
+      break;
+    case EventKind::Activate:
+      Activation(true, false);
+      break;
+    case EventKind::Deactivate:
+      Activation(false, false);
+      break;
+    case EventKind::Minimize:
+      Activation(false, true);
+      break;
+    case EventKind::Close:
+      if (HWND w = PL_MainWindow()) PL_QueueMessage(w, WM_CLOSE, 0, 0);
+      break;
+    case EventKind::Screenshot:
+      if (!PL_SaveScreenshot(e.file.c_str()))
+        std::fprintf(stderr, "headless: screenshot %s could not be written\n", e.file.c_str());
+      break;
+  }
+}
+
+// Takes the next step: its events run, its motion and buttons are returned.
+bool Advance(int32_t* dx, int32_t* dy) {
+  Script& s = S();
+  s.pressed.clear();
+  if (s.steps.empty()) return false;
+  Step step = std::move(s.steps.front());
+  s.steps.pop_front();
+  for (const Event& e : step.events) RunEvent(e);
+  if (step.buttons >= 0) s.buttons = step.buttons;
+  if (dx) *dx = step.dx;
+  if (dy) *dy = step.dy;
+  return true;
+}
+
+int ParseAnswer(const std::string& word) {
+  static const struct {
+    const char* name;
+    int id;
+  } names[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+               {"ignore", IDIGNORE}, {"yes", IDYES},     {"no", IDNO}};
+  for (const auto& n : names)
+    if (::strcasecmp(n.name, word.c_str()) == 0) return n.id;
+  return 0;
+}
+
+bool ParseInt(const std::string& word, long lo, long hi, long* out) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  const long v = std::strtol(word.c_str(), &end, 0);
+  if (*end || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseButtons(const std::string& word, int* out) {
+  if (word == "-") {
+    *out = 0;
+    return true;
+  }
+  long n;
+  if (ParseInt(word, 0, 7, &n)) {
+    *out = static_cast<int>(n);
+    return true;
+  }
+  int b = 0;
+  for (char c : word) {
+    switch (c) {
+      case 'L': case 'l': b |= 1; break;
+      case 'R': case 'r': b |= 2; break;
+      case 'M': case 'm': b |= 4; break;
+      default: return false;
+    }
+  }
+  *out = b;
+  return true;
+}
+
+const PlKey* KeyForChar(char c) {
+  if (c == ' ') return PL_FindKey("SPACE");
+  if (c == '.') return PL_FindKey("PERIOD");
+  const char name[2] = {c, 0};
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+    return PL_FindKey(name);
+  return nullptr;
+}
+
+bool Parse(const char* text, std::deque<Step>& steps, std::deque<int>& answers, int* endMode,
+           std::string* error) {
+  std::istringstream in(text ? text : "");
+  std::string line;
+  std::vector<Event> pending;
+  int lineNo = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++lineNo;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string x; words >> x;) w.push_back(x);
+    if (w.empty()) continue;
+    std::string cmd = w[0];
+    for (char& c : cmd) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+    if (cmd == "mouse") {
+      long dx, dy;
+      if (w.size() < 3 || w.size() > 4 || !ParseInt(w[1], -1000000, 1000000, &dx) ||
+          !ParseInt(w[2], -1000000, 1000000, &dy))
+        return fail("mouse wants DX DY [BUTTONS]");
+      Step st;
+      st.dx = static_cast<int32_t>(dx);
+      st.dy = static_cast<int32_t>(dy);
+      if (w.size() == 4 && !ParseButtons(w[3], &st.buttons)) return fail("bad buttons " + w[3]);
+      st.events = std::move(pending);
+      pending.clear();
+      steps.push_back(std::move(st));
+    } else if (cmd == "wait") {
+      long n = 1;
+      if (w.size() > 2 || (w.size() == 2 && !ParseInt(w[1], 1, 1000000, &n)))
+        return fail("wait wants a count of 1 or more");
+      for (long i = 0; i < n; ++i) {
+        Step st;
+        if (i == 0) st.events = std::move(pending);
+        steps.push_back(std::move(st));
+      }
+      pending.clear();
+    } else if (cmd == "key" || cmd == "hold" || cmd == "release") {
+      if (w.size() < 2) return fail(cmd + " wants a key name");
+      const EventKind kind = cmd == "key"    ? EventKind::KeyPress
+                             : cmd == "hold" ? EventKind::KeyDown
+                                             : EventKind::KeyUp;
+      for (size_t i = 1; i < w.size(); ++i) {
+        const PlKey* k = PL_FindKey(w[i].c_str());
+        if (!k) return fail("unknown key " + w[i]);
+        // Each press of `key` gets a step of its own, so repeated keys stay distinct.
+        if (kind == EventKind::KeyPress && i > 1) {
+          Step st;
+          st.events = std::move(pending);
+          pending.clear();
+          steps.push_back(std::move(st));
+        }
+        pending.push_back({kind, k, {}});
+      }
+    } else if (cmd == "type") {
+      const size_t start = line.find_first_not_of(" \t", line.find_first_of(" \t", line.find_first_not_of(" \t")));
+      const std::string typed = start == std::string::npos ? "" : line.substr(start);
+      bool first = true;
+      for (char c : typed) {
+        const PlKey* k = KeyForChar(c);
+        if (!k) return fail(std::string("cannot type '") + c + "'");
+        if (!first) {
+          Step st;
+          st.events = std::move(pending);
+          pending.clear();
+          steps.push_back(std::move(st));
+        }
+        pending.push_back({EventKind::KeyPress, k, {}});
+        first = false;
+      }
+    } else if (cmd == "activate" || cmd == "deactivate" || cmd == "minimize" || cmd == "close") {
+      if (w.size() != 1) return fail(cmd + " takes no arguments");
+      pending.push_back({cmd == "activate"     ? EventKind::Activate
+                         : cmd == "deactivate" ? EventKind::Deactivate
+                         : cmd == "minimize"   ? EventKind::Minimize
+                                               : EventKind::Close,
+                         nullptr,
+                         {}});
+    } else if (cmd == "screenshot") {
+      if (w.size() != 2) return fail("screenshot wants a file name");
+      pending.push_back({EventKind::Screenshot, nullptr, w[1]});
+    } else if (cmd == "answer") {
+      if (w.size() < 2) return fail("answer wants ok, cancel, yes, no, abort, retry or ignore");
+      for (size_t i = 1; i < w.size(); ++i) {
+        const int id = ParseAnswer(w[i]);
+        if (!id) return fail("unknown answer " + w[i]);
+        answers.push_back(id);
+      }
+    } else if (cmd == "end") {
+      if (w.size() != 2 || (w[1] != "close" && w[1] != "none")) return fail("end wants close or none");
+      *endMode = w[1] == "close" ? 1 : 0;
+    } else {
+      return fail("unknown command " + w[0]);
+    }
+  }
+  if (!pending.empty()) {
+    Step st;
+    st.events = std::move(pending);
+    steps.push_back(std::move(st));
+  }
+  return true;
+}
+
+bool LoadInto(const char* text, bool fileDefaultsClose, std::string* error) {
+  std::deque<Step> steps;
+  std::deque<int> answers;
+  int endMode = fileDefaultsClose ? 1 : -1;
+  if (!Parse(text, steps, answers, &endMode, error)) return false;
+  Script& s = S();
+  for (Step& st : steps) s.steps.push_back(std::move(st));
+  for (int a : answers) s.answers.push_back(a);
+  if (endMode >= 0) s.endClose = endMode == 1;
+  s.closedAtEnd = false;
+  s.waitsAfterEnd = 0;
+  return true;
+}
+
+// ---- Failure injection ----------------------------------------------------------------------
+
+int g_failures[PL_FAILURE_COUNT] = {};
+
+// ---- The headless back end ------------------------------------------------------------------
+
+class HeadlessBackend : public PlBackend {
+ public:
+  const char* Name() const override { return "headless"; }
+  bool Headless() const override { return true; }
+  void WindowCreated(HWND, int, int, const char*) override {}
+  void WindowShown(HWND, bool) override {}
+  void WindowDestroyed(HWND) override {}
+  void PumpEvents() override {}
+  void WaitEvents(int) override {
+    if (PL_QueueEmpty()) PL_ScriptOnWait();
+  }
+  int MessageBox(const char*, const char*, UINT) override { return 0; }
+  void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) override {
+    PL_ScriptPollMouse(dx, dy, buttons);
+  }
+  void ReadKeyboard(uint8_t keys[256]) override { PL_ScriptKeyboard(keys); }
+  void SetRelativeMouse(bool) override {}
+  void DisplayModeChanged(int, int, int, bool) override {}
+  void FrameChanged(bool) override {}
+};
+
+// ---- Selection ------------------------------------------------------------------------------
+
+PlBackend* g_backend = nullptr;
+std::string g_requested;
+
+PlBackend* Choose() {
+  const char* env = std::getenv("ORVANE_BACKEND");
+  std::string want = g_requested.empty() ? (env ? env : "") : g_requested;
+  PlBackend* b = nullptr;
+  if (want == "headless") {
+    b = PL_CreateHeadlessBackend();
+  } else if (want == "sdl") {
+    b = PL_CreateSdlBackend();
+    if (!b) std::fprintf(stderr, "SDL video could not start; using the headless back end\n");
+  } else {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    if ((x && *x) || (wl && *wl)) b = PL_CreateSdlBackend();
+  }
+  if (!b) b = PL_CreateHeadlessBackend();
+
+  if (const char* path = std::getenv("ORVANE_SCRIPT"); path && *path) {
+    std::string error;
+    if (!PL_ScriptLoadFile(path, &error)) {
+      std::fprintf(stderr, "ORVANE_SCRIPT %s: %s\n", path, error.c_str());
+      std::exit(1);
+    }
+  }
+  return b;
+}
+
+}  // namespace
+
+// ---- Script entry points ----------------------------------------------------------------------
+
+bool PL_ScriptLoad(const char* text, std::string* error) { return LoadInto(text, false, error); }
+
+bool PL_ScriptLoadFile(const char* path, std::string* error) {
+  FILE* f = path ? PL_fopen(path, "rb") : nullptr;
+  if (!f) {
+    if (error) *error = "cannot be opened";
+    return false;
+  }
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  if (text.find('\0') != std::string::npos) {
+    if (error) *error = "not a text file";
+    return false;
+  }
+  return LoadInto(text.c_str(), true, error);
+}
+
+void PL_ScriptClear() { S() = Script{}; }
+int PL_ScriptPendingSteps() { return static_cast<int>(S().steps.size()); }
+int PL_ScriptPendingAnswers() { return static_cast<int>(S().answers.size()); }
+
+int PL_ScriptTakeAnswer() {
+  Script& s = S();
+  if (s.answers.empty()) return 0;
+  const int a = s.answers.front();
+  s.answers.pop_front();
+  return a;
+}
+
+void PL_ScriptPollMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) {
+  Script& s = S();
+  *dx = *dy = 0;
+  if (!Advance(dx, dy) && s.endClose && !s.closedAtEnd) {
+    s.closedAtEnd = true;
+    if (HWND w = PL_MainWindow()) PL_QueueMessage(w, WM_CLOSE, 0, 0);
+  }
+  for (int i = 0; i < 4; ++i) buttons[i] = (s.buttons >> i) & 1 ? 0x80 : 0;
+}
+
+void PL_ScriptKeyboard(uint8_t keys[256]) {
+  const Script& s = S();
+  std::memset(keys, 0, 256);
+  for (uint8_t k : s.held) keys[k] = 0x80;
+  for (uint8_t k : s.pressed) keys[k] = 0x80;
+}
+
+void PL_ScriptOnWait() {
+  Script& s = S();
+  if (Advance(nullptr, nullptr)) return;
+  // Nothing left to deliver: end the wait instead of hanging.
+  HWND w = PL_MainWindow();
+  if (s.waitsAfterEnd++ == 0 && w) {
+    std::fprintf(stderr, "headless: the input script has ended; closing the window\n");
+    PL_QueueMessage(w, WM_CLOSE, 0, 0);
+  } else {
+    PL_QueueMessage(nullptr, WM_QUIT, 0, 0);
+  }
+}
+
+// ---- Back ends --------------------------------------------------------------------------------
+
+PlBackend* PL_CreateHeadlessBackend() { return new HeadlessBackend; }
+
+PlBackend& PL_Backend() {
+  if (!g_backend) g_backend = Choose();
+  return *g_backend;
+}
+
+const char* PL_BackendName() { return PL_Backend().Name(); }
+
+bool PL_SelectBackend(const char* name) {
+  if (g_backend || !name) return false;
+  if (std::strcmp(name, "sdl") != 0 && std::strcmp(name, "headless") != 0) return false;
+  g_requested = name;
+  return true;
+}
+
+void PL_InjectFailure(PlFailure which, int count) {
+  if (which >= 0 && which < PL_FAILURE_COUNT) g_failures[which] = count > 0 ? count : 0;
+}
+
+bool PL_ShouldFail(PlFailure which) {
+  if (which < 0 || which >= PL_FAILURE_COUNT || g_failures[which] <= 0) return false;
+  --g_failures[which];
+  return true;
+}

@@ -1,0 +1,261 @@
+// The SDL2 back end: the main window, its events as window messages, the mouse and keyboard,
+// message boxes and the display of the front page.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/keys.h"
+#include "platform/win32.h"
+
+namespace {
+
+class SdlBackend : public PlBackend {
+ public:
+  ~SdlBackend() override { CloseWindow(); }
+  const char* Name() const override { return "sdl"; }
+  bool Headless() const override { return false; }
+
+  void WindowCreated(HWND window, int width, int height, const char* title) override {
+    owner_ = window;
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(width, 1), std::max(height, 1),
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!window_) std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
+  }
+  void WindowShown(HWND, bool shown) override {
+    if (!window_) return;
+    if (shown) {
+      SDL_ShowWindow(window_);
+      SDL_RaiseWindow(window_);
+    } else {
+      SDL_HideWindow(window_);
+    }
+  }
+  void WindowDestroyed(HWND) override {
+    CloseWindow();
+    owner_ = nullptr;
+  }
+
+  void PumpEvents() override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Translate(e);
+    if (dirty_ && SDL_GetTicks() - lastPresent_ >= 15) Present();
+  }
+
+  void WaitEvents(int timeoutMs) override {
+    if (!PL_QueueEmpty()) return;
+    // Short slices, so that messages posted by other threads are seen soon.
+    SDL_WaitEventTimeout(nullptr, std::min(timeoutMs, 20));
+  }
+
+  int MessageBox(const char* text, const char* caption, UINT type) override {
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    auto add = [&](int id, const char* label, Uint32 flags) {
+      buttons.push_back({flags, id, label});
+    };
+    const Uint32 enter = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    const Uint32 esc = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    switch (type & MB_TYPEMASK) {
+      case MB_OKCANCEL: add(IDOK, "OK", enter); add(IDCANCEL, "Cancel", esc); break;
+      case MB_ABORTRETRYIGNORE:
+        add(IDABORT, "Abort", esc); add(IDRETRY, "Retry", enter); add(IDIGNORE, "Ignore", 0);
+        break;
+      case MB_YESNOCANCEL:
+        add(IDYES, "Yes", enter); add(IDNO, "No", 0); add(IDCANCEL, "Cancel", esc);
+        break;
+      case MB_YESNO: add(IDYES, "Yes", enter); add(IDNO, "No", esc); break;
+      case MB_RETRYCANCEL: add(IDRETRY, "Retry", enter); add(IDCANCEL, "Cancel", esc); break;
+      default: add(IDOK, "OK", enter | esc); break;
+    }
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    if ((type & MB_ICONMASK) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
+    if ((type & MB_ICONMASK) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
+    SDL_MessageBoxData data{};
+    data.flags = flags;
+    data.window = nullptr;  // the engine's boxes have no owner
+    data.title = caption;
+    data.message = text;
+    data.numbuttons = static_cast<int>(buttons.size());
+    data.buttons = buttons.data();
+    // The box is modal: the mouse must be free while it is up.
+    const SDL_bool relative = SDL_GetRelativeMouseMode();
+    if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
+    int chosen = 0;
+    if (SDL_ShowMessageBox(&data, &chosen) != 0) chosen = 0;
+    if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
+    return chosen;  // -1 when the box was closed: no button, so the caller takes the safe one
+  }
+
+  void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) override {
+    PumpEvents();
+    *dx = dx_;
+    *dy = dy_;
+    dx_ = dy_ = 0;
+    const Uint32 state = SDL_GetMouseState(nullptr, nullptr);
+    buttons[0] = (state & SDL_BUTTON_LMASK) ? 0x80 : 0;
+    buttons[1] = (state & SDL_BUTTON_RMASK) ? 0x80 : 0;
+    buttons[2] = (state & SDL_BUTTON_MMASK) ? 0x80 : 0;
+    buttons[3] = (state & SDL_BUTTON_X1MASK) ? 0x80 : 0;
+  }
+
+  void ReadKeyboard(uint8_t keys[256]) override {
+    std::memset(keys, 0, 256);
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    for (int sc = 1; sc < count; ++sc) {
+      if (!state[sc]) continue;
+      if (const PlKey* k = PL_KeyBySdlScancode(sc); k && k->dik) keys[k->dik] = 0x80;
+    }
+  }
+
+  void SetRelativeMouse(bool on) override {
+    if (!window_) return;
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    dx_ = dy_ = 0;
+  }
+
+  void DisplayModeChanged(int width, int height, int, bool restored) override {
+    if (!window_) return;
+    if (restored) {
+      SDL_SetWindowFullscreen(window_, 0);
+      return;
+    }
+    // The largest whole scale that fits most of the desktop; the renderer keeps the aspect
+    // when the user resizes the window.
+    SDL_DisplayMode desk;
+    int scale = 1;
+    if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window_), &desk) == 0)
+      scale = std::max(1, std::min(desk.w * 9 / 10 / std::max(width, 1), desk.h * 9 / 10 / std::max(height, 1)));
+    SDL_SetWindowSize(window_, width * scale, height * scale);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    if (const char* fs = std::getenv("ORVANE_FULLSCREEN"); fs && *fs && std::strcmp(fs, "0") != 0)
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    dirty_ = true;
+  }
+
+  void FrameChanged(bool urgent) override {
+    dirty_ = true;
+    if (urgent && SDL_GetTicks() - lastPresent_ >= 4) Present();
+  }
+
+ private:
+  void CloseWindow() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+
+  void Translate(const SDL_Event& e) {
+    HWND w = PL_MainWindow();
+    switch (e.type) {
+      case SDL_WINDOWEVENT:
+        if (!w || !window_ || e.window.windowID != SDL_GetWindowID(window_)) break;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (!active_) {
+              active_ = true;
+              PL_SetActiveWindow(w);
+              PL_QueueMessage(w, WM_ACTIVATE, WA_ACTIVE, 0);
+            }
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            Deactivate(w, false);
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            Deactivate(w, true);
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            PL_QueueMessage(w, WM_CLOSE, 0, 0);
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            dirty_ = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (!w) break;
+        const PlKey* k = PL_KeyBySdlScancode(e.key.keysym.scancode);
+        if (!k) break;
+        const bool up = e.type == SDL_KEYUP;
+        uint32_t lp = 1u | (static_cast<uint32_t>(k->dik & 0x7F) << 16);
+        if (k->dik & 0x80) lp |= 1u << 24;
+        if (up) lp |= (1u << 30) | (1u << 31);
+        else if (e.key.repeat) lp |= 1u << 30;  // auto-repeat: the key was down already
+        PL_QueueMessage(w, up ? WM_KEYUP : WM_KEYDOWN, k->vk, static_cast<LPARAM>(static_cast<int32_t>(lp)));
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        dx_ += e.motion.xrel;
+        dy_ += e.motion.yrel;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Deactivate(HWND w, bool minimized) {
+    if (!active_ && !minimized) return;
+    active_ = false;
+    PL_SetActiveWindow(nullptr);
+    PL_NotifyDeactivated();
+    PL_QueueMessage(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, minimized ? 1 : 0), 0);
+  }
+
+  void Present() {
+    dirty_ = false;
+    lastPresent_ = SDL_GetTicks();
+    if (!window_) return;
+    int width = 0, height = 0;
+    if (!PL_FrontPageRGB(rgb_, width, height)) return;
+    if (!renderer_) {
+      renderer_ = SDL_CreateRenderer(window_, -1, 0);
+      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (!renderer_) return;
+    }
+    if (!texture_ || width != texW_ || height != texH_) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                   width, height);
+      texW_ = width;
+      texH_ = height;
+      SDL_RenderSetLogicalSize(renderer_, width, height);
+      if (!texture_) return;
+    }
+    SDL_UpdateTexture(texture_, nullptr, rgb_.data(), width * 3);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  HWND owner_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texW_ = 0, texH_ = 0;
+  std::vector<uint8_t> rgb_;
+  bool active_ = true;
+  bool dirty_ = false;
+  Uint32 lastPresent_ = 0;
+  int32_t dx_ = 0, dy_ = 0;
+};
+
+}  // namespace
+
+PlBackend* PL_CreateSdlBackend() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+  return new SdlBackend;
+}
