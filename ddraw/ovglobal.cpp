@@ -4,7 +4,10 @@
 #include <cstdlib>
 
 #include "engine/ov_errorlog.h"
+#include "engine/ov_matrix.h"
 #include "jix95/jix95.h"
+#include "platform/ddraw.h"
+#include "platform/win32.h"
 
 int32_t OV_MaxPolygons = 0;
 int32_t* OV_SortOrder = nullptr;
@@ -21,6 +24,11 @@ int32_t OV_DDrawDeviceCount = 0;
 IDirectDraw* OV_DirectDraw = nullptr;
 IDirectDraw2* OV_DirectDraw2 = nullptr;
 
+// The shell defines the window handle; this stand-in lets the engine link without it.
+__attribute__((weak)) HWND OV_MainWindow = nullptr;
+
+const GUID OV_3DfxDDrawGuid = {0x3A0CFD01, 0x9320, 0x11CF, {0xAC, 0xA1, 0x00, 0xA0, 0x24, 0x13, 0xC2, 0xE2}};
+
 float OV_PreViewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 float OV_WorldMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 int32_t OV_FrontToBack = 0;
@@ -30,6 +38,17 @@ int32_t OV_FirstTexture = 0;
 int32_t OV_AmbientLevel = 0;
 uint8_t OV_FloatTexCoords = 0;
 float OV_TexCoordMin = 0.0f, OV_TexCoordMax = 1.0f;
+
+namespace {
+
+inline const char* Text(const char* s) { return s ? s : ""; }
+
+// Traces a failed DirectDraw call the way every module of the engine does.
+void TraceFailure(int line, HRESULT result) {
+  if (OV_DebugFlags & 2) jlog("File: %s\nLine: %d\nError: %s\n", "Ovglobal", line, jerrorname(result));
+}
+
+}  // namespace
 
 void OV_SetAmbient(float level) { OV_AmbientLevel = static_cast<int32_t>(level * 1024.0f); }
 
@@ -41,11 +60,90 @@ void OV_FreeSortArrays() {
   OV_SortOrder = OV_SortKeys = OV_SortTempA = OV_SortTempB = nullptr;
 }
 
-// Interim form until the display and message boxes exist: report on standard error.
+int32_t OV_Init(int32_t capacity) {
+  OV_FreeSortArrays();
+  OV_MaxPolygons = capacity;
+  if (capacity > 0) {
+    const size_t bytes = static_cast<size_t>(capacity) * sizeof(int32_t);
+    OV_SortOrder = static_cast<int32_t*>(std::malloc(bytes));
+    OV_SortKeys = static_cast<int32_t*>(std::malloc(bytes));
+    OV_SortTempA = static_cast<int32_t*>(std::malloc(bytes));
+    OV_SortTempB = static_cast<int32_t*>(std::malloc(bytes));
+    // Nothing can draw without them; the renderers index them without a test.
+    if (!OV_SortOrder || !OV_SortKeys || !OV_SortTempA || !OV_SortTempB)
+      OV_FatalError("Not enough memory for the depth-sort arrays", "init");
+  }
+  OV_MatrixIdentity(OV_PreViewMatrix);
+  OV_MatrixIdentity(OV_WorldMatrix);
+  OV_FrontToBack = 0;
+  OV_SortMethod = 1;
+  OV_CopyTexturePalette = 1;
+  OV_FirstTexture = 0;
+  OV_SetAmbient(0.0f);
+  return OV_InitDDraw();
+}
+
+BOOL OV_EnumDDrawCallback(GUID* guid, LPSTR, LPSTR driverName, LPVOID) {
+  if (OV_DDrawDeviceCount > OV_MAX_DDRAW_DEVICES - 1) return FALSE;
+  if (OV_DebugFlags & 2) jlog("DD Device Found: %s  Hardware: %i", Text(driverName), guid ? 1 : 0);
+  if (guid) OV_DDrawDevices[OV_DDrawDeviceCount++] = *guid;
+  return TRUE;
+}
+
+int32_t OV_FindDDrawDevice(const GUID& guid) {
+  int32_t found = -1;
+  for (int32_t i = 0; i < OV_DDrawDeviceCount; ++i)
+    if (IsEqualGUID(OV_DDrawDevices[i], guid)) found = i;
+  return found;
+}
+
+int32_t OV_InitDDraw() {
+  OV_DDrawDeviceCount = 0;
+  HRESULT r = DirectDrawEnumerateA(OV_EnumDDrawCallback, nullptr);
+  if (r != DD_OK) {
+    TraceFailure(__LINE__, r);
+    OV_FatalError("DirectDrawEnumerate Failed", "init");
+  }
+  GUID* device = nullptr;
+  if (OV_HardwareMode && OV_DDrawDeviceCount > 0) {
+    int32_t n = OV_FindDDrawDevice(OV_3DfxDDrawGuid);
+    if (OV_DebugFlags & 2) jlog("3Dfx driver found - %i", n);
+    if (n == -1) n = OV_DDrawDeviceCount - 1;
+    if (OV_DebugFlags & 2) jlog("Using driver number - %i", n);
+    device = &OV_DDrawDevices[n];
+  }
+  r = DirectDrawCreate(device, &OV_DirectDraw, nullptr);
+  if (r != DD_OK) {
+    TraceFailure(__LINE__, r);
+    OV_FatalError("DirectDrawCreate Failed", "init");
+  }
+  r = OV_DirectDraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&OV_DirectDraw2));
+  if (r != DD_OK) {
+    TraceFailure(__LINE__, r);
+    OV_FatalError("Query Interface Failed", "init");
+  }
+  r = OV_DirectDraw->SetCooperativeLevel(OV_MainWindow, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
+  if (r != DD_OK) {
+    TraceFailure(__LINE__, r);
+    OV_FatalError("SetCooperativeLevel Failed", "init");
+  }
+  return 1;
+}
+
 [[noreturn]] void OV_FatalError(const char* message, const char* caption) {
-  if (OV_DebugFlags & 2) jlog("%s %s", message, caption);
+  // A failure inside the exit list itself (a driver shutdown) cannot run the list again.
+  static bool ending = false;
+  if (ending) std::_Exit(1);
+  ending = true;
+  if (OV_DebugFlags & 2) jlog("%s %s", Text(message), Text(caption));
+  if (OV_DirectDraw2) {
+    OV_DirectDraw2->RestoreDisplayMode();
+    if (OV_DebugFlags & 2) jlog("Restored display mode");
+    OV_DirectDraw2->SetCooperativeLevel(OV_MainWindow, DDSCL_NORMAL);
+    if (OV_DebugFlags & 2) jlog("Reset cooperative level");
+  }
   OV_FreeSortArrays();
   if (OV_DebugFlags & 2) jlog("Shutting down Orvane");
-  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", message ? message : "");
+  MessageBoxA(nullptr, Text(message), Text(caption), MB_OK);
   std::exit(1);
 }

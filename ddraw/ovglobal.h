@@ -1,4 +1,4 @@
-// Engine start-up state, the fatal-error path and the 16.16 multiply.
+// Engine start-up state, DirectDraw start-up, the fatal-error path and the 16.16 multiply.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +35,30 @@ extern int32_t OV_AmbientLevel;  // 1/1024 units
 extern uint8_t OV_FloatTexCoords;  // 0: face u/v/shade are 16.16; 1: floats
 extern float OV_TexCoordMin, OV_TexCoordMax;
 
+// The main window: DirectDraw's cooperative level is set on it. Made by the shell.
+extern HWND OV_MainWindow;
+
+// The 3Dfx DirectDraw device, preferred in hardware mode.
+extern const GUID OV_3DfxDDrawGuid;
+
+// Allocates the four depth-sort arrays for capacity triangles, resets the render settings and
+// opens DirectDraw (OV_InitDDraw). Returns 1; every failure ends the program.
+int32_t OV_Init(int32_t capacity);
+// Enumerates the DirectDraw devices, creates the object on the chosen one (in hardware mode
+// the 3Dfx device, else the last enumerated; otherwise the primary display driver), asks for
+// IDirectDraw2 and sets the exclusive full-screen cooperative level on OV_MainWindow.
+// Returns 1; a failure ends the program through OV_FatalError with the caption "init".
+int32_t OV_InitDDraw();
+// DirectDrawEnumerateA's callback: keeps the GUIDs of at most 11 devices.
+BOOL OV_EnumDDrawCallback(GUID* guid, LPSTR description, LPSTR driverName, LPVOID context);
+// The index of the last stored device GUID equal to guid, or -1.
+int32_t OV_FindDDrawDevice(const GUID& guid);
+
 void OV_SetAmbient(float level);
 void OV_FreeSortArrays();
-// Restores the display, tells the user in a message box and exits with code 1; the exit
-// list (the driver shutdown) still runs.
+// Restores the display mode and the normal cooperative level, frees the sort arrays, tells
+// the user in a message box and exits with code 1; the exit list (the driver shutdown) still
+// runs.
 [[noreturn]] void OV_FatalError(const char* message, const char* caption);
 
 // 16.16 multiply rounded to nearest, halves upward; the low 32 bits of the result.

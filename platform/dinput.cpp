@@ -1,4 +1,195 @@
-// DirectInput: placeholder until the devices arrive.
-#include "platform/backend.h"
+// DirectInput devices over the back end's mouse and keyboard.
+#include "platform/dinput.h"
 
-void PL_InputOnDeactivate() {}
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/headless.h"
+#include "platform/win32.h"
+
+#define PL_IID(name, n) const GUID name = {0x0A7E0100u + (n), 0x4F52, 0x5641, {0x4E, 0x45, 0x20, 0x32, 0x2E, 0x35, 0x01, 0x00}};
+PL_IID(GUID_SysMouse, 1)
+PL_IID(GUID_SysKeyboard, 2)
+PL_IID(IID_IDirectInputA, 3)
+PL_IID(IID_IDirectInputDeviceA, 4)
+#undef PL_IID
+
+const DIDATAFORMAT c_dfDIMouse = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), 2, sizeof(DIMOUSESTATE), 0, nullptr};
+const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), 2, 256, 0, nullptr};
+
+namespace {
+
+enum class Kind { Mouse, Keyboard };
+
+class Device;
+std::vector<Device*> g_devices;  // live devices, for deactivation
+
+class Device final : public IDirectInputDeviceA {
+ public:
+  explicit Device(Kind k) : kind_(k) { g_devices.push_back(this); }
+
+  HRESULT QueryInterface(REFIID iid, LPVOID* out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualGUID(iid, IID_IDirectInputDeviceA) && !IsEqualGUID(iid, IID_IUnknown)) return E_NOINTERFACE;
+    AddRef();
+    *out = static_cast<IDirectInputDeviceA*>(this);
+    return DI_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    if (refs_ == 0) return 0;
+    if (--refs_ == 0) {
+      // Kept as an object so that a stale pointer fails safely; no longer a device.
+      if (acquired_) Unacquire();
+      dead_ = true;
+      g_devices.erase(std::remove(g_devices.begin(), g_devices.end(), this), g_devices.end());
+    }
+    return refs_;
+  }
+
+  HRESULT Acquire() override {
+    if (dead_ || !format_) return DIERR_INVALIDPARAM;
+    if (acquired_) return DI_NOEFFECT;
+    if (PL_ShouldFail(kind_ == Kind::Mouse ? PL_FAIL_ACQUIRE_MOUSE : PL_FAIL_ACQUIRE_KEYBOARD))
+      return DIERR_OTHERAPPHASPRIO;
+    if ((flags_ & DISCL_FOREGROUND) && (!window_ || GetActiveWindow() != window_)) return DIERR_OTHERAPPHASPRIO;
+    acquired_ = true;
+    lost_ = false;
+    if (kind_ == Kind::Mouse) {
+      int32_t dx, dy;
+      uint8_t b[4];
+      if (!PL_Backend().Headless()) PL_Backend().ReadMouse(&dx, &dy, b);  // drop motion from before
+      if (flags_ & DISCL_EXCLUSIVE) PL_Backend().SetRelativeMouse(true);
+    }
+    return DI_OK;
+  }
+
+  HRESULT Unacquire() override {
+    if (dead_) return DIERR_INVALIDPARAM;
+    if (!acquired_) return DI_NOEFFECT;
+    Drop();
+    return DI_OK;
+  }
+
+  HRESULT GetDeviceState(DWORD size, LPVOID data) override {
+    if (dead_ || !data || !format_ || size != format_->dwDataSize) return DIERR_INVALIDPARAM;
+    if (lost_) {
+      lost_ = false;
+      return DIERR_INPUTLOST;
+    }
+    if (!acquired_) return DIERR_NOTACQUIRED;
+    if (kind_ == Kind::Mouse) {
+      DIMOUSESTATE st{};
+      int32_t dx = 0, dy = 0;
+      PL_Backend().ReadMouse(&dx, &dy, st.rgbButtons);
+      st.lX = dx;
+      st.lY = dy;
+      std::memcpy(data, &st, sizeof st);
+    } else {
+      PL_Backend().ReadKeyboard(static_cast<uint8_t*>(data));
+    }
+    return DI_OK;
+  }
+
+  HRESULT SetDataFormat(LPCDIDATAFORMAT format) override {
+    if (dead_ || !format) return DIERR_INVALIDPARAM;
+    if (acquired_) return DIERR_ACQUIRED;
+    if (PL_ShouldFail(PL_FAIL_SETDATAFORMAT)) return DIERR_INVALIDPARAM;
+    const DIDATAFORMAT& want = kind_ == Kind::Mouse ? c_dfDIMouse : c_dfDIKeyboard;
+    if (format->dwSize != sizeof(DIDATAFORMAT) || format->dwDataSize != want.dwDataSize) return DIERR_INVALIDPARAM;
+    format_ = &want;
+    return DI_OK;
+  }
+
+  HRESULT SetCooperativeLevel(HWND window, DWORD flags) override {
+    if (dead_) return DIERR_INVALIDPARAM;
+    if (acquired_) return DIERR_ACQUIRED;
+    if (PL_ShouldFail(PL_FAIL_SETCOOPERATIVELEVEL_INPUT)) return DIERR_INVALIDPARAM;
+    const bool ex = flags & DISCL_EXCLUSIVE, nonex = flags & DISCL_NONEXCLUSIVE;
+    const bool fg = flags & DISCL_FOREGROUND, bg = flags & DISCL_BACKGROUND;
+    if (ex == nonex || fg == bg || !IsWindow(window)) return DIERR_INVALIDPARAM;
+    if (kind_ == Kind::Keyboard && ex && bg) return DIERR_INVALIDPARAM;  // would capture the system
+    window_ = window;
+    flags_ = flags;
+    return DI_OK;
+  }
+
+  // The window lost the foreground: a foreground device loses its acquisition.
+  void Deactivated() {
+    if (!acquired_ || !(flags_ & DISCL_FOREGROUND)) return;
+    Drop();
+    lost_ = true;
+  }
+
+ private:
+  void Drop() {
+    acquired_ = false;
+    if (kind_ == Kind::Mouse && (flags_ & DISCL_EXCLUSIVE)) PL_Backend().SetRelativeMouse(false);
+  }
+
+  Kind kind_;
+  ULONG refs_ = 1;
+  bool dead_ = false;
+  const DIDATAFORMAT* format_ = nullptr;
+  HWND window_ = nullptr;
+  DWORD flags_ = 0;
+  bool acquired_ = false;
+  bool lost_ = false;
+};
+
+class Input final : public IDirectInputA {
+ public:
+  HRESULT QueryInterface(REFIID iid, LPVOID* out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualGUID(iid, IID_IDirectInputA) && !IsEqualGUID(iid, IID_IUnknown)) return E_NOINTERFACE;
+    AddRef();
+    *out = static_cast<IDirectInputA*>(this);
+    return DI_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  // Devices made by the object outlive it, as they hold no link to it.
+  ULONG Release() override { return refs_ ? --refs_ : 0; }
+
+  HRESULT CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICEA* out, IUnknown*) override {
+    if (!out) return DIERR_INVALIDPARAM;
+    *out = nullptr;
+    if (refs_ == 0) return DIERR_INVALIDPARAM;
+    if (IsEqualGUID(guid, GUID_SysMouse)) {
+      if (PL_ShouldFail(PL_FAIL_CREATEDEVICE_MOUSE)) return DIERR_DEVICENOTREG;
+      *out = new Device(Kind::Mouse);
+    } else if (IsEqualGUID(guid, GUID_SysKeyboard)) {
+      if (PL_ShouldFail(PL_FAIL_CREATEDEVICE_KEYBOARD)) return DIERR_DEVICENOTREG;
+      *out = new Device(Kind::Keyboard);
+    } else {
+      return DIERR_DEVICENOTREG;
+    }
+    return DI_OK;
+  }
+
+  HRESULT GetDeviceStatus(REFGUID guid) override {
+    return IsEqualGUID(guid, GUID_SysMouse) || IsEqualGUID(guid, GUID_SysKeyboard) ? DI_OK : DIERR_DEVICENOTREG;
+  }
+
+ private:
+  ULONG refs_ = 1;
+};
+
+}  // namespace
+
+HRESULT DirectInputCreateA(HINSTANCE, DWORD version, LPDIRECTINPUTA* out, IUnknown*) {
+  if (!out) return DIERR_INVALIDPARAM;
+  *out = nullptr;
+  if (version > 0x0500) return DIERR_OLDDIRECTINPUTVERSION;
+  if (PL_ShouldFail(PL_FAIL_DIRECTINPUTCREATE)) return DIERR_OUTOFMEMORY;
+  *out = new Input;
+  return DI_OK;
+}
+
+void PL_InputOnDeactivate() {
+  const std::vector<Device*> devices = g_devices;
+  for (Device* d : devices) d->Deactivated();
+}

@@ -180,6 +180,12 @@ bool Parse(const char* text, std::deque<Step>& steps, std::deque<int>& answers, 
   std::string line;
   std::vector<Event> pending;
   int lineNo = 0;
+  auto flush = [&] {
+    Step st;
+    st.events = std::move(pending);
+    pending.clear();
+    steps.push_back(std::move(st));
+  };
   auto fail = [&](const std::string& why) {
     if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
     return false;
@@ -197,8 +203,8 @@ bool Parse(const char* text, std::deque<Step>& steps, std::deque<int>& answers, 
 
     if (cmd == "mouse") {
       long dx, dy;
-      if (w.size() < 3 || w.size() > 4 || !ParseInt(w[1], -1000000, 1000000, &dx) ||
-          !ParseInt(w[2], -1000000, 1000000, &dy))
+      if (w.size() < 3 || w.size() > 4 || !ParseInt(w[1], -1000000000, 1000000000, &dx) ||
+          !ParseInt(w[2], -1000000000, 1000000000, &dy))
         return fail("mouse wants DX DY [BUTTONS]");
       Step st;
       st.dx = static_cast<int32_t>(dx);
@@ -225,30 +231,19 @@ bool Parse(const char* text, std::deque<Step>& steps, std::deque<int>& answers, 
       for (size_t i = 1; i < w.size(); ++i) {
         const PlKey* k = PL_FindKey(w[i].c_str());
         if (!k) return fail("unknown key " + w[i]);
-        // Each press of `key` gets a step of its own, so repeated keys stay distinct.
-        if (kind == EventKind::KeyPress && i > 1) {
-          Step st;
-          st.events = std::move(pending);
-          pending.clear();
-          steps.push_back(std::move(st));
-        }
         pending.push_back({kind, k, {}});
+        // Each key press is a step of its own, so that its key byte is down for that poll.
+        if (kind == EventKind::KeyPress) flush();
       }
     } else if (cmd == "type") {
       const size_t start = line.find_first_not_of(" \t", line.find_first_of(" \t", line.find_first_not_of(" \t")));
       const std::string typed = start == std::string::npos ? "" : line.substr(start);
-      bool first = true;
+      if (typed.empty()) return fail("type wants text");
       for (char c : typed) {
         const PlKey* k = KeyForChar(c);
         if (!k) return fail(std::string("cannot type '") + c + "'");
-        if (!first) {
-          Step st;
-          st.events = std::move(pending);
-          pending.clear();
-          steps.push_back(std::move(st));
-        }
         pending.push_back({EventKind::KeyPress, k, {}});
-        first = false;
+        flush();
       }
     } else if (cmd == "activate" || cmd == "deactivate" || cmd == "minimize" || cmd == "close") {
       if (w.size() != 1) return fail(cmd + " takes no arguments");
@@ -275,11 +270,7 @@ bool Parse(const char* text, std::deque<Step>& steps, std::deque<int>& answers, 
       return fail("unknown command " + w[0]);
     }
   }
-  if (!pending.empty()) {
-    Step st;
-    st.events = std::move(pending);
-    steps.push_back(std::move(st));
-  }
+  if (!pending.empty()) flush();
   return true;
 }
 
@@ -394,9 +385,14 @@ int PL_ScriptTakeAnswer() {
 void PL_ScriptPollMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) {
   Script& s = S();
   *dx = *dy = 0;
-  if (!Advance(dx, dy) && s.endClose && !s.closedAtEnd) {
-    s.closedAtEnd = true;
-    if (HWND w = PL_MainWindow()) PL_QueueMessage(w, WM_CLOSE, 0, 0);
+  if (!Advance(dx, dy)) {
+    // Past the end nothing is held any more, so that no wait for a release can hang.
+    s.buttons = 0;
+    s.held.clear();
+    if (s.endClose && !s.closedAtEnd) {
+      s.closedAtEnd = true;
+      if (HWND w = PL_MainWindow()) PL_QueueMessage(w, WM_CLOSE, 0, 0);
+    }
   }
   for (int i = 0; i < 4; ++i) buttons[i] = (s.buttons >> i) & 1 ? 0x80 : 0;
 }
@@ -411,6 +407,8 @@ void PL_ScriptKeyboard(uint8_t keys[256]) {
 void PL_ScriptOnWait() {
   Script& s = S();
   if (Advance(nullptr, nullptr)) return;
+  s.buttons = 0;
+  s.held.clear();
   // Nothing left to deliver: end the wait instead of hanging.
   HWND w = PL_MainWindow();
   if (s.waitsAfterEnd++ == 0 && w) {

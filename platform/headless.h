@@ -16,10 +16,11 @@
 //                          letters L R M (e.g. LR), "-" for none, or a number (bit 0 left,
 //                          bit 1 right, bit 2 middle). Omitted: as in the step before.
 //   wait [N]               N steps (default 1) without motion; buttons as before.
-//   key NAME...            each key pressed and released: WM_KEYDOWN with its virtual-key
-//                          code, WM_KEYUP, and its DirectInput key byte down for that step.
+//   key NAME...            one step per key: the key pressed and released (WM_KEYDOWN with
+//                          its virtual-key code, WM_KEYUP), its DirectInput key byte down for
+//                          that step; no motion, buttons as before.
 //   hold NAME / release NAME   a key goes down (WM_KEYDOWN, key byte stays set) or up.
-//   type TEXT              one key press per character (letters, digits, blank, period).
+//   type TEXT              one key step per character (letters, digits, blank, period).
 //   activate | deactivate | minimize | close   window events: WM_ACTIVATE (active,
 //                          inactive, inactive + minimised) or WM_CLOSE to the main window.
 //   screenshot FILE        writes the front page of the display as PNG.
@@ -31,10 +32,11 @@
 // DELETE, PRIOR, NEXT, A..Z, 0..9, F1..F12, NUMPAD0..NUMPAD9, DECIMAL, MINUS, PERIOD, COMMA,
 // SHIFT, CONTROL, ALT, ... (platform/keys.cpp), or a virtual-key code such as 0x41.
 //
-// Events (key, hold, release, type, window events, screenshot) happen at the start of the
-// next step (`mouse` or `wait`), before its motion is read; events after the last step get
-// a step of their own. When the steps run out, polls see no motion and the buttons stay as
-// they were; a wait for messages then closes the main window (WM_CLOSE) once and after that
+// Steps are made by `mouse`, `wait`, `key` and `type`. The other events (hold, release,
+// window events, screenshot) happen at the start of the next step, before its motion is
+// read; events after the last step get a step of their own. A step that a wait for
+// messages takes (the window inactive) delivers its events; its motion is not seen. When the steps run out, polls see no motion, no button and no key
+// held; a wait for messages then closes the main window (WM_CLOSE) once and after that
 // receives WM_QUIT, so a program waiting for input ends instead of hanging. `end close`
 // (the default for a script file) also closes the main window at the first poll after the
 // last step; `end none` (the default for PL_ScriptLoad) leaves polls alone.

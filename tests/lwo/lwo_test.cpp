@@ -501,3 +501,38 @@ TEST(LwoSwap, ByteOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled sample's objects: closed solids whose faces all face outwards.
+TEST(LwoSample, ObjectsLoadAsClosedSolids) {
+  ASSERT_EQ(OV_AllocMaterials(512), 0);
+  struct Case {
+    const char* file;
+    int faces;
+    int doubleSided;
+  } cases[] = {{"base.lwo", 12, 0}, {"tower.lwo", 16, 3}, {"pyramid.lwo", 6, 0}};
+  for (const Case& c : cases) {
+    const std::string path = std::string(ORVANE_SOURCE_DIR) + "/samples/objects/" + c.file;
+    OV_Model* m = OV_LoadLWO(path.c_str(), 1.0f, OV_LWO_NO_IMAGES);
+    ASSERT_NE(m, nullptr) << c.file << ": " << LLWO_Error;
+    const OV_Segment& s = m->segments[0];
+    EXPECT_EQ(s.faceCount, c.faces) << c.file;
+    EXPECT_EQ(LLWO_WarningCount, 0) << c.file;
+    int twoSided = 0;
+    for (int i = 0; i < s.faceCount; ++i) {
+      const OV_Face& f = s.faces[i];
+      float centre[3] = {0, 0, 0};
+      for (const OV_Vertex* v : f.vertices) {
+        centre[0] += v->x / 3 - m->bounds.center[0] / 3;
+        centre[1] += v->y / 3 - m->bounds.center[1] / 3;
+        centre[2] += v->z / 3 - m->bounds.center[2] / 3;
+      }
+      EXPECT_GT(centre[0] * f.nx + centre[1] * f.ny + centre[2] * f.nz, 0.0f) << c.file << " face " << i;
+      if (f.flags & 0x4) ++twoSided;
+    }
+    EXPECT_EQ(twoSided, c.doubleSided) << c.file;
+  }
+}
+
+}  // namespace

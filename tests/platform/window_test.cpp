@@ -74,7 +74,7 @@ TEST(Windows, UnknownClassAndInjectedFailuresGiveNoWindow) {
 TEST(Windows, ScriptEventsArriveAsMessagesAtTheirStep) {
   MakeWindow();
   Drain();
-  ASSERT_TRUE(PL_ScriptLoad("mouse 4 -2 L\nkey ESCAPE SPACE\ndeactivate\nwait\nclose\n"));
+  ASSERT_TRUE(PL_ScriptLoad("mouse 4 -2 L\nkey ESCAPE\ndeactivate\nkey SPACE\nclose\n"));
   EXPECT_EQ(PL_ScriptPendingSteps(), 4);
   int32_t dx, dy;
   uint8_t b[4];
@@ -96,12 +96,12 @@ TEST(Windows, ScriptEventsArriveAsMessagesAtTheirStep) {
   EXPECT_EQ(g_seen[0].message, WM_KEYDOWN);
   EXPECT_EQ(g_seen[0].wParam, VK_ESCAPE);
 
-  PL_Backend().ReadMouse(&dx, &dy, b);  // SPACE and the deactivation
+  PL_Backend().ReadMouse(&dx, &dy, b);  // the deactivation, then SPACE
   PL_Backend().ReadKeyboard(keys);
   EXPECT_EQ(keys[0x01], 0);
   EXPECT_EQ(keys[0x39], 0x80);
-  EXPECT_EQ(Drain(), (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_ACTIVATE}));
-  EXPECT_EQ(LOWORD(g_seen[2].wParam), WA_INACTIVE);
+  EXPECT_EQ(Drain(), (std::vector<UINT>{WM_ACTIVATE, WM_KEYDOWN, WM_KEYUP}));
+  EXPECT_EQ(LOWORD(g_seen[0].wParam), WA_INACTIVE);
   EXPECT_EQ(GetActiveWindow(), nullptr);
 
   // The close comes with the last step, taken by a wait for messages.
@@ -153,8 +153,8 @@ TEST(Script, SyntaxErrorsNameTheLineAndAddNothing) {
   EXPECT_FALSE(PL_ScriptLoad("wait\n\n# fine\nkey 0x41\nkey\n", &error));
   EXPECT_EQ(error.rfind("line 5", 0), 0u) << error;
   EXPECT_TRUE(PL_ScriptLoad("type ab c\nwait 3 # comment\nhold SHIFT\nrelease shift\n", &error)) << error;
-  // The last typed key goes with the first wait step; hold and release share a last step.
-  EXPECT_EQ(PL_ScriptPendingSteps(), 3 + 3 + 1);
+  // Hold and release share a last step.
+  EXPECT_EQ(PL_ScriptPendingSteps(), 4 + 3 + 1);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "engine/ov_lighting.h"
+
+#include <cmath>
+
+#include "ddraw/ovglobal.h"
+#include "engine/ov_lights.h"
+#include "render/ov_facepipe.h"
+#include "render/ov_fixed.h"
+
+namespace {
+
+int32_t Light(int32_t nx, int32_t ny, int32_t nz, const OV_TransformedVertex* at) {
+  int32_t level = OV_AmbientLevel;
+  const OV_LightList& list = OV_ActiveLights;
+  const int32_t count = (list.lights && list.count > 0) ? list.count : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const OV_Light& light = list.lights[i];
+    if (!light.on) continue;
+    if (light.type == 0) {
+      const int32_t s = OV_WrapAdd(OV_WrapAdd(OV_WrapMul(nx, light.direction[0]), OV_WrapMul(ny, light.direction[1])),
+                                   OV_WrapMul(nz, light.direction[2]));
+      int32_t d = s >> 10;
+      // A two-sided face is lit from both sides; -INT32_MIN cannot arise after >> 10.
+      if (d < 0) d = OV_OneSided ? 0 : -d;
+      level = OV_Trunc(static_cast<float>(level) + static_cast<float>(d) * light.intensity);
+    } else {
+      if (!at) continue;
+      const float dx = light.viewPosition[0] - at->cx;
+      const float dy = light.viewPosition[1] - at->cy;
+      const float dz = light.viewPosition[2] - at->z;
+      const float dist2 = dx * dx + dy * dy + dz * dz;
+      const float dist = dist2 > 0.0f ? std::sqrt(dist2) : 0.0f;
+      if (dist < light.range) {
+        float c = (light.range - dist) * light.falloff;
+        if (c < 0.0f) c = 0.0f;
+        level = OV_Trunc(static_cast<float>(level) + c);
+      }
+    }
+  }
+  if (level > 1023) return 1023;
+  if (level < -1023) return -1023;
+  return level;
+}
+
+}  // namespace
+
+int32_t OV_FaceLight(const OV_Face* face) { return Light(face->nx, face->ny, face->nz, OV_CurTransformed[0]); }
+
+int32_t OV_VertexLight(const OV_Vertex* vertex, const OV_TransformedVertex* transformed) {
+  return Light(vertex->nx, vertex->ny, vertex->nz, transformed);
+}

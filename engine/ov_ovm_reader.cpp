@@ -1,0 +1,676 @@
+#include "engine/ov_ovm_reader.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "ddraw/ovglobal.h"
+#include "engine/ov_driver.h"
+#include "engine/ov_errorlog.h"
+#include "engine/ov_material.h"
+#include "engine/ov_model.h"
+#include "engine/ov_results.h"
+#include "engine/ov_shade.h"
+#include "engine/ov_texture.h"
+#include "shell/ov_archive.h"
+
+int32_t OV_ModelTableCount = 0;
+int32_t OV_ModelTextureCount = 0;
+int32_t OV_ModelMaterialCount = 0;
+
+namespace {
+
+// Little-endian field access over the file image. Callers check the range first.
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+int16_t I16(const uint8_t* p) { return static_cast<int16_t>(U16(p)); }
+int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+float F32(const uint8_t* p) { return std::bit_cast<float>(U32(p)); }
+
+void ReadFloats(const uint8_t* p, float* out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = F32(p + 4 * i);
+}
+
+void ReadKeyHeader(const uint8_t* p, OV_KeyHeader* h) {
+  h->frame = I32(p);
+  h->flags = U16(p + 4);
+  h->tension = F32(p + 6);
+  h->continuity = F32(p + 10);
+  h->bias = F32(p + 14);
+  std::memcpy(h->reserved, p + 18, 8);
+}
+
+void ReadVectorKey(const uint8_t* p, OV_VectorKey* k) {
+  ReadKeyHeader(p, &k->header);
+  ReadFloats(p + 26, k->value, 3);
+  std::memcpy(k->reserved, p + 38, 64);
+}
+
+void ReadRotationKey(const uint8_t* p, OV_RotationKey* k) {
+  ReadKeyHeader(p, &k->header);
+  ReadFloats(p + 26, k->rotation, 4);
+  std::memcpy(k->reserved, p + 42, 64);
+  ReadFloats(p + 106, k->absolute, 4);
+}
+
+void ReadCameraKey(const uint8_t* p, OV_CameraKey* k) {
+  ReadKeyHeader(p, &k->header);
+  ReadFloats(p + 26, k->position, 3);
+  ReadFloats(p + 38, k->target, 3);
+  k->fov = F32(p + 50);
+  k->roll = F32(p + 54);
+}
+
+void ReadCamera(const uint8_t* p, OV_Camera* c) {
+  c->reserved0 = 0;  // the reserved words and links mean nothing in the file
+  ReadFloats(p + 4, c->position, 3);
+  ReadFloats(p + 16, c->target, 3);
+  c->roll = F32(p + 28);
+  c->distance = F32(p + 32);
+  ReadFloats(p + 36, c->up, 3);
+  ReadFloats(p + 48, c->direction, 3);
+  ReadFloats(p + 60, c->angles, 3);
+  c->flags = p[72];
+  c->next = nullptr;
+  c->aspect = F32(p + 77);
+  c->fov = F32(p + 81);
+  c->nearClip = F32(p + 85);
+  c->farClip = F32(p + 89);
+  c->reserved1 = 0;
+  c->targetIndex = I32(p + 97);
+  c->lastFrame = I32(p + 101);
+  c->keyCount = I32(p + 105);
+  c->keys = nullptr;
+}
+
+// Disjoint sets over segment numbers, for the hierarchy's cycle test.
+struct Sets {
+  std::vector<int32_t> parent;
+  explicit Sets(int32_t n) : parent(static_cast<size_t>(n)) { std::iota(parent.begin(), parent.end(), 0); }
+  int32_t Find(int32_t x) {
+    while (parent[x] != x) {
+      parent[x] = parent[parent[x]];
+      x = parent[x];
+    }
+    return x;
+  }
+  // Joins the sets of a and b; false when they were one set already.
+  bool Join(int32_t a, int32_t b) {
+    a = Find(a);
+    b = Find(b);
+    if (a == b) return false;
+    parent[b] = a;
+    return true;
+  }
+};
+
+// A byte range [pos, end) of the file image.
+struct Range {
+  size_t pos;
+  size_t end;
+  size_t left() const { return end - pos; }
+};
+
+// The reader walks the file twice. The first pass only checks the structure (every length,
+// count and fixed field against its chunk) and changes nothing; the second pass, run only
+// when the first found nothing that makes the file unreadable, builds the model, registers
+// tables, textures and materials and repairs what can be repaired. So a file that cannot
+// be read leaves the engine's tables as they were.
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size, int32_t flags, bool apply)
+      : data_(data), size_(size), flags_(flags), apply_(apply) {}
+
+  // Returns false when the file cannot be read.
+  bool Run(OV_Model* model) {
+    model_ = model;
+    if (size_ < OVM_CHUNK_HEADER_SIZE || U16(data_) != OVM_MAIN) return false;
+    const uint32_t length = U32(data_ + 2);
+    // A main chunk longer than the file is a truncated file: loading part of it would let a
+    // later save lose the rest.
+    if (length < OVM_CHUNK_HEADER_SIZE || length > size_) return false;
+    return Walk({OVM_CHUNK_HEADER_SIZE, length}, [this](uint16_t id, Range body) { return Main(id, body); });
+  }
+
+  std::vector<OV_Camera*> cameras;
+  int32_t highestFrame = -1;
+
+ private:
+  const uint8_t* At(size_t pos) const { return data_ + pos; }
+
+  // Visits the children of a chunk body. A child shorter than its header is a broken file;
+  // a child reaching past its parent is not read and ends the parent (the file's own rule).
+  template <typename Visit>
+  bool Walk(Range body, Visit visit) {
+    size_t p = body.pos;
+    while (body.end - p >= OVM_CHUNK_HEADER_SIZE) {
+      const uint16_t id = U16(At(p));
+      const uint32_t length = U32(At(p + 2));
+      if (length < OVM_CHUNK_HEADER_SIZE) return false;
+      if (length > body.end - p) break;
+      if (!visit(id, Range{p + OVM_CHUNK_HEADER_SIZE, p + length})) return false;
+      p += length;
+    }
+    return true;
+  }
+
+  // A string ends at its 0 byte or at the end of its chunk; it is cut to max characters.
+  std::string String(Range& r, size_t max) {
+    const void* nul = std::memchr(At(r.pos), 0, r.left());
+    const size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - At(r.pos)) : r.left();
+    std::string s(reinterpret_cast<const char*>(At(r.pos)), n < max ? n : max);
+    r.pos += nul ? n + 1 : n;
+    return s;
+  }
+
+  static char* HeapString(const std::string& s) { return strdup(s.c_str()); }
+
+  bool Main(uint16_t id, Range body) {
+    switch (id) {
+      case OVM_MODEL_NAME:
+        if (apply_) {
+          std::free(model_->name);
+          model_->name = HeapString(String(body, OVM_MAX_STRING - 1));
+        }
+        return true;
+      case OVM_SEGMENTS:
+        return Segments(body);
+      case OVM_TABLE_NAMES:
+        return (flags_ & OVM_SKIP_TABLES) ? true : Names(body, false);
+      case OVM_TEXTURE_NAMES:
+        return (flags_ & OVM_SKIP_TEXTURES) ? true : Names(body, true);
+      case OVM_MATERIALS:
+        return (flags_ & OVM_SKIP_MATERIALS) ? true : Materials(body);
+      case OVM_CAMERA:
+        return Camera(body);
+      default:  // the version, the 0x0101 value and unknown chunks are skipped
+        return true;
+    }
+  }
+
+  // 0x2000 and 0x2010: a count, then that many names. Names beyond what one file can
+  // number are not registered.
+  bool Names(Range body, bool textures) {
+    if (body.left() < 2) return false;
+    const uint16_t count = U16(At(body.pos));
+    body.pos += 2;
+    if (count > body.left()) return false;  // every name takes at least its 0 byte
+    const int32_t limit = textures ? OVM_MAX_FILE_TEXTURES : OVM_MAX_FILE_TABLES;
+    const int32_t kept = count < limit ? count : limit;
+    if (apply_) (textures ? OV_ModelTextureCount : OV_ModelTableCount) = kept;
+    int32_t* map = textures ? textureMap_ : tableMap_;
+    (textures ? textureCount_ : tableCount_) = kept;
+    for (int32_t i = 0; i < count; ++i) {
+      if (body.left() == 0) return false;
+      const std::string name = String(body, OVM_MAX_STRING - 1);
+      if (!apply_ || i >= kept) continue;
+      int32_t r;
+      if (textures) {
+        r = OVGFX_LoadTexture(name.c_str());
+        if (r == OV_TEXTURE_ALREADY_LOADED) r = OV_FindTexture(name.c_str());
+      } else {
+        r = OV_LoadTable(name.c_str());
+        if (r == OV_TABLE_ALREADY_LOADED) r = OV_FindTable(name.c_str());
+      }
+      // A failed registration leaves number 0: a result code is never used as a number.
+      if (r < 0 && (OV_ErrorFlags & 1)) OV_LogResult(r, name.c_str());
+      map[i] = r < 0 ? 0 : r;
+    }
+    return true;
+  }
+
+  static bool Fits(Range body, size_t need) { return body.left() >= need; }
+
+  // 0x2100: materials, each the sub-chunks 0x2101..0x2109 closed by 0x2199.
+  bool Materials(Range body) {
+    OV_Material work{};
+    work.r = work.g = work.b = work.a = 255.0f;
+    int32_t count = 0;
+    std::vector<int32_t> added;  // table numbers of the materials this file added
+    std::vector<std::array<uint16_t, 4>> fileMips;
+    const bool ok = Walk(body, [&](uint16_t id, Range sub) {
+      const uint8_t* p = At(sub.pos);
+      switch (id) {
+        case OVM_MAT_NAME: {
+          const std::string name = String(sub, OVM_MAX_MATERIAL_NAME);
+          std::memset(work.name, 0, sizeof(work.name));
+          std::memcpy(work.name, name.data(), name.size());
+          return true;
+        }
+        case OVM_MAT_METHOD:
+          if (!Fits(sub, 4)) return false;
+          work.renderMethod = I32(p);
+          return true;
+        case OVM_MAT_TEXTURE:
+          if (!Fits(sub, 4)) return false;
+          work.texture = I32(p);
+          return true;
+        case OVM_MAT_BASE_COLOR:
+          if (!Fits(sub, 1)) return false;
+          work.baseColor = p[0];
+          return true;
+        case OVM_MAT_SHADES:
+          if (!Fits(sub, 4)) return false;
+          work.shades = I32(p);
+          return true;
+        case OVM_MAT_SHADE_TABLE:
+          if (!Fits(sub, 1)) return false;
+          work.shadeTable = p[0];
+          return true;
+        case OVM_MAT_ENVIRONMENT:
+          if (!Fits(sub, 2)) return false;
+          work.environmentMap = p[0];
+          work.environmentAxis = p[1];
+          return true;
+        case OVM_MAT_MIPMAP:
+          if (!Fits(sub, 13)) return false;
+          work.mipMap = p[0];
+          for (int k = 0; k < 4; ++k) work.mipMapMaterial[k] = U16(p + 1 + 2 * k);
+          std::memcpy(work.mipMapShift, p + 9, 4);
+          return true;
+        case OVM_MAT_COLOR:
+          if (!Fits(sub, 16)) return false;
+          work.r = F32(p);
+          work.g = F32(p + 4);
+          work.b = F32(p + 8);
+          work.a = F32(p + 12);
+          return true;
+        case OVM_MAT_END:
+          if (count >= OVM_MAX_FILE_MATERIALS) return true;  // beyond what a file can number
+          if (apply_) EndMaterial(work, count, added, fileMips);
+          ++count;
+          return true;
+        default:
+          return true;
+      }
+    });
+    if (!ok) return false;
+    if (!apply_) return true;
+    OV_ModelMaterialCount = count;
+    materialCount_ = count;
+    // Distance materials name file materials, which may come later in the chunk: renumber
+    // them once the whole map is known. A number the file does not have means "itself".
+    for (size_t j = 0; j < added.size(); ++j) {
+      OV_Material& m = OV_Materials[added[j]];
+      for (int k = 0; k < 4; ++k) {
+        const uint16_t f = fileMips[j][k];
+        m.mipMapMaterial[k] = static_cast<uint16_t>(f < count ? materialMap_[f] : added[j]);
+      }
+    }
+    return true;
+  }
+
+  void EndMaterial(OV_Material& work, int32_t number, std::vector<int32_t>& added,
+                   std::vector<std::array<uint16_t, 4>>& fileMips) {
+    int32_t r = 0;
+    if (work.name[0] != 0) {  // an empty name would match a free slot
+      r = OV_FindMaterial(work.name);
+      if (r == OV_MATERIAL_NOT_FOUND) {
+        OV_Material m = work;
+        m.texture = (work.texture >= 0 && work.texture < textureCount_) ? textureMap_[work.texture] : 0;
+        m.shadeTable = static_cast<uint8_t>(work.shadeTable < tableCount_ ? tableMap_[work.shadeTable] : 0);
+        r = OV_AddMaterial(&m);
+        if (r >= 0) {
+          added.push_back(r);
+          fileMips.push_back({work.mipMapMaterial[0], work.mipMapMaterial[1], work.mipMapMaterial[2],
+                              work.mipMapMaterial[3]});
+        }
+      }
+    }
+    materialMap_[number] = r < 0 ? 0 : r;
+  }
+
+  // 0x1000: the segment count, then each segment's sub-chunks from its 0x1010 on.
+  bool Segments(Range body) {
+    if (!Fits(body, 4)) return false;
+    const int32_t count = I32(At(body.pos));
+    body.pos += 4;
+    // Every segment has at least a name chunk of 7 bytes.
+    if (count < 0 || static_cast<uint64_t>(count) * 7 > body.left()) return false;
+    OV_Segment* segments = nullptr;
+    std::vector<std::array<int32_t, 3>> links;
+    std::vector<uint8_t> seen(static_cast<size_t>(count), 0);  // bit 1 vertices, bit 2 faces
+    std::vector<int32_t> vertexCounts(static_cast<size_t>(count), 0);
+    if (apply_ && count > 0) {
+      segments = static_cast<OV_Segment*>(std::calloc(static_cast<size_t>(count), sizeof(OV_Segment)));
+      if (!segments) return false;
+      for (int32_t k = 0; k < count; ++k) segments[k].index = k;
+      links.assign(static_cast<size_t>(count), {-1, -1, -1});
+      model_->segments = segments;
+      model_->segmentCount = count;
+    }
+    int32_t current = -1;
+    const bool ok = Walk(body, [&](uint16_t id, Range sub) {
+      if (id == OVM_SEG_NAME) {
+        ++current;
+        if (current < count && apply_) segments[current].name = HeapString(String(sub, OVM_MAX_STRING - 1));
+        return true;
+      }
+      // Sub-chunks before the first name, or of segments beyond the count, belong to no
+      // segment and are skipped.
+      if (current < 0 || current >= count) return true;
+      OV_Segment* seg = apply_ ? &segments[current] : nullptr;
+      return SegmentPart(id, sub, seg, seen[current], vertexCounts[current], apply_ ? &links[current] : nullptr);
+    });
+    if (!ok || !apply_) return ok;
+    LinkHierarchy(segments, count, links);
+    for (int32_t k = 0; k < count; ++k) {
+      // A sprite is drawn from its centre vertex and four corners.
+      if ((segments[k].flags & OV_SEG_SPRITE) && segments[k].vertexCount < 5) segments[k].flags &= ~OV_SEG_SPRITE;
+    }
+    return true;
+  }
+
+  // Reads a count of fixed-size records; false when the count does not fit the chunk.
+  bool CountOf(Range& body, size_t recordSize, int32_t* count) {
+    if (body.left() < 4) return false;
+    const int32_t n = I32(At(body.pos));
+    body.pos += 4;
+    if (n < 0 || static_cast<uint64_t>(n) * recordSize > body.left()) return false;
+    *count = n;
+    return true;
+  }
+
+  template <typename Key, typename ReadKey>
+  bool Keys(Range body, size_t size, int32_t* count, Key** keys, ReadKey read) {
+    int32_t n = 0;
+    if (!CountOf(body, size, &n)) return false;
+    if (!apply_) return true;
+    std::free(*keys);
+    *keys = nullptr;
+    *count = n;
+    if (n == 0) return true;
+    *keys = static_cast<Key*>(std::calloc(static_cast<size_t>(n), sizeof(Key)));
+    if (!*keys) return false;
+    for (int32_t i = 0; i < n; ++i) {
+      read(At(body.pos + static_cast<size_t>(i) * size), &(*keys)[i]);
+      if ((*keys)[i].header.frame > highestFrame) highestFrame = (*keys)[i].header.frame;
+    }
+    return true;
+  }
+
+  bool SegmentPart(uint16_t id, Range sub, OV_Segment* seg, uint8_t& seen, int32_t& vertexCount,
+                   std::array<int32_t, 3>* links) {
+    const uint8_t* p = At(sub.pos);
+    switch (id) {
+      case OVM_SEG_FLAGS:
+        if (!Fits(sub, 4)) return false;
+        if (seg) seg->flags = U32(p);
+        return true;
+      case OVM_SEG_VERTICES: {
+        int32_t n = 0;
+        // A second vertex list would leave the faces pointing into the first.
+        if ((seen & 1) || !CountOf(sub, OVM_VERTEX_SIZE, &n)) return false;
+        seen |= 1;
+        vertexCount = n;
+        return seg ? Vertices(sub, n, seg) : true;
+      }
+      case OVM_SEG_FACES: {
+        int32_t n = 0;
+        if ((seen & 2) || !CountOf(sub, OVM_FACE_SIZE, &n)) return false;
+        seen |= 2;
+        // Faces need the segment's vertices to point at.
+        if (n > 0 && vertexCount == 0) return false;
+        return seg ? Faces(sub, n, seg) : true;
+      }
+      case OVM_SEG_PIVOT:
+        if (!Fits(sub, 12)) return false;
+        if (seg) ReadFloats(p, seg->pivot, 3);
+        return true;
+      case OVM_SEG_MATRIX:
+        if (!Fits(sub, 64)) return false;
+        if (seg) ReadFloats(p, seg->localMatrix, 16);
+        return true;
+      case OVM_SEG_ROTATION_KEYS: {
+        OV_RotationKey* none = nullptr;
+        int32_t ignored = 0;
+        return Keys(sub, OVM_ROTATION_KEY_SIZE, seg ? &seg->rotationKeyCount : &ignored,
+                    seg ? &seg->rotationKeys : &none, ReadRotationKey);
+      }
+      case OVM_SEG_POSITION_KEYS: {
+        OV_VectorKey* none = nullptr;
+        int32_t ignored = 0;
+        return Keys(sub, OVM_VECTOR_KEY_SIZE, seg ? &seg->positionKeyCount : &ignored,
+                    seg ? &seg->positionKeys : &none, ReadVectorKey);
+      }
+      case OVM_SEG_SCALE_KEYS: {
+        OV_VectorKey* none = nullptr;
+        int32_t ignored = 0;
+        return Keys(sub, OVM_VECTOR_KEY_SIZE, seg ? &seg->scaleKeyCount : &ignored, seg ? &seg->scaleKeys : &none,
+                    ReadVectorKey);
+      }
+      case OVM_SEG_LINKS:
+        if (!Fits(sub, 12)) return false;
+        if (links) *links = {I32(p), I32(p + 4), I32(p + 8)};
+        return true;
+      default:
+        return true;
+    }
+  }
+
+  bool Vertices(Range body, int32_t n, OV_Segment* seg) {
+    seg->vertexCount = n;
+    if (n == 0) return true;
+    seg->vertices = static_cast<OV_Vertex*>(std::calloc(static_cast<size_t>(n), sizeof(OV_Vertex)));
+    seg->transformed =
+        static_cast<OV_TransformedVertex*>(std::calloc(static_cast<size_t>(n), sizeof(OV_TransformedVertex)));
+    if (!seg->vertices || !seg->transformed) return false;
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* p = At(body.pos + static_cast<size_t>(i) * OVM_VERTEX_SIZE);
+      OV_Vertex& v = seg->vertices[i];
+      v.x = F32(p);
+      v.y = F32(p + 4);
+      v.z = F32(p + 8);
+      v.nx = I16(p + 12);
+      v.ny = I16(p + 14);
+      v.nz = I16(p + 16);
+      v.transformed = &seg->transformed[i];
+    }
+    return true;
+  }
+
+  uint16_t FaceMaterial(uint16_t number) const {
+    if (materialCount_ > 0) return static_cast<uint16_t>(number < materialCount_ ? materialMap_[number] : 0);
+    // Without the file's own materials the number is a table number as it stands.
+    return number < OV_MaxMaterials ? number : 0;
+  }
+
+  bool Faces(Range body, int32_t n, OV_Segment* seg) {
+    seg->faceCount = n;
+    if (n == 0) return true;
+    seg->faces = static_cast<OV_Face*>(std::calloc(static_cast<size_t>(n), sizeof(OV_Face)));
+    if (!seg->faces) return false;
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* p = At(body.pos + static_cast<size_t>(i) * OVM_FACE_SIZE);
+      OV_Face& f = seg->faces[i];
+      f.material = FaceMaterial(U16(p));
+      f.backMaterial = FaceMaterial(U16(p + 2));
+      for (int k = 0; k < 3; ++k) {
+        int32_t index = I32(p + 4 + 4 * k);
+        if (index < 0 || index >= seg->vertexCount) index = 0;
+        f.vertices[k] = OV_VertexAt(seg->vertices, index);
+      }
+      const OV_FaceUnits units = OV_FaceUnitsFor(f.material);
+      for (int k = 0; k < 3; ++k) {
+        f.u[k].bits = OV_FaceValueFromFile(F32(p + 16 + 4 * k), units.ku, units.floatUnits);
+        f.v[k].bits = OV_FaceValueFromFile(F32(p + 28 + 4 * k), units.kv, units.floatUnits);
+        f.shade[k].bits = OV_FaceValueFromFile(F32(p + 40 + 4 * k), units.ks, units.floatUnits);
+      }
+      f.nx = I16(p + 52);
+      f.ny = I16(p + 54);
+      f.nz = I16(p + 56);
+      f.flags = p[58];
+      f.reserved[0] = p[59];
+      f.reserved[1] = p[60];
+    }
+    return true;
+  }
+
+  // Turns the stored segment numbers into links. A number outside the model is dropped, and
+  // so is any link that would let a walk of the hierarchy reach a segment twice or go round
+  // in a circle: the child and sibling links must form trees, the parent links chains.
+  static void LinkHierarchy(OV_Segment* segments, int32_t count, const std::vector<std::array<int32_t, 3>>& links) {
+    Sets down(count), up(count);
+    std::vector<uint8_t> reached(static_cast<size_t>(count), 0);
+    auto valid = [count](int32_t n) { return n >= 0 && n < count; };
+    for (int32_t s = 0; s < count; ++s) {
+      OV_Segment* targets[2] = {nullptr, nullptr};
+      for (int k = 0; k < 2; ++k) {
+        const int32_t t = links[s][k];
+        if (!valid(t) || reached[t] || !down.Join(s, t)) continue;
+        reached[t] = 1;
+        targets[k] = &segments[t];
+      }
+      segments[s].firstChild = targets[0];
+      segments[s].nextSibling = targets[1];
+      const int32_t p = links[s][2];
+      segments[s].parent = (valid(p) && up.Join(p, s)) ? &segments[p] : nullptr;
+    }
+  }
+
+  // 0x3000: the camera record, then its keys.
+  bool Camera(Range body) {
+    if (!Fits(body, OVM_CAMERA_SIZE)) return false;
+    const int32_t keyCount = I32(At(body.pos + 105));
+    if (keyCount < 0 ||
+        static_cast<uint64_t>(keyCount) * OVM_CAMERA_KEY_SIZE > body.left() - OVM_CAMERA_SIZE)
+      return false;
+    if (!apply_) return true;
+    OV_Camera* camera = OV_AllocCamera();
+    if (!camera) return false;
+    OV_InitCamera(camera);
+    ReadCamera(At(body.pos), camera);
+    camera->lastFrame = 0;
+    if (keyCount > 0) {
+      camera->keys = static_cast<OV_CameraKey*>(std::calloc(static_cast<size_t>(keyCount), sizeof(OV_CameraKey)));
+      if (!camera->keys) {
+        std::free(camera);
+        return false;
+      }
+      for (int32_t i = 0; i < keyCount; ++i) {
+        ReadCameraKey(At(body.pos + OVM_CAMERA_SIZE + static_cast<size_t>(i) * OVM_CAMERA_KEY_SIZE), &camera->keys[i]);
+        if (camera->keys[i].header.frame > camera->lastFrame) camera->lastFrame = camera->keys[i].header.frame;
+      }
+    }
+    cameras.push_back(camera);
+    return true;
+  }
+
+  const uint8_t* data_;
+  size_t size_;
+  int32_t flags_;
+  bool apply_;
+  OV_Model* model_ = nullptr;
+  int32_t tableMap_[OVM_MAX_FILE_TABLES] = {};
+  int32_t textureMap_[OVM_MAX_FILE_TEXTURES] = {};
+  int32_t materialMap_[OVM_MAX_FILE_MATERIALS] = {};
+  int32_t tableCount_ = 0, textureCount_ = 0, materialCount_ = 0;
+};
+
+}  // namespace
+
+OV_FaceUnits OV_FaceUnitsFor(uint16_t material) {
+  OV_FaceUnits units{};
+  units.floatUnits = OV_FloatTexCoords != 0;
+  const OV_Material* m = (OV_Materials && material < OV_MaxMaterials) ? &OV_Materials[material] : nullptr;
+  const OV_Texture* t = nullptr;
+  if (m && OV_Textures && m->texture >= 0 && m->texture < OV_MaxTextures && OV_Textures[m->texture].name)
+    t = &OV_Textures[m->texture];
+  if (units.floatUnits) {
+    units.ku = t ? t->uScale * 255.0f : 255.0f;
+    units.kv = t ? t->vScale * 255.0f : 255.0f;
+    units.ks = 1.0f;
+  } else {
+    units.ku = t ? static_cast<float>(t->width) * 65536.0f : 1.0f;
+    units.kv = t ? static_cast<float>(t->height) * 65536.0f : 1.0f;
+    units.ks = m ? static_cast<float>(m->shades) * 65536.0f : 0.0f;
+  }
+  return units;
+}
+
+uint32_t OV_FaceValueFromFile(float fraction, float k, bool floatUnits) {
+  const float value = fraction * k;
+  if (floatUnits) return std::bit_cast<uint32_t>(value);
+  // Truncation toward zero; a value outside 32 bits saturates and NaN gives 0, where a plain
+  // conversion would be undefined.
+  int32_t fixed;
+  if (!(value == value)) fixed = 0;
+  else if (value >= 2147483648.0f) fixed = INT32_MAX;
+  else if (value < -2147483648.0f) fixed = INT32_MIN;
+  else fixed = static_cast<int32_t>(value);
+  return static_cast<uint32_t>(fixed);
+}
+
+float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits) {
+  if (k == 0.0f || !std::isfinite(k)) return 0.0f;
+  double wanted;
+  if (floatUnits) {
+    const float value = std::bit_cast<float>(bits);
+    if (std::isnan(value)) return 0.0f;
+    wanted = static_cast<double>(value) / k;
+  } else {
+    wanted = static_cast<double>(static_cast<int32_t>(bits)) / k;
+    if (wanted == 0.0) return 0.0f;
+  }
+  const float guess = static_cast<float>(wanted);
+  // The nearest float usually reads back as the value. Where the float grid is coarser or
+  // finer than the value's steps it may not; a neighbour a few steps away then does.
+  if (OV_FaceValueFromFile(guess, k, floatUnits) == bits) return guess;
+  float best = guess;
+  double bestDistance = -1.0;
+  for (const float direction : {INFINITY, -INFINITY}) {
+    float c = guess;
+    for (int step = 0; step < 4; ++step) {
+      c = std::nextafter(c, direction);
+      if (OV_FaceValueFromFile(c, k, floatUnits) != bits) continue;
+      const double distance = std::fabs(static_cast<double>(c) - wanted);
+      if (bestDistance < 0 || distance < bestDistance) {
+        best = c;
+        bestDistance = distance;
+      }
+    }
+  }
+  return std::isnan(best) ? 0.0f : best;
+}
+
+OV_Model* OV_ParseOVM(const uint8_t* bytes, size_t size, int32_t flags) {
+  OV_ModelMaterialCount = 0;
+  if (!bytes) return nullptr;
+  {
+    Reader check(bytes, size, flags, false);
+    if (!check.Run(nullptr)) return nullptr;
+  }
+  OV_Model* model = OV_AllocModel();
+  if (!model) return nullptr;
+  Reader reader(bytes, size, flags, true);
+  if (!reader.Run(model)) return nullptr;  // only memory exhaustion gets here
+  for (OV_Camera* camera : reader.cameras) OV_AddCamera(camera);
+  model->lastFrame = reader.highestFrame;
+  OV_ModelBounds(model);
+  return model;
+}
+
+OV_Model* OV_LoadOVM(const char* name, int32_t flags) {
+  OV_ModelMaterialCount = 0;
+  int64_t size = 0;
+  const OV_OpenStatus status = OV_OpenArchiveAware(name, &size);
+  if (status == OV_OPEN_BAD_PASSWORD) OV_FatalError("Incorrect password", "LOVM_File_Open");
+  if (status != OV_OPEN_OK) return nullptr;
+  // The whole file is read at once and parsed in memory: the texture and shade-table loads
+  // during the parse reuse the shared stream, and the parse never touches the disk again.
+  std::vector<uint8_t> bytes;
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), OV_ArchiveFile));
+  }
+  OV_CloseArchiveFile();
+  return OV_ParseOVM(bytes.data(), bytes.size(), flags);
+}

@@ -1,0 +1,104 @@
+// The OVM model file and its reader.
+//
+// The file is a tree of chunks: a 16-bit id, a 32-bit length that counts the 6 header
+// bytes, then the body. Everything is little-endian; floats are 32-bit IEEE. The file is one
+// main chunk 0x0303 holding the version, the shade-table and texture names, the materials,
+// the model name, the segments and at most one camera.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/ov_records.h"
+
+// Chunk ids.
+enum : uint16_t {
+  OVM_MAIN = 0x0303,
+  OVM_VERSION = 0x0000,
+  OVM_MODEL_NAME = 0x0100,
+  OVM_MODEL_VALUE = 0x0101,
+  OVM_SEGMENTS = 0x1000,
+  OVM_SEG_NAME = 0x1010,
+  OVM_SEG_FLAGS = 0x1020,
+  OVM_SEG_VERTICES = 0x1030,
+  OVM_SEG_FACES = 0x1040,
+  OVM_SEG_PIVOT = 0x1F00,
+  OVM_SEG_MATRIX = 0x1F10,
+  OVM_SEG_ROTATION_KEYS = 0x1F20,
+  OVM_SEG_POSITION_KEYS = 0x1F30,
+  OVM_SEG_SCALE_KEYS = 0x1F40,
+  OVM_SEG_LINKS = 0x1F50,
+  OVM_TABLE_NAMES = 0x2000,
+  OVM_TEXTURE_NAMES = 0x2010,
+  OVM_MATERIALS = 0x2100,
+  OVM_MAT_NAME = 0x2101,
+  OVM_MAT_METHOD = 0x2102,
+  OVM_MAT_TEXTURE = 0x2103,
+  OVM_MAT_BASE_COLOR = 0x2104,
+  OVM_MAT_SHADES = 0x2105,
+  OVM_MAT_SHADE_TABLE = 0x2106,
+  OVM_MAT_ENVIRONMENT = 0x2107,
+  OVM_MAT_MIPMAP = 0x2108,
+  OVM_MAT_COLOR = 0x2109,
+  OVM_MAT_END = 0x2199,
+  OVM_CAMERA = 0x3000,
+};
+
+// Record sizes in the file.
+constexpr int OVM_CHUNK_HEADER_SIZE = 6;
+constexpr int OVM_VERTEX_SIZE = 18;
+constexpr int OVM_FACE_SIZE = 61;
+constexpr int OVM_KEY_HEADER_SIZE = 26;
+constexpr int OVM_VECTOR_KEY_SIZE = 102;
+constexpr int OVM_ROTATION_KEY_SIZE = 122;
+constexpr int OVM_CAMERA_SIZE = 113;
+constexpr int OVM_CAMERA_KEY_SIZE = 58;
+constexpr int OVM_MAX_STRING = 80;         // a string with its 0 byte
+constexpr int OVM_MAX_MATERIAL_NAME = 18;  // characters
+// What one file can number: the sizes of the reader's maps.
+constexpr int OVM_MAX_FILE_TABLES = 32;
+constexpr int OVM_MAX_FILE_TEXTURES = 256;
+constexpr int OVM_MAX_FILE_MATERIALS = 512;
+
+// Skip flags of OV_LoadOVM.
+enum : int32_t {
+  OVM_SKIP_MATERIALS = 1,
+  OVM_SKIP_TABLES = 2,
+  OVM_SKIP_TEXTURES = 4,
+};
+
+// Items of the last model read (or names of the last model written): the editors use them
+// as the numbers of items in use.
+extern int32_t OV_ModelTableCount;
+extern int32_t OV_ModelTextureCount;
+extern int32_t OV_ModelMaterialCount;
+
+// Reads a model file: registers its shade tables and textures (the latter through the
+// driver slot OVGFX_LoadTexture), adds its materials, renumbers every reference into the
+// engine's tables and converts face coordinates and shades into the installed driver's
+// units. Returns null when the file cannot be opened or read: not an OVM file, a chunk
+// shorter than its header, a count or length that does not fit its chunk. Smaller faults
+// are repaired while reading (an index out of range becomes 0, a bad hierarchy link is
+// dropped, an over-long string is cut).
+OV_Model* OV_LoadOVM(const char* name, int32_t flags);
+
+// Parses a model file held in memory, as OV_LoadOVM does after reading the file.
+OV_Model* OV_ParseOVM(const uint8_t* bytes, size_t size, int32_t flags);
+
+// Face corner values between the file's fractions and the installed driver's units.
+// Software units (OV_FloatTexCoords 0): the 16.16 value trunc(fraction x k), k = texture
+// width (height) x 65536 for u (v), 1.0 for a material without a texture, shades x 65536 for
+// the shade. Direct3D units: the float fraction x k, k = texture scale x 255 (255 without a
+// texture), 1.0 for the shade.
+struct OV_FaceUnits {
+  float ku, kv, ks;
+  bool floatUnits;
+};
+// The factors for faces of a table material (any number; one outside the table has none).
+OV_FaceUnits OV_FaceUnitsFor(uint16_t material);
+// The bits of a face value read from a file fraction.
+uint32_t OV_FaceValueFromFile(float fraction, float k, bool floatUnits);
+// The fraction to write for a face value: of the floats that read back as exactly this
+// value, the one nearest to value / k, so that a saved file loads and saves again to the
+// same bytes. A zero factor, and any value that would give NaN, write 0.0.
+float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits);

@@ -1,0 +1,406 @@
+#include "render/ov_facepipe.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "ddraw/ovglobal.h"
+#include "engine/ov_lighting.h"
+#include "engine/ov_material.h"
+#include "engine/ov_viewport.h"
+#include "render/ov_clip3d.h"
+
+OV_Triangle* OV_TriangleList = nullptr;
+int32_t OV_PolygonCount = 0;
+int32_t OV_DroppedTriangles = 0;
+
+OV_Face* OV_CurFace = nullptr;
+OV_Material* OV_CurMaterial = nullptr;
+uint16_t OV_CurMaterialNumber = 0;
+int32_t OV_CurRenderMethod = 0;
+OV_Vertex* OV_CurVertex[3] = {};
+OV_TransformedVertex* OV_CurTransformed[3] = {};
+float OV_CurDepth = 0.0f;
+uint8_t OV_CurMipShift = 0;
+int32_t OV_OneSided = 0;
+
+OV_Triangle* OV_CurTriangle = nullptr;
+OV_ScreenVertex* OV_CurScreenVertex[3] = {};
+OV_FaceValue* OV_SoftFaceMapping = nullptr;
+OV_ScreenVertex OV_ClipInput[3] = {};
+int32_t OV_ClipFogged = 0;
+
+uint8_t OV_FogEnable = 0;
+float OV_FogStart = 0.0f, OV_FogEnd = 0.0f, OV_FogScale = 0.0f;
+int32_t OV_FogLevel = 0;
+int32_t OV_FogShadeTable = 0;
+
+uint8_t OV_MipMapping = 0;
+float OV_MipMapDistance[4] = {};
+
+namespace {
+
+// On the clip path the handler's fog mark is collected here rather than in a list entry,
+// which may not exist when the list is full.
+OV_Triangle clipMarks;
+
+constexpr float kThirdDirect = std::bit_cast<float>(0x3EAAAAABu);
+constexpr float kThirdClipped = std::bit_cast<float>(0x3EAAAA9Fu);
+
+bool MaterialExists(uint32_t number) {
+  return OV_Materials && OV_MaxMaterials > 0 && number < static_cast<uint32_t>(OV_MaxMaterials);
+}
+
+bool MethodDrawn(int32_t method) { return method >= 1 && method < OV_SHADE_HANDLER_COUNT; }
+
+void SelectMaterial(uint16_t number) {
+  OV_CurMaterialNumber = number;
+  OV_CurMaterial = &OV_Materials[number];
+}
+
+// Face depth by the sort method; other methods leave OV_CurDepth as it was.
+void FaceDepth(float z0, float z1, float z2, float third) {
+  switch (OV_SortMethod) {
+    case 1: OV_CurDepth = std::max(std::max(z0, z1), z2); break;
+    case 2: OV_CurDepth = std::min(std::min(z0, z1), z2); break;
+    case 3: OV_CurDepth = (z2 + z0 + z1) * third; break;
+    default: break;
+  }
+}
+
+// The distance material; false when the substitute does not exist or is not drawable.
+bool DistanceMaterial() {
+  if (!OV_MipMapping || !OV_CurMaterial->mipMap) return true;
+  const float d = OV_CurDepth;
+  int k;
+  if (d > OV_MipMapDistance[3]) k = 3;
+  else if (d > OV_MipMapDistance[2]) k = 2;
+  else if (d > OV_MipMapDistance[1]) k = 1;
+  else if (d > OV_MipMapDistance[0]) k = 0;
+  else return true;
+  const uint16_t number = OV_CurMaterial->mipMapMaterial[k];
+  if (!MaterialExists(number)) return false;
+  OV_CurMipShift = OV_CurMaterial->mipMapShift[k];
+  SelectMaterial(number);
+  return MethodDrawn(OV_CurMaterial->renderMethod);
+}
+
+// The material rule for one side: front needs flag 0x2 and keeps the material, back needs
+// 0x4 and takes the back material. False when the side is not drawn.
+bool ApplyFacing(bool front) {
+  const OV_Face* f = OV_CurFace;
+  if (front) return (f->flags & OV_FACE_FRONT) != 0;
+  if (!(f->flags & OV_FACE_BACK)) return false;
+  if (!MaterialExists(f->backMaterial)) return false;
+  SelectMaterial(f->backMaterial);
+  return MethodDrawn(OV_CurMaterial->renderMethod);
+}
+
+// Facing of a face that crosses the view volume, decided once in camera space: the sign of
+// the triple product of its corners equals the sign of the projected area of every piece
+// the clipper can cut from it, so no sliver is flipped or dropped by rounding.
+bool FrontFacingInCameraSpace() {
+  double p[3][3];
+  for (int k = 0; k < 3; ++k) {
+    p[k][0] = OV_CurTransformed[k]->cx;
+    p[k][1] = OV_CurTransformed[k]->cy;
+    p[k][2] = OV_CurTransformed[k]->z;
+  }
+  const double cx = p[1][1] * p[2][2] - p[1][2] * p[2][1];
+  const double cy = p[1][2] * p[2][0] - p[1][0] * p[2][2];
+  const double cz = p[1][0] * p[2][1] - p[1][1] * p[2][0];
+  double t = p[0][0] * cx + p[0][1] * cy + p[0][2] * cz;
+  // Screen y grows downward; a mirrored viewport scale flips the sense.
+  if (OV_CurrentViewport.scaleX * OV_CurrentViewport.scaleY < 0.0f) t = -t;
+  return !(t > 0.0);
+}
+
+bool RoomForOne() {
+  if (OV_TriangleList && OV_SortKeys && OV_PolygonCount >= 0 && OV_PolygonCount < OV_MaxPolygons) return true;
+  ++OV_DroppedTriangles;
+  return false;
+}
+
+void CallHandler() {
+  OV_SoftFaceMapping = &OV_CurFace->u[0];
+  OV_ShadeHandlers[OV_CurMaterial->renderMethod]();
+}
+
+int32_t VertexLight(int k) {
+  OV_TransformedVertex* tv = OV_CurTransformed[k];
+  if (tv->cacheKey == -1025) tv->cacheKey = static_cast<int16_t>(OV_VertexLight(OV_CurVertex[k], tv));
+  return tv->cacheKey;
+}
+
+void SetOneSided() { OV_OneSided = (OV_CurFace->flags & OV_FACE_BACK) ? 0 : 1; }
+
+int32_t ClampGouraud(int32_t s, int32_t shades) {
+  const int32_t top = OV_WrapShl(shades, 16);
+  if (s > top) s = top;
+  if (s < 0x10000) s = 0x10000;
+  return s;
+}
+
+int32_t EnvCoord(int16_t n) { return OV_WrapShl(static_cast<int32_t>(n) + 1024, 13); }
+
+void TextureCoordinates() {
+  const OV_Material* m = OV_CurMaterial;
+  const OV_Face* f = OV_CurFace;
+  if (m->environmentMap && m->environmentAxis <= 2) {
+    for (int k = 0; k < 3; ++k) {
+      const OV_Vertex* v = OV_CurVertex[k];
+      OV_ScreenVertex* s = OV_CurScreenVertex[k];
+      switch (m->environmentAxis) {
+        case 0: s->u = EnvCoord(v->rz), s->v = EnvCoord(v->ry); break;
+        case 1: s->u = EnvCoord(v->rx), s->v = EnvCoord(v->rz); break;
+        default: s->u = EnvCoord(v->rx), s->v = EnvCoord(v->ry); break;
+      }
+    }
+    return;
+  }
+  // Axes other than 0..2 define no mapping: such faces keep their own coordinates.
+  if (OV_CurMipShift != 0) {
+    const int shift = std::min<int>(OV_CurMipShift, 31);
+    for (int k = 0; k < 3; ++k) {
+      OV_CurScreenVertex[k]->u = std::max(f->u[k].fixed() >> shift, 0x10000);
+      OV_CurScreenVertex[k]->v = std::max(f->v[k].fixed() >> shift, 0x10000);
+    }
+    return;
+  }
+  for (int k = 0; k < 3; ++k) {
+    OV_CurScreenVertex[k]->u = f->u[k].fixed();
+    OV_CurScreenVertex[k]->v = f->v[k].fixed();
+  }
+}
+
+void FogIfEnabled() {
+  if (OV_FogEnable) OV_ApplyFog();
+}
+
+}  // namespace
+
+void OV_ShadeColorFlat() {
+  for (int k = 0; k < 3; ++k) OV_CurScreenVertex[k]->shade = OV_CurMaterial->baseColor;
+}
+
+void OV_ShadeLitFlat() {
+  SetOneSided();
+  const int32_t l = OV_FaceLight(OV_CurFace);
+  const int32_t shade = OV_WrapAdd(OV_CurMaterial->baseColor, OV_WrapMul(l, OV_CurMaterial->shades) >> 10);
+  for (int k = 0; k < 3; ++k) OV_CurScreenVertex[k]->shade = shade;
+}
+
+void OV_ShadeVertexColors() {
+  for (int k = 0; k < 3; ++k) OV_CurScreenVertex[k]->shade = OV_CurFace->shade[k].fixed();
+}
+
+void OV_ShadeGouraud() {
+  SetOneSided();
+  const OV_Material* m = OV_CurMaterial;
+  for (int k = 0; k < 3; ++k) {
+    const int32_t s = ClampGouraud(OV_WrapMul(OV_WrapMul(VertexLight(k), m->shades), 64), m->shades);
+    OV_CurScreenVertex[k]->shade = OV_WrapAdd(s, OV_WrapShl(m->baseColor, 16));
+  }
+  FogIfEnabled();
+}
+
+void OV_ShadeTextured() { TextureCoordinates(); }
+
+void OV_ShadeColorFlatTextured() {
+  for (int k = 0; k < 3; ++k) OV_CurScreenVertex[k]->shade = OV_CurFace->shade[0].fixed();
+  TextureCoordinates();
+}
+
+void OV_ShadeLitFlatTextured() {
+  SetOneSided();
+  const int32_t l = OV_FaceLight(OV_CurFace);
+  const int32_t shade =
+      OV_WrapAdd(OV_CurFace->shade[0].fixed(), OV_WrapMul(OV_WrapMul(l, OV_CurMaterial->shades), 64));
+  for (int k = 0; k < 3; ++k) OV_CurScreenVertex[k]->shade = shade;
+  TextureCoordinates();
+}
+
+void OV_ShadeColorGouraudTextured() {
+  for (int k = 0; k < 3; ++k) OV_CurScreenVertex[k]->shade = OV_CurFace->shade[k].fixed();
+  TextureCoordinates();
+  FogIfEnabled();
+}
+
+void OV_ShadeGouraudTextured() {
+  SetOneSided();
+  const OV_Material* m = OV_CurMaterial;
+  for (int k = 0; k < 3; ++k) {
+    const int32_t lit = OV_WrapMul(OV_WrapMul(VertexLight(k), m->shades), 64);
+    OV_CurScreenVertex[k]->shade = ClampGouraud(OV_WrapAdd(lit, OV_CurFace->shade[k].fixed()), m->shades);
+  }
+  FogIfEnabled();
+  TextureCoordinates();
+}
+
+void OV_ApplyFog() {
+  for (int k = 0; k < 3; ++k) {
+    const float z = OV_CurTransformed[k]->z;
+    OV_ScreenVertex* s = OV_CurScreenVertex[k];
+    if (z > OV_FogEnd) {
+      s->shade = OV_FogLevel;
+      OV_CurTriangle->flags |= OV_TRI_FOGGED;
+    } else if (z > OV_FogStart) {
+      const float delta = static_cast<float>(OV_WrapSub(OV_FogLevel, s->shade)) * (z - OV_FogStart) * OV_FogScale;
+      s->shade = OV_WrapAdd(s->shade, OV_Nearest(delta));
+      OV_CurTriangle->flags |= OV_TRI_FOGGED;
+    }
+  }
+}
+
+const OV_ShadeHandler OV_ShadeHandlers[OV_SHADE_HANDLER_COUNT] = {
+    nullptr,                                                          // 0 NULL_TYPE
+    OV_ShadeColorFlat, OV_ShadeColorFlat,                             // 1-2
+    OV_ShadeLitFlat,                                                  // 3
+    OV_ShadeVertexColors,                                             // 4
+    OV_ShadeGouraud,                                                  // 5
+    OV_ShadeTextured, OV_ShadeTextured, OV_ShadeTextured,             // 6-8
+    OV_ShadeTextured, OV_ShadeTextured, OV_ShadeTextured,             // 9-11
+    OV_ShadeColorFlatTextured, OV_ShadeColorFlatTextured,             // 12-13
+    OV_ShadeColorFlatTextured, OV_ShadeColorFlatTextured,             // 14-15
+    OV_ShadeColorFlatTextured, OV_ShadeColorFlatTextured,             // 16-17
+    OV_ShadeLitFlatTextured, OV_ShadeLitFlatTextured,                 // 18-19
+    OV_ShadeLitFlatTextured, OV_ShadeLitFlatTextured,                 // 20-21
+    OV_ShadeLitFlatTextured, OV_ShadeLitFlatTextured,                 // 22-23
+    OV_ShadeColorGouraudTextured, OV_ShadeColorGouraudTextured,       // 24-25
+    OV_ShadeColorGouraudTextured, OV_ShadeColorGouraudTextured,       // 26-27
+    OV_ShadeColorGouraudTextured, OV_ShadeColorGouraudTextured,       // 28-29
+    OV_ShadeGouraudTextured, OV_ShadeGouraudTextured,                 // 30-31
+    OV_ShadeGouraudTextured, OV_ShadeGouraudTextured,                 // 32-33
+    OV_ShadeGouraudTextured, OV_ShadeGouraudTextured,                 // 34-35
+    OV_ShadeTextured, OV_ShadeTextured, OV_ShadeTextured,             // 36-38
+    OV_ShadeTextured, OV_ShadeTextured, OV_ShadeTextured,             // 39-41
+    OV_ShadeVertexColors,                                             // 42
+    OV_ShadeGouraud,                                                  // 43
+    OV_ShadeTextured, OV_ShadeTextured, OV_ShadeTextured,             // 44-46
+    OV_ShadeTextured,                                                 // 47
+    OV_ShadeColorFlatTextured, OV_ShadeColorFlatTextured,             // 48-49
+    OV_ShadeColorFlatTextured, OV_ShadeColorFlatTextured,             // 50-51
+    OV_ShadeLitFlatTextured, OV_ShadeLitFlatTextured,                 // 52-53
+    OV_ShadeLitFlatTextured, OV_ShadeLitFlatTextured,                 // 54-55
+    OV_ShadeColorGouraudTextured, OV_ShadeColorGouraudTextured,       // 56-57
+    OV_ShadeColorGouraudTextured, OV_ShadeColorGouraudTextured,       // 58-59
+    OV_ShadeGouraudTextured, OV_ShadeGouraudTextured,                 // 60-61
+    OV_ShadeGouraudTextured, OV_ShadeGouraudTextured,                 // 62-63
+    OV_ShadeTextured, OV_ShadeTextured, OV_ShadeTextured,             // 64-66
+    OV_ShadeTextured,                                                 // 67
+    OV_ShadeLitFlat,                                                  // 68 T_SOURCETRANSFORM
+    OV_ShadeTextured, OV_ShadeTextured,                               // 69-70
+};
+
+void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVertex* /*transformed*/, int32_t count) {
+  if (!faces) return;
+  for (int32_t i = 0; i < count; ++i) {
+    OV_Face* face = &faces[i];
+    OV_CurFace = face;
+    if (!MaterialExists(face->material)) continue;
+    SelectMaterial(face->material);
+    OV_CurRenderMethod = OV_CurMaterial->renderMethod;
+    if (!MethodDrawn(OV_CurRenderMethod)) continue;
+    OV_CurMipShift = 0;
+
+    bool linked = true;
+    for (int k = 0; k < 3; ++k) {
+      OV_Vertex* v = face->vertices[k];
+      if (!v || !v->transformed) {
+        linked = false;
+        break;
+      }
+      OV_CurVertex[k] = v;
+      OV_CurTransformed[k] = v->transformed;
+    }
+    if (!linked) continue;
+    const OV_TransformedVertex* t0 = OV_CurTransformed[0];
+    const OV_TransformedVertex* t1 = OV_CurTransformed[1];
+    const OV_TransformedVertex* t2 = OV_CurTransformed[2];
+    const uint32_t o0 = t0->clipFlags, o1 = t1->clipFlags, o2 = t2->clipFlags;
+
+    if ((o0 | o1 | o2) == 0) {
+      FaceDepth(t0->z, t1->z, t2->z, kThirdDirect);
+      if (!DistanceMaterial()) continue;
+      const float c = (t2->sy - t0->sy) * (t1->sx - t0->sx) - (t1->sy - t0->sy) * (t2->sx - t0->sx);
+      if (!ApplyFacing(!std::signbit(c))) continue;
+      if (!RoomForOne()) continue;
+      OV_Triangle* tri = &OV_TriangleList[OV_PolygonCount];
+      OV_CurTriangle = tri;
+      OV_SortKeys[OV_PolygonCount] = OV_Nearest(OV_CurDepth);
+      tri->flags = 0;
+      tri->material = OV_CurMaterialNumber;
+      for (int k = 0; k < 3; ++k) {
+        const OV_TransformedVertex* tv = OV_CurTransformed[k];
+        OV_ScreenVertex* s = &tri->v[k];
+        OV_CurScreenVertex[k] = s;
+        s->cx = tv->cx;
+        s->cy = tv->cy;
+        s->cz = tv->z;
+        s->invZ = tv->invZ;
+        s->x = OV_Nearest(tv->sx * 65536.0f);
+        s->y = OV_Nearest(tv->sy * 65536.0f);
+        s->reserved = 0;
+        s->clipFlags = 0;
+      }
+      CallHandler();
+      ++OV_PolygonCount;
+      continue;
+    }
+    if (o0 & o1 & o2) continue;
+
+    if (OV_MipMapping) {
+      FaceDepth(t0->z, t1->z, t2->z, kThirdDirect);
+      if (!DistanceMaterial()) continue;
+    }
+    // Facing is decided here, once for the whole face, and the material of the drawn side
+    // shades it, as on the direct path.
+    if (!ApplyFacing(FrontFacingInCameraSpace())) continue;
+    for (int k = 0; k < 3; ++k) {
+      const OV_TransformedVertex* tv = OV_CurTransformed[k];
+      OV_ScreenVertex* s = &OV_ClipInput[k];
+      s->cx = tv->cx;
+      s->cy = tv->cy;
+      s->cz = tv->z;
+      s->invZ = tv->invZ;
+      s->clipFlags = tv->clipFlags;
+      s->x = OV_Nearest(tv->sx * 65536.0f);
+      s->y = OV_Nearest(tv->sy * 65536.0f);
+      s->reserved = 0;
+      OV_CurScreenVertex[k] = s;
+    }
+    clipMarks.flags = 0;
+    OV_CurTriangle = &clipMarks;
+    CallHandler();
+    OV_ClipFogged = clipMarks.flags & OV_TRI_FOGGED;
+    OV_SoftClipTriangle(&OV_ClipInput[0], &OV_ClipInput[1], &OV_ClipInput[2], 32);
+  }
+}
+
+void OV_EmitTriangle(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c) {
+  // The facing and the material were settled for the whole face before clipping.
+  const bool keyed = OV_SortMethod >= 1 && OV_SortMethod <= 3;
+  switch (OV_SortMethod) {
+    case 1: OV_CurDepth = std::max(std::max(a->cz, b->cz), c->cz); break;
+    case 2: OV_CurDepth = std::min(std::min(a->cz, b->cz), c->cz); break;
+    case 3: OV_CurDepth = (b->cz + c->cz + a->cz) * kThirdClipped; break;
+    default: break;
+  }
+  if (!RoomForOne()) return;
+  if (keyed) OV_SortKeys[OV_PolygonCount] = OV_Nearest(OV_CurDepth);
+  OV_Triangle* tri = &OV_TriangleList[OV_PolygonCount];
+  tri->v[0] = *a;
+  tri->v[1] = *b;
+  tri->v[2] = *c;
+  tri->flags = static_cast<uint8_t>(OV_ClipFogged & 0xFF);
+  tri->material = OV_CurMaterialNumber;
+  ++OV_PolygonCount;
+}
+
+void OV_SoftSetFogRange(float start, float end) {
+  OV_FogEnd = end;
+  OV_FogStart = start;
+  OV_FogScale = 1.0f / (end - start);
+}
+
+void OV_SetFog(uint8_t on) { OV_FogEnable = on; }

@@ -1,0 +1,191 @@
+// Shared machinery of the rasterizers: the per-triangle write window, the guarded run
+// writer, the vertex order and the two-half triangle walk. Internal to render/.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "render/ov_fixed.h"
+#include "render/ov_raster.h"
+#include "render/ov_span.h"
+
+namespace ov_raster {
+
+// Per-triangle state that the span state of ov_span.h does not hold.
+struct TriangleState {
+  OV_TexImage tex;
+  bool wrapOk;  // the texture meets the W contract
+  // The write window: the surface intersected with the clip window's left, top and bottom.
+  int32_t colMin, colMax, rowMin, rowMax;
+  // Offset-table technique: entries of OV_SpanOffsetTable built so far and the gradients
+  // they stand for.
+  int32_t offsetBuilt;
+  int32_t offsetDu, offsetDv;
+};
+
+extern TriangleState g;
+
+// Sets the write window from the raster target; false when nothing can be drawn.
+bool BeginWindow();
+// BeginWindow, then takes a texture; false for a missing or malformed image.
+bool BeginTexture(const OV_TexImage* image);
+
+inline uint8_t* RowAddress(int32_t y) {
+  return OV_Target.pixels + static_cast<ptrdiff_t>(y) * OV_Target.pitch;
+}
+
+// Scratch row for runs that cross the write window: a run is drawn whole into it and only
+// its visible part copied back, so the visible pixels are those of the unguarded run.
+constexpr int32_t kScratchSize = 65536 + 64;
+extern uint8_t scratch[kScratchSize];
+
+// Draws the n pixels of a run starting at column col of a row: draw(d) writes pixel k at
+// d[k]. Columns outside the write window are not written.
+template <class Draw>
+inline void Emit(uint8_t* row, int32_t col, int32_t n, Draw&& draw) {
+  if (n < 1) return;
+  const int64_t last = static_cast<int64_t>(col) + n - 1;
+  if (col >= g.colMin && last <= g.colMax) {
+    draw(row + col);
+    return;
+  }
+  if (col > g.colMax || last < g.colMin || n > kScratchSize) return;
+  const int32_t a = std::max(col, g.colMin);
+  const int32_t b = static_cast<int32_t>(std::min<int64_t>(last, g.colMax));
+  std::memset(scratch, 0, static_cast<size_t>(n));
+  std::memcpy(scratch + (a - col), row + a, static_cast<size_t>(b - a + 1));
+  draw(scratch);
+  std::memcpy(row + a, scratch + (a - col), static_cast<size_t>(b - a + 1));
+}
+
+// Whether a plain run of count pixels from (u, v) stepping (du, dv) stays inside the image.
+// vCarry: the v fraction may gain one unit per pixel from the light that shares its adder.
+inline bool PlainInRange(int32_t u, int32_t du, int32_t v, int32_t dv, int32_t count, bool vCarry) {
+  const int64_t k = count - 1;
+  const int64_t u1 = static_cast<int64_t>(u) + k * du;
+  const int64_t v1 = static_cast<int64_t>(v) + k * dv;
+  const int64_t uLimit = static_cast<int64_t>(g.tex.width) << 16;
+  const int64_t vLimit = static_cast<int64_t>(g.tex.height) << 16;
+  if (std::min<int64_t>(u, u1) < 0 || std::max<int64_t>(u, u1) >= uLimit) return false;
+  const int64_t vTop = std::max<int64_t>(v, v1) + (vCarry ? k : 0);
+  return std::min<int64_t>(v, v1) >= 0 && vTop < vLimit;
+}
+
+// The three vertices by y (16.16 or rows, as the caller passes them), ties settled by the
+// fixed comparisons of the walk.
+inline void Order(int32_t y0, int32_t y1, int32_t y2, int& top, int& mid, int& bot) {
+  if (y0 < y1) {
+    if (y2 < y0) top = 2, mid = 0, bot = 1;
+    else if (y2 < y1) top = 0, mid = 2, bot = 1;
+    else top = 0, mid = 1, bot = 2;
+  } else {
+    if (y2 < y1) top = 2, mid = 1, bot = 0;
+    else if (y0 < y2) top = 1, mid = 0, bot = 2;
+    else top = 1, mid = 2, bot = 0;
+  }
+}
+
+// Values an edge carries besides x: NI 16.16 integers, NF floats.
+template <int NI, int NF>
+struct Values {
+  int32_t x;
+  int32_t i[NI > 0 ? NI : 1];
+  float f[NF > 0 ? NF : 1];
+};
+
+template <int NI, int NF>
+struct Edge {
+  Values<NI, NF> at;    // running values
+  Values<NI, NF> step;  // per row
+
+  void Start(const Values<NI, NF>& v) { at = v; }
+  // Integer steps: 32-bit differences divided by the rows, truncating; float steps: the
+  // difference times the reciprocal of the rows.
+  void Steps(const Values<NI, NF>& a, const Values<NI, NF>& b, int32_t rows) {
+    step.x = OV_WrapSub(b.x, a.x) / rows;
+    for (int k = 0; k < NI; ++k) step.i[k] = OV_WrapSub(b.i[k], a.i[k]) / rows;
+    if constexpr (NF > 0) {
+      const float inv = 1.0f / static_cast<float>(rows);
+      for (int k = 0; k < NF; ++k) step.f[k] = (b.f[k] - a.f[k]) * inv;
+    }
+  }
+  void Advance(bool values) {
+    at.x = OV_WrapAdd(at.x, step.x);
+    if (!values) return;
+    for (int k = 0; k < NI; ++k) at.i[k] = OV_WrapAdd(at.i[k], step.i[k]);
+    for (int k = 0; k < NF; ++k) at.f[k] += step.f[k];
+  }
+};
+
+// The two-half walk of a triangle (vertex order on the full 16.16 y; the short edge runs on
+// into the lower half). Tech supplies:
+//   static constexpr int NI, NF; static constexpr bool kLeftValuesOnly;
+//   Values<NI, NF> Load(const OV_ScreenVertex&);
+//   bool Begin();                              after the zero-row test; false: draw nothing
+//   void Gradients(const Edge& a, const Edge& b);   from a minus b, once per triangle
+//   void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n);
+//   void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
+//   void End();
+template <class Tech>
+void Walk(const OV_Triangle* tri, Tech& tech) {
+  using E = Edge<Tech::NI, Tech::NF>;
+  const OV_ScreenVertex* v = tri->v;
+  int t, m, b;
+  Order(v[0].y, v[1].y, v[2].y, t, m, b);
+  const OV_ScreenVertex& top = v[t];
+  const OV_ScreenVertex& mid = v[m];
+  const OV_ScreenVertex& bot = v[b];
+  const int32_t topRow = top.y >> 16, midRow = mid.y >> 16, botRow = bot.y >> 16;
+  if (botRow == topRow) return;
+  if (!tech.Begin()) return;
+  const auto vt = tech.Load(top), vm = tech.Load(mid), vb = tech.Load(bot);
+  E longEdge, shortEdge;
+  longEdge.Start(vt);
+  longEdge.Steps(vt, vb, botRow - topRow);
+  const int32_t lastRow = g.rowMax;
+  int32_t y = topRow;
+  auto rows = [&](int32_t count, E& left, E& right) {
+    for (int32_t k = 0; k < count; ++k, ++y) {
+      if (y >= g.rowMin) tech.Row(RowAddress(y), y, left, right);
+      left.Advance(true);
+      right.Advance(!Tech::kLeftValuesOnly);
+    }
+  };
+  const int32_t n = midRow - topRow;
+  if (n > 0) {
+    shortEdge.Start(vt);
+    shortEdge.Steps(vt, vm, n);
+    const bool shortLeft = shortEdge.step.x < longEdge.step.x;
+    E& left = shortLeft ? shortEdge : longEdge;
+    E& right = shortLeft ? longEdge : shortEdge;
+    tech.Gradients(right, left);
+    tech.Prepared(top, mid, longEdge.step.x, n);
+    int32_t count = n;
+    if (topRow + count - 1 > lastRow) count = lastRow - topRow + 1;
+    if (count > 0) rows(count, left, right);
+    if (count < n) {  // cut at the last row: the lower half lies below it
+      tech.End();
+      return;
+    }
+  }
+  const int32_t mrows = botRow - midRow;
+  if (mrows > 0) {
+    if (n <= 0) shortEdge.Start(vm);
+    shortEdge.Steps(vm, vb, mrows);
+    const bool shortLeft = shortEdge.step.x > longEdge.step.x;
+    E& left = shortLeft ? shortEdge : longEdge;
+    E& right = shortLeft ? longEdge : shortEdge;
+    if (n <= 0) {
+      tech.Gradients(left, right);
+      tech.Prepared(top, mid, longEdge.step.x, 0);
+    }
+    int32_t count = mrows;
+    if (y + count - 1 > lastRow) count = lastRow - y + 1;
+    if (count > 0) rows(count, left, right);
+  }
+  tech.End();
+}
+
+}  // namespace ov_raster

@@ -1,0 +1,394 @@
+// The textured setups of all four pixel families (textured, flat-textured, gouraud-
+// textured, translucent) in the three techniques, their named span drivers and their
+// coverage forms. The families share one procedure per technique; they differ in the
+// loop's pixel operation, the lookup table and, for the translucent one, the right edge.
+#include <algorithm>
+#include <cstdlib>
+
+#include "ddraw/ovglobal.h"
+#include "render/ov_cover.h"
+#include "render/ov_drivers_impl.h"
+#include "render/ov_raster.h"
+#include "render/ov_spandrivers.h"
+
+using ov_raster::Edge;
+using ov_raster::g;
+using ov_raster::Values;
+using ov_span::Op;
+
+namespace {
+
+constexpr float kTexelScale = 1.5258791e-05f;  // one unit in the last place above 2^-16
+
+bool TableReady(Op op) { return op == Op::Textured || OV_SpanShadeTable != nullptr; }
+
+// Lookup table and last readable row of the triangle; set before the walk.
+void SetTable(const uint8_t* table, int32_t rows) {
+  OV_SpanShadeTable = table;
+  OV_SpanMaxRow = std::clamp(rows, 1, 256) - 1;
+}
+
+template <Op op>
+using AffineDriver = void (*)(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+template <Op op>
+using PerspDriver = void (*)(uint8_t*, int32_t, int32_t, float, float, float, float, float, float, int32_t, int32_t);
+
+// The driver of the texture mode's low byte: bits 0 and 1 XW, bit 0 W, bit 1 X, else plain.
+template <Op op>
+AffineDriver<op> PickAffine(int32_t mode) {
+  switch (mode & 3) {
+    case 3: return &ov_raster::AffineSpan<op, true, true, false>;
+    case 1: return &ov_raster::AffineSpan<op, true, false, false>;
+    case 2: return &ov_raster::AffineSpan<op, false, true, false>;
+    default: return &ov_raster::AffineSpan<op, false, false, false>;
+  }
+}
+
+template <Op op>
+PerspDriver<op> PickPersp(int32_t mode) {
+  switch (mode & 3) {
+    case 3: return &ov_raster::PerspSpan<op, true, true, false>;
+    case 1: return &ov_raster::PerspSpan<op, true, false, false>;
+    case 2: return &ov_raster::PerspSpan<op, false, true, false>;
+    default: return &ov_raster::PerspSpan<op, false, false, false>;
+  }
+}
+
+// Right-edge bias of the translucent family: two triangles that share an edge do not both
+// blend the column under it.
+template <Op op>
+constexpr int32_t kAffineBias = op == Op::Translucent ? 0x5FF : 0;
+template <Op op>
+constexpr int32_t kPerspBias = op == Op::Translucent ? 0x600 : 0;
+
+// Gradient a minus b of value k over the x steps.
+template <class E>
+int32_t Gradient(const E& a, const E& b, int k) {
+  return OV_FixedDiv(OV_WrapSub(a.step.i[k], b.step.i[k]), OV_WrapSub(a.step.x, b.step.x));
+}
+
+template <Op op>
+struct AffineTech {
+  static constexpr int NI = op == Op::Gouraud ? 3 : 2;
+  static constexpr int NF = 0;
+  static constexpr bool kLeftValuesOnly = false;
+  using E = Edge<NI, NF>;
+  const OV_TexImage* image;
+  AffineDriver<op> driver = nullptr;
+  int32_t du = 0, dv = 0, ds = 0;
+
+  Values<NI, NF> Load(const OV_ScreenVertex& s) const {
+    Values<NI, NF> v{};
+    v.x = s.x;
+    v.i[0] = s.u;
+    v.i[1] = s.v;
+    if constexpr (NI > 2) v.i[2] = s.shade;
+    return v;
+  }
+  bool Begin() {
+    if (!TableReady(op) || !ov_raster::BeginTexture(image)) return false;
+    const int32_t w = static_cast<int16_t>(image->width), h = static_cast<int16_t>(image->height);
+    OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(h, 256), 1);
+    OV_SpanVMax = OV_WrapSub(OV_WrapShl(h, 16), 1);
+    OV_SpanUMax = OV_WrapSub(OV_WrapShl(w, 16), 1);
+    driver = PickAffine<op>(OV_TextureMode);
+    return true;
+  }
+  void Gradients(const E& a, const E& b) {
+    du = Gradient(a, b, 0);
+    dv = Gradient(a, b, 1);
+    if constexpr (NI > 2) ds = Gradient(a, b, 2);
+  }
+  void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
+  void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
+    const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
+    const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
+    if (OV_FrontToBack) {
+      OV_CoverWalk(y, l.at.x, xr, [&] {
+        if (OV_TextureMode & 1)
+          ov_raster::AffineSpan<op, true, false, true>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+        else
+          ov_raster::AffineSpan<op, false, false, true>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+      });
+      return;
+    }
+    driver(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+  }
+  void End() {}
+};
+
+template <Op op>
+struct PerspTech {
+  static constexpr int NI = op == Op::Gouraud ? 1 : 0;
+  static constexpr int NF = 3;
+  static constexpr bool kLeftValuesOnly = false;
+  using E = Edge<NI, NF>;
+  const OV_TexImage* image;
+  PerspDriver<op> driver = nullptr;
+  int32_t ds = 0;
+
+  Values<NI, NF> Load(const OV_ScreenVertex& s) const {
+    Values<NI, NF> v{};
+    v.x = s.x;
+    if constexpr (NI > 0) v.i[0] = s.shade;
+    v.f[0] = s.invZ;
+    v.f[1] = static_cast<float>(s.u) * kTexelScale * s.invZ;
+    v.f[2] = static_cast<float>(s.v) * kTexelScale * s.invZ;
+    return v;
+  }
+  bool Begin() {
+    if (!TableReady(op) || !ov_raster::BeginTexture(image)) return false;
+    OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(image->height, image->pitch), 1);
+    driver = PickPersp<op>(OV_TextureMode);
+    return true;
+  }
+  void Gradients(const E& a, const E& b) {
+    if constexpr (NI > 0) ds = Gradient(a, b, 0);
+  }
+  void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
+  void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
+    const int32_t xr = OV_WrapSub(r.at.x, kPerspBias<op>);
+    const int32_t shade = NI > 0 ? l.at.i[0] : 0;
+    const float* a = l.at.f;
+    const float* b = r.at.f;
+    if (OV_FrontToBack) {
+      OV_CoverWalk(y, l.at.x, xr, [&] {
+        if (OV_TextureMode & 1)
+          ov_raster::PerspSpan<op, true, false, true>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
+        else
+          ov_raster::PerspSpan<op, false, false, true>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
+      });
+      return;
+    }
+    driver(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
+  }
+  void End() {}
+};
+
+template <Op op>
+struct OffsetTech {
+  static constexpr int NI = op == Op::Gouraud ? 3 : 2;
+  static constexpr int NF = 0;
+  static constexpr bool kLeftValuesOnly = false;
+  using E = Edge<NI, NF>;
+  const OV_TexImage* image;
+  int32_t du = 0, dv = 0, ds = 0;
+
+  Values<NI, NF> Load(const OV_ScreenVertex& s) const {
+    Values<NI, NF> v{};
+    v.x = s.x;
+    v.i[0] = s.u;
+    v.i[1] = s.v;
+    if constexpr (NI > 2) v.i[2] = s.shade;
+    return v;
+  }
+  bool Begin() { return TableReady(op) && ov_raster::BeginTexture(image); }
+  void Gradients(const E& a, const E& b) {
+    du = Gradient(a, b, 0);
+    dv = Gradient(a, b, 1);
+    if constexpr (NI > 2) ds = Gradient(a, b, 2);
+    g.offsetDu = du;
+    g.offsetDv = dv;
+  }
+  // The table is built once, before the first row, for the widest row: the distance from
+  // the middle vertex to the long edge at its row.
+  void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n) {
+    const int32_t atMid = OV_WrapAdd(top.x, OV_WrapMul(n, longDx));
+    const int64_t width = std::llabs(static_cast<int64_t>(mid.x) - atMid) >> 16;
+    ov_raster::EnsureOffsets(static_cast<int32_t>(std::min<int64_t>(width + 1, OV_SPAN_OFFSET_ENTRIES)));
+  }
+  void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
+    const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
+    if (OV_FrontToBack) {
+      const int32_t xr = OV_WrapSub(r.at.x, op == Op::Translucent ? 0x600 : 0);
+      OV_CoverWalk(y, l.at.x, xr, [&] {
+        ov_raster::OffsetSpan<op, true>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+      });
+      return;
+    }
+    ov_raster::OffsetSpan<op, false>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+  }
+  void End() {}
+};
+
+template <template <Op> class Tech, Op op>
+void Draw(OV_Triangle* tri, const OV_TexImage* image) {
+  if (!tri) return;
+  Tech<op> tech{image};
+  ov_raster::Walk(tri, tech);
+}
+
+}  // namespace
+
+void OV_TriTextured(OV_Triangle* tri, const OV_TexImage* image) { Draw<AffineTech, Op::Textured>(tri, image); }
+void OV_TriPTextured(OV_Triangle* tri, const OV_TexImage* image) { Draw<PerspTech, Op::Textured>(tri, image); }
+void OV_TriLTextured(OV_Triangle* tri, const OV_TexImage* image) { Draw<OffsetTech, Op::Textured>(tri, image); }
+
+void OV_TriFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* shadeRow) {
+  SetTable(shadeRow, 1);
+  Draw<AffineTech, Op::Flat>(tri, image);
+}
+void OV_TriPFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* shadeRow) {
+  SetTable(shadeRow, 1);
+  Draw<PerspTech, Op::Flat>(tri, image);
+}
+void OV_TriLFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* shadeRow) {
+  SetTable(shadeRow, 1);
+  Draw<OffsetTech, Op::Flat>(tri, image);
+}
+
+void OV_TriGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table, int32_t rows) {
+  if (rows < 1) return;
+  SetTable(table, rows);
+  Draw<AffineTech, Op::Gouraud>(tri, image);
+}
+void OV_TriPGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table, int32_t rows) {
+  if (rows < 1) return;
+  SetTable(table, rows);
+  Draw<PerspTech, Op::Gouraud>(tri, image);
+}
+void OV_TriLGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table, int32_t rows) {
+  if (rows < 1) return;
+  SetTable(table, rows);
+  Draw<OffsetTech, Op::Gouraud>(tri, image);
+}
+
+void OV_TriTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table) {
+  SetTable(table, 256);
+  Draw<AffineTech, Op::Translucent>(tri, image);
+}
+void OV_TriPTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table) {
+  SetTable(table, 256);
+  Draw<PerspTech, Op::Translucent>(tri, image);
+}
+void OV_TriLTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table) {
+  SetTable(table, 256);
+  Draw<OffsetTech, Op::Translucent>(tri, image);
+}
+
+// Named drivers.
+#define OV_AFFINE_NAMED(Family, op)                                                                                \
+  void OV_Span##Family(OV_AFFINE_DRIVER_ARGS) {                                                                    \
+    ov_raster::AffineSpan<op, false, false, false>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                   \
+  }                                                                                                                \
+  void OV_SpanW##Family(OV_AFFINE_DRIVER_ARGS) {                                                                   \
+    ov_raster::AffineSpan<op, true, false, false>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
+  }                                                                                                                \
+  void OV_SpanX##Family(OV_AFFINE_DRIVER_ARGS) {                                                                   \
+    ov_raster::AffineSpan<op, false, true, false>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
+  }                                                                                                                \
+  void OV_SpanXW##Family(OV_AFFINE_DRIVER_ARGS) {                                                                  \
+    ov_raster::AffineSpan<op, true, true, false>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                     \
+  }                                                                                                                \
+  void OV_SpanP##Family(OV_PERSP_DRIVER_ARGS) {                                                                    \
+    ov_raster::PerspSpan<op, false, false, false>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,     \
+                                                  vwRight, 0, 0);                                                  \
+  }                                                                                                                \
+  void OV_SpanPW##Family(OV_PERSP_DRIVER_ARGS) {                                                                   \
+    ov_raster::PerspSpan<op, true, false, false>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
+                                                 vwRight, 0, 0);                                                   \
+  }                                                                                                                \
+  void OV_SpanPX##Family(OV_PERSP_DRIVER_ARGS) {                                                                   \
+    ov_raster::PerspSpan<op, false, true, false>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
+                                                 vwRight, 0, 0);                                                   \
+  }                                                                                                                \
+  void OV_SpanPXW##Family(OV_PERSP_DRIVER_ARGS) {                                                                  \
+    ov_raster::PerspSpan<op, true, true, false>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,       \
+                                                vwRight, 0, 0);                                                    \
+  }                                                                                                                \
+  void OV_SpanW##Family##Clip(OV_AFFINE_DRIVER_ARGS) {                                                             \
+    ov_raster::AffineSpan<op, true, false, true>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                     \
+  }                                                                                                                \
+  void OV_Span##Family##Clip(OV_AFFINE_DRIVER_ARGS) {                                                              \
+    ov_raster::AffineSpan<op, false, false, true>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
+  }                                                                                                                \
+  void OV_SpanPW##Family##Clip(OV_PERSP_DRIVER_ARGS) {                                                             \
+    ov_raster::PerspSpan<op, true, false, true>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,       \
+                                                vwRight, 0, 0);                                                    \
+  }                                                                                                                \
+  void OV_SpanP##Family##Clip(OV_PERSP_DRIVER_ARGS) {                                                              \
+    ov_raster::PerspSpan<op, false, false, true>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
+                                                 vwRight, 0, 0);                                                   \
+  }                                                                                                                \
+  void OV_Cover##Family(OV_AFFINE_DRIVER_ARGS, int32_t y) {                                                        \
+    OV_CoverWalk(y, xLeft, xRight, [&] {                                                                           \
+      if (OV_TextureMode & 1) OV_SpanW##Family##Clip(row, xLeft, xRight, u, v, dudx, dvdx);                        \
+      else OV_Span##Family##Clip(row, xLeft, xRight, u, v, dudx, dvdx);                                            \
+    });                                                                                                            \
+  }                                                                                                                \
+  void OV_CoverP##Family(OV_PERSP_DRIVER_ARGS, int32_t y) {                                                        \
+    OV_CoverWalk(y, xLeft, xRight, [&] {                                                                           \
+      if (OV_TextureMode & 1)                                                                                      \
+        OV_SpanPW##Family##Clip(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight, vwRight);              \
+      else                                                                                                         \
+        OV_SpanP##Family##Clip(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight, vwRight);               \
+    });                                                                                                            \
+  }                                                                                                                \
+  void OV_SpanL##Family##Clip(OV_AFFINE_DRIVER_ARGS) {                                                             \
+    ov_raster::OffsetSpan<op, true>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                                  \
+  }                                                                                                                \
+  void OV_CoverL##Family(OV_AFFINE_DRIVER_ARGS, int32_t y) {                                                       \
+    const int32_t xr = OV_WrapSub(xRight, op == Op::Translucent ? 0x600 : 0);                                      \
+    OV_CoverWalk(y, xLeft, xr, [&] { OV_SpanL##Family##Clip(row, xLeft, xRight, u, v, dudx, dvdx); });             \
+  }                                                                                                                \
+  void OV_SpanL##Family(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v) {                       \
+    ov_raster::OffsetSpan<op, false>(row, xLeft, xRight, u, v, 0, g.offsetDu, g.offsetDv, 0);                      \
+  }
+OV_AFFINE_NAMED(Textured, Op::Textured)
+OV_AFFINE_NAMED(FlatTextured, Op::Flat)
+OV_AFFINE_NAMED(Translucent, Op::Translucent)
+#undef OV_AFFINE_NAMED
+
+#define OV_GOURAUD_AFFINE(Name, wrap, x, clip)                                                                     \
+  void Name(OV_AFFINE_GOURAUD_ARGS) {                                                                              \
+    ov_raster::AffineSpan<Op::Gouraud, wrap, x, clip>(row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);       \
+  }
+#define OV_GOURAUD_PERSP(Name, wrap, x, clip)                                                                      \
+  void Name(OV_PERSP_GOURAUD_ARGS) {                                                                               \
+    ov_raster::PerspSpan<Op::Gouraud, wrap, x, clip>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,  \
+                                                     vwRight, shade, dshade);                                      \
+  }
+OV_GOURAUD_AFFINE(OV_SpanGouraudTextured, false, false, false)
+OV_GOURAUD_AFFINE(OV_SpanWGouraudTextured, true, false, false)
+OV_GOURAUD_AFFINE(OV_SpanXGouraudTextured, false, true, false)
+OV_GOURAUD_AFFINE(OV_SpanXWGouraudTextured, true, true, false)
+OV_GOURAUD_AFFINE(OV_SpanWGouraudTexturedClip, true, false, true)
+OV_GOURAUD_AFFINE(OV_SpanGouraudTexturedClip, false, false, true)
+OV_GOURAUD_PERSP(OV_SpanPGouraudTextured, false, false, false)
+OV_GOURAUD_PERSP(OV_SpanPWGouraudTextured, true, false, false)
+OV_GOURAUD_PERSP(OV_SpanPXGouraudTextured, false, true, false)
+OV_GOURAUD_PERSP(OV_SpanPXWGouraudTextured, true, true, false)
+OV_GOURAUD_PERSP(OV_SpanPWGouraudTexturedClip, true, false, true)
+OV_GOURAUD_PERSP(OV_SpanPGouraudTexturedClip, false, false, true)
+#undef OV_GOURAUD_AFFINE
+#undef OV_GOURAUD_PERSP
+
+void OV_CoverGouraudTextured(OV_AFFINE_GOURAUD_ARGS, int32_t y) {
+  OV_CoverWalk(y, xLeft, xRight, [&] {
+    if (OV_TextureMode & 1) OV_SpanWGouraudTexturedClip(row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);
+    else OV_SpanGouraudTexturedClip(row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);
+  });
+}
+
+void OV_CoverPGouraudTextured(OV_PERSP_GOURAUD_ARGS, int32_t y) {
+  OV_CoverWalk(y, xLeft, xRight, [&] {
+    if (OV_TextureMode & 1)
+      OV_SpanPWGouraudTexturedClip(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight, vwRight, shade, dshade);
+    else
+      OV_SpanPGouraudTexturedClip(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight, vwRight, shade, dshade);
+  });
+}
+
+void OV_SpanLGouraudTextured(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade,
+                             int32_t dshade) {
+  ov_raster::OffsetSpan<Op::Gouraud, false>(row, xLeft, xRight, u, v, shade, g.offsetDu, g.offsetDv, dshade);
+}
+
+void OV_SpanLGouraudTexturedClip(OV_OFFSET_GOURAUD_ARGS) {
+  ov_raster::OffsetSpan<Op::Gouraud, true>(row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);
+}
+
+void OV_CoverLGouraudTextured(OV_OFFSET_GOURAUD_ARGS, int32_t y) {
+  OV_CoverWalk(y, xLeft, xRight,
+               [&] { OV_SpanLGouraudTexturedClip(row, xLeft, xRight, u, v, dudx, dvdx, shade, dshade); });
+}

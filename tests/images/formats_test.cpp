@@ -1,0 +1,315 @@
+// Hand-built files for the cases the tools do not write, and hostile bytes for every decoder.
+#include <cstring>
+
+#include "image_util.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, uint32_t v) { b.push_back(v & 0xFF), b.push_back((v >> 8) & 0xFF); }
+void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF), Put16(b, v >> 16); }
+void Put32BE(Bytes& b, uint32_t v) {
+  for (int i = 3; i >= 0; --i) b.push_back((v >> (8 * i)) & 0xFF);
+}
+void PutText(Bytes& b, const char* s) { b.insert(b.end(), s, s + std::strlen(s)); }
+
+std::string Rows(jpixels& img) {
+  std::string s;
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) s += std::to_string(img.row(y)[x]) + (x + 1 < img.width ? " " : "");
+    s += "|";
+  }
+  return s;
+}
+
+Bytes Pcx(int w, int h, int bpl, const Bytes& data) {
+  Bytes b(128, 0);
+  b[0] = 10, b[2] = 1, b[3] = 8, b[65] = 1;
+  b[8] = static_cast<uint8_t>(w - 1), b[10] = static_cast<uint8_t>(h - 1);
+  b[66] = static_cast<uint8_t>(bpl);
+  b.insert(b.end(), data.begin(), data.end());
+  b.push_back(12);
+  for (int i = 0; i < 768; ++i) b.push_back(static_cast<uint8_t>(i));
+  return b;
+}
+
+// header size 40 (or more, padded), palette right after it.
+Bytes Bmp(int w, int h, int bpp, const Bytes& palette, const Bytes& rows, uint32_t headerSize = 40,
+          uint32_t coloursUsed = 0) {
+  Bytes b;
+  PutText(b, "BM");
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, static_cast<uint32_t>(14 + headerSize + palette.size()));
+  Put32(b, headerSize);
+  Put32(b, static_cast<uint32_t>(w));
+  Put32(b, static_cast<uint32_t>(h));
+  Put16(b, 1);
+  Put16(b, static_cast<uint32_t>(bpp));
+  Put32(b, 0);
+  for (int i = 0; i < 3; ++i) Put32(b, 0);
+  Put32(b, coloursUsed);
+  Put32(b, 0);
+  b.resize(14 + headerSize, 0);
+  b.insert(b.end(), palette.begin(), palette.end());
+  b.insert(b.end(), rows.begin(), rows.end());
+  return b;
+}
+
+Bytes Iff(const char* type, int w, int h, int planes, int masking, int compression, const Bytes& cmap,
+          const Bytes& body, bool bodyFirst = false) {
+  Bytes bmhd;
+  PutText(bmhd, "BMHD");
+  Put32BE(bmhd, 20);
+  for (uint32_t v : {static_cast<uint32_t>(w), static_cast<uint32_t>(h)}) bmhd.push_back(v >> 8), bmhd.push_back(v & 0xFF);
+  bmhd.insert(bmhd.end(), 4, 0);
+  bmhd.push_back(static_cast<uint8_t>(planes));
+  bmhd.push_back(static_cast<uint8_t>(masking));
+  bmhd.push_back(static_cast<uint8_t>(compression));
+  bmhd.insert(bmhd.end(), 9, 0);
+  Bytes chunks, bodyChunk;
+  PutText(bodyChunk, "BODY");
+  Put32BE(bodyChunk, static_cast<uint32_t>(body.size()));
+  bodyChunk.insert(bodyChunk.end(), body.begin(), body.end());
+  if (body.size() % 2) bodyChunk.push_back(0);
+  if (bodyFirst) chunks = bodyChunk;
+  chunks.insert(chunks.end(), bmhd.begin(), bmhd.end());
+  if (!cmap.empty()) {
+    PutText(chunks, "CMAP");
+    Put32BE(chunks, static_cast<uint32_t>(cmap.size()));
+    chunks.insert(chunks.end(), cmap.begin(), cmap.end());
+    if (cmap.size() % 2) chunks.push_back(0);
+  }
+  PutText(chunks, "ANNO");  // an unknown chunk of odd size is skipped with its pad byte
+  Put32BE(chunks, 3);
+  PutText(chunks, "abc");
+  chunks.push_back(0);
+  if (!bodyFirst) chunks.insert(chunks.end(), bodyChunk.begin(), bodyChunk.end());
+  Bytes b;
+  PutText(b, "FORM");
+  Put32BE(b, static_cast<uint32_t>(chunks.size() + 4));
+  PutText(b, type);
+  b.insert(b.end(), chunks.begin(), chunks.end());
+  return b;
+}
+
+Bytes Small(uint32_t w, uint32_t h, const Bytes& rest) {
+  Bytes b;
+  Put16(b, w);
+  Put16(b, h);
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+
+}  // namespace
+
+TEST(ImagePcx, RunsStraddlingARowEndAreDropped) {
+  // Row 0: a run of 5 sevens where 4 fit; row 1 starts with the next byte of the file.
+  const Bytes file = Pcx(3, 2, 4, {0xC5, 7, 1, 2, 3, 4});
+  jpixels img;
+  uint8_t palette[768];
+  ASSERT_TRUE(DecodeBytes(jdecodepcx, file, img, palette));
+  EXPECT_EQ(Rows(img), "7 7 7|1 2 3|");
+  EXPECT_EQ(palette[4], 1);  // read right after the data and the marker
+  EXPECT_EQ(palette[255], 63);
+  EXPECT_EQ(palette[256], 0);
+  EXPECT_EQ(palette[767], 255 >> 2);
+}
+
+TEST(ImagePcx, TruncatedDataReadsAsFill) {
+  Bytes file = Pcx(2, 2, 2, {5});
+  file.resize(129);
+  jpixels img;
+  uint8_t palette[768];
+  ASSERT_TRUE(DecodeBytes(jdecodepcx, file, img, palette));
+  EXPECT_EQ(Rows(img), "5 255|255 255|");
+  EXPECT_EQ(palette[0], 63);  // a missing palette reads as full components, kept inside 6 bits
+}
+
+TEST(ImageBmp, DepthsAndPalettes) {
+  uint8_t palette[768];
+  std::memset(palette, 9, sizeof palette);
+  jpixels img;
+  // 1-bit, 10 wide: rows of 4 bytes; bottom row first.
+  ASSERT_TRUE(DecodeBytes(jdecodebmp, Bmp(10, 2, 1, {0, 0, 0, 0, 252, 252, 252, 0}, {0xA0, 0x40, 0, 0, 0x80, 0xC0, 0, 0}),
+                          img, palette));
+  EXPECT_EQ(Rows(img), "1 0 0 0 0 0 0 0 1 1|1 0 1 0 0 0 0 0 0 1|");
+  EXPECT_EQ(palette[3], 63);
+  EXPECT_EQ(palette[6], 9);  // entries 2..255 stay the caller's
+  // 4-bit of odd width: exactly width pixels per row.
+  Bytes pal16;
+  for (int i = 0; i < 16; ++i) pal16.insert(pal16.end(), {static_cast<uint8_t>(4 * i), 0, 0, 0});
+  ASSERT_TRUE(DecodeBytes(jdecodebmp, Bmp(3, 1, 4, pal16, {0x12, 0x30, 0, 0}), img, palette));
+  EXPECT_EQ(Rows(img), "1 2 3|");
+  EXPECT_EQ(palette[3 * 15 + 2], 15);  // blue comes first in the file
+  // 24-bit: grey indices.
+  ASSERT_TRUE(DecodeBytes(jdecodebmp, Bmp(4, 1, 24, {}, {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}), img, palette));
+  EXPECT_EQ(Rows(img), "76 150 28 254|");
+  EXPECT_EQ(palette[3 * 200], 50);
+}
+
+TEST(ImageBmp, LargeHeadersTopDownRowsAndShortPalettes) {
+  uint8_t palette[768] = {};
+  jpixels img;
+  // A 124-byte header, two used colours, rows top-down (negative height).
+  const Bytes file = Bmp(2, -2, 8, {0, 0, 200, 0, 0, 100, 0, 0}, {0, 1, 0, 0, 1, 1, 0, 0}, 124, 2);
+  ASSERT_TRUE(DecodeBytes(jdecodebmp, file, img, palette));
+  EXPECT_EQ(Rows(img), "0 1|1 1|");
+  EXPECT_EQ(palette[0], 50);
+  EXPECT_EQ(palette[4], 25);
+}
+
+TEST(ImageBmp, Refused) {
+  jpixels img;
+  uint8_t palette[768];
+  Bytes compressed = Bmp(2, 2, 8, Bytes(1024, 0), Bytes(8, 0));
+  compressed[30] = 1;
+  Bytes noMagic = Bmp(2, 2, 8, Bytes(1024, 0), Bytes(8, 0));
+  noMagic[0] = 'X';
+  const Bytes cases[] = {
+      compressed, noMagic,
+      Bmp(2, 2, 16, {}, Bytes(8, 0)), Bmp(2, 2, 32, {}, Bytes(16, 0)), Bmp(2, 2, 2, {}, Bytes(8, 0)),
+      Bmp(2, 2, 8, Bytes(1024, 0), Bytes(7, 0)),       // a short last row
+      Bmp(0, 2, 8, Bytes(1024, 0), Bytes(8, 0)), Bmp(2, 0, 8, Bytes(1024, 0), Bytes(8, 0)),
+      Bmp(-2, 2, 8, Bytes(1024, 0), Bytes(8, 0)), Bmp(2, INT32_MIN, 8, Bytes(1024, 0), Bytes(8, 0)),
+      Bmp(40000, 40000, 24, {}, Bytes(8, 0)),
+      Bmp(2, 2, 8, {}, Bytes(8, 0), 12),               // an OS/2 core header
+  };
+  for (const Bytes& b : cases) EXPECT_FALSE(DecodeBytes(jdecodebmp, b, img, palette));
+}
+
+TEST(ImageIff, PlanesChunkyPixelsAndPalettes) {
+  uint8_t palette[768];
+  std::memset(palette, 40, sizeof palette);
+  jpixels img;
+  jiffinfo info;
+  // ILBM 20 wide, 8 planes: rows of 32 bytes (4 per plane). Pixel 0 has planes 0 and 7 set,
+  // pixel 19 plane 1.
+  Bytes row(32, 0);
+  row[0] = 0x80, row[28] = 0x80, row[4 * 1 + 2] = 0x10;
+  Bytes cmap;
+  for (int i = 0; i < 48; ++i) cmap.push_back(static_cast<uint8_t>(4 * i));
+  const Bytes file = Iff("ILBM", 20, 1, 8, 0, 0, cmap, row);
+  FILE* f = tmpfile();
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::rewind(f);
+  ASSERT_TRUE(jdecodeiff(f, &info, img, palette));
+  std::fclose(f);
+  EXPECT_EQ(info.rowSize, 32);
+  EXPECT_STREQ(info.type, "ILBM");
+  EXPECT_EQ(img.row(0)[0], 129);
+  EXPECT_EQ(img.row(0)[19], 2);
+  EXPECT_EQ(img.row(0)[1], 0);
+  EXPECT_EQ(palette[47], 47);  // the 16-colour CMAP in 6 bits
+  EXPECT_EQ(palette[48], 40);  // bytes it did not fill stay as they were
+  // ByteRun1 rows with a mask plane after the colour plane: plane 0 all set, mask clear.
+  ASSERT_TRUE(DecodeBytes(DecodeIff, Iff("ILBM", 16, 1, 1, 1, 1, {}, {0xFF, 0xFF, 0xFF, 0x00}), img, palette));
+  EXPECT_EQ(Rows(img), "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1|");
+  // "PBM " is one byte per pixel whatever the plane count, rows padded to even widths.
+  for (int planes : {8, 4}) {
+    ASSERT_TRUE(DecodeBytes(DecodeIff, Iff("PBM ", 3, 2, planes, 0, 0, {}, {9, 200, 3, 0, 4, 5, 6, 0}), img, palette));
+    EXPECT_EQ(Rows(img), "9 200 3|4 5 6|") << planes;
+  }
+}
+
+TEST(ImageIff, Refused) {
+  jpixels img;
+  uint8_t palette[768];
+  Bytes badGroup = Iff("ILBM", 2, 1, 1, 0, 0, {}, {0, 0});
+  badGroup[0] = 'X';
+  const Bytes cases[] = {
+      badGroup,
+      Iff("ILBM", 2, 1, 1, 0, 0, {}, {0, 0}, true),          // BODY before BMHD
+      Iff("ILBM", 16, 2, 1, 0, 0, {}, {0}),                   // a short row
+      Iff("ILBM", 16, 1, 1, 0, 1, {}, {0x02, 1, 2, 3}),       // a literal past the row
+      Iff("ILBM", 16, 1, 1, 0, 1, {}, {0xF0, 1}),             // a run past the row
+      Iff("ILBM", 16, 1, 9, 0, 0, {}, Bytes(18, 0)),          // more planes than an index holds
+      Iff("ILBM", 0, 1, 1, 0, 0, {}, {}),
+  };
+  for (const Bytes& b : cases) EXPECT_FALSE(DecodeBytes(DecodeIff, b, img, palette));
+  Bytes noBody;
+  PutText(noBody, "FORM");
+  Put32BE(noBody, 4);
+  PutText(noBody, "ILBM");
+  EXPECT_FALSE(DecodeBytes(DecodeIff, noBody, img, palette));
+}
+
+TEST(ImagePak, PairsRunsAndLiterals) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::string rows;
+  };
+  const Case cases[] = {
+      {"runs and a literal", Small(3, 2, {3, 7, 0, 3, 1, 2, 3, 0, 1}), "7 7 7|1 2 3|"},
+      {"ends early", Small(3, 2, {2, 5, 0, 1, 9, 9}), "5 5 0|0 0 0|"},
+      {"end of file", Small(3, 2, {3, 4}), "4 4 4|0 0 0|"},
+      {"empty pairs", Small(2, 1, {0, 0, 2, 8}), "8 8|"},
+      {"run past the row end is cut", Small(3, 2, {5, 1, 3, 2}), "1 1 1|2 2 2|"},
+      {"run past the block", Small(2, 1, {255, 6, 255, 6}), "6 6|"},
+      {"literal past the row end", Small(2, 2, {0, 4, 1, 2, 3, 4, 2, 9}), "1 2|9 9|"},
+      {"literal cut by the end of file", Small(3, 1, {0, 5, 1, 2}), "1 2 0|"},
+  };
+  for (const Case& c : cases) {
+    jpixels img;
+    ASSERT_TRUE(DecodeBytes(DecodePak, c.file, img, nullptr)) << c.what;
+    EXPECT_EQ(Rows(img), c.rows) << c.what;
+  }
+}
+
+TEST(ImageBlk, RowsAndShortReads) {
+  jpixels img;
+  ASSERT_TRUE(DecodeBytes(DecodeBlk, Small(2, 2, {1, 2, 3, 4}), img, nullptr));
+  EXPECT_EQ(Rows(img), "1 2|3 4|");
+  EXPECT_FALSE(DecodeBytes(DecodeBlk, Small(2, 2, {1, 2, 3}), img, nullptr));
+  EXPECT_FALSE(DecodeBytes(DecodeBlk, Small(0, 2, {}), img, nullptr));
+  EXPECT_FALSE(DecodeBytes(DecodeBlk, {1, 0}, img, nullptr));
+  EXPECT_FALSE(DecodeBytes(DecodePak, Small(65535, 65535, {}), img, nullptr));  // beyond the pixel bound
+}
+
+TEST(ImageRemap, NearestColourTiesToTheLowestIndex) {
+  uint8_t a[768] = {}, b[768] = {}, table[256];
+  for (int i = 0; i < 256; ++i) a[3 * i] = a[3 * i + 1] = a[3 * i + 2] = static_cast<uint8_t>(i % 64);
+  jremaptable(a, a, table);
+  EXPECT_EQ(table[5], 5);
+  EXPECT_EQ(table[69], 5);  // the same colour as entry 5
+  // 8-bit components far apart: every entry still gets the nearest match.
+  for (int i = 0; i < 768; ++i) a[i] = 255;
+  b[3 * 7] = b[3 * 7 + 1] = b[3 * 7 + 2] = 10;
+  jremaptable(a, b, table);
+  EXPECT_EQ(table[0], 7);
+}
+
+// Truncations at every length and random byte changes of valid files: under the sanitizers
+// this shows that no decoder reads or writes outside its buffers or loops without end.
+TEST(ImageHostile, TruncatedAndMutatedFiles) {
+  Bytes pal(1024, 3);
+  const std::pair<Decoder, Bytes> seeds[] = {
+      {jdecodepcx, Pcx(5, 4, 6, {0xC3, 1, 2, 3, 0xC6, 4, 0xC2, 5, 6, 7, 8, 9, 0xFF, 1, 1, 2, 3})},
+      {jdecodebmp, Bmp(5, 3, 8, pal, Bytes(24, 2))},
+      {jdecodebmp, Bmp(5, -3, 4, Bytes(64, 1), Bytes(12, 0x35))},
+      {jdecodebmp, Bmp(5, 3, 24, {}, Bytes(48, 200))},
+      {jdecodebmp, Bmp(9, 2, 1, Bytes(8, 0), Bytes(8, 0xAA))},
+      {DecodeIff, Iff("ILBM", 18, 2, 3, 1, 1, Bytes(24, 100), {0x05, 1, 2, 3, 4, 5, 6, 0xF7, 9, 0x05, 1, 2, 3, 4, 5, 6,
+                                                                 0xF7, 8})},
+      {DecodeIff, Iff("PBM ", 3, 2, 8, 0, 1, Bytes(6, 9), {0x03, 1, 2, 3, 4, 0xFD, 7})},
+      {DecodePak, Small(4, 3, {4, 1, 0, 4, 1, 2, 3, 4, 2, 5, 2, 6, 0, 0, 3, 7, 0, 1})},
+      {DecodeBlk, Small(3, 3, Bytes(9, 4))},
+  };
+  uint32_t rng = 1;
+  auto next = [&] { return rng = rng * 1664525u + 1013904223u; };
+  for (const auto& [decode, seed] : seeds) {
+    jpixels img;
+    uint8_t palette[768];
+    EXPECT_TRUE(DecodeBytes(decode, seed, img, palette));
+    for (size_t n = 0; n < seed.size(); ++n) DecodeBytes(decode, Bytes(seed.begin(), seed.begin() + static_cast<long>(n)), img, palette);
+    for (int round = 0; round < 400; ++round) {
+      Bytes b = seed;
+      for (int k = 0, changes = 1 + next() % 4; k < changes; ++k) b[next() % b.size()] = static_cast<uint8_t>(next() >> 24);
+      if (DecodeBytes(decode, b, img, palette)) {
+        ASSERT_EQ(img.data.size(), static_cast<size_t>(img.width) * img.height);
+      }
+    }
+  }
+}

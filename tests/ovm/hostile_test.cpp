@@ -1,0 +1,622 @@
+// Model files that lie: one row per fault. A file that cannot be read gives null and leaves
+// the engine's tables as they were; one that can be repaired loads with the repair.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "engine/ov_driver.h"
+#include "engine/ov_material.h"
+#include "engine/ov_model.h"
+#include "engine/ov_ovm_reader.h"
+#include "engine/ov_results.h"
+#include "engine/ov_shade.h"
+#include "engine/ov_texture.h"
+#include "ovm_fixture.h"
+
+namespace {
+
+using namespace ovmtest;
+
+using Builder = std::function<std::vector<uint8_t>()>;
+using Check = std::function<void(OV_Model*)>;
+
+struct Row {
+  const char* name;
+  Builder file;
+  Check check;  // null: the file must be refused
+  std::function<void()> before = nullptr;
+};
+
+// A main chunk of a name and one segment chunk around the given segment sub-chunks.
+std::vector<uint8_t> OneSegment(int32_t count, const std::function<void(Bytes&)>& parts) {
+  return MainFile([&](Bytes& o) {
+    o.chunk(0x0100, [](Bytes& b) { b.str("M"); });
+    o.chunk(0x1000, [&](Bytes& s) {
+      s.i32(count);
+      parts(s);
+    });
+  });
+}
+
+void Name(Bytes& s, const char* name) {
+  s.chunk(0x1010, [&](Bytes& b) { b.str(name); });
+}
+void Vertices(Bytes& s, int32_t n) {
+  s.chunk(0x1030, [&](Bytes& b) {
+    b.i32(n);
+    for (int32_t i = 0; i < n; ++i) Vertex(b, static_cast<float>(i), 1.0f, 2.0f);
+  });
+}
+void OneFace(Bytes& s, uint16_t material, int32_t a, int32_t b, int32_t c, float u = 0.0f) {
+  s.chunk(0x1040, [&](Bytes& f) {
+    f.i32(1);
+    Face(f, material, material, a, b, c, u);
+  });
+}
+void Links(Bytes& s, int32_t child, int32_t sibling, int32_t parent) {
+  s.chunk(0x1F50, [&](Bytes& b) { b.i32(child).i32(sibling).i32(parent); });
+}
+std::vector<uint8_t> WithMaterials(int32_t n, const std::function<void(Bytes&)>& segments) {
+  return MainFile([&](Bytes& o) {
+    o.chunk(0x2100, [&](Bytes& m) {
+      for (int32_t i = 0; i < n; ++i) Material(m, "MAT" + std::to_string(i), 8, 0, 16, 0);
+    });
+    segments(o);
+  });
+}
+// A segment model whose segments carry the given links (child, sibling, parent).
+std::vector<uint8_t> Hierarchy(const std::vector<std::array<int32_t, 3>>& links) {
+  return OneSegment(static_cast<int32_t>(links.size()), [&](Bytes& s) {
+    for (size_t k = 0; k < links.size(); ++k) {
+      Name(s, ("S" + std::to_string(k)).c_str());
+      Links(s, links[k][0], links[k][1], links[k][2]);
+    }
+  });
+}
+
+// Visits the hierarchy the way a renderer does: every top-level segment, then children and
+// siblings. Counts visits, so a loop or a shared subtree shows as more than one per segment.
+int CountVisits(OV_Model* m) {
+  int visits = 0;
+  std::function<void(OV_Segment*)> walk = [&](OV_Segment* s) {
+    for (; s && visits <= 4 * m->segmentCount; s = s->nextSibling) {
+      ++visits;
+      walk(s->firstChild);
+    }
+  };
+  for (int32_t i = 0; i < m->segmentCount; ++i) {
+    bool isChild = false;
+    for (int32_t j = 0; j < m->segmentCount; ++j)
+      if (m->segments[j].firstChild == &m->segments[i] || m->segments[j].nextSibling == &m->segments[i]) isChild = true;
+    if (!isChild) walk(&m->segments[i]);
+  }
+  return visits;
+}
+
+int32_t FullTextureSlot(const char*) { return OV_TEXTURE_TABLE_FULL; }
+
+const Row kRows[] = {
+    // Refused.
+    {"MainIdNotOvm", [] { auto f = GoldenFile(); f[0] = 0x04; return f; }, nullptr},
+    {"ShorterThanAHeader", [] { return std::vector<uint8_t>{0x03, 0x03, 0x06}; }, nullptr},
+    {"EmptyFile", [] { return std::vector<uint8_t>{}; }, nullptr},
+    {"MainLengthZero", [] { auto f = GoldenFile(); std::memset(&f[2], 0, 4); return f; }, nullptr},
+    {"TruncatedFile", [] { auto f = GoldenFile(); f.resize(f.size() - 10); return f; }, nullptr},
+    {"ChildLengthZero",
+     [] { return MainFile([](Bytes& o) { o.chunkWithLength(0x0100, 0, [](Bytes& b) { b.str("LOOP"); }); }); },
+     nullptr},
+    {"ChildLengthBelowHeader",
+     [] { return MainFile([](Bytes& o) { o.chunkWithLength(0x4000, 5, [](Bytes& b) { b.zeros(8); }); }); },
+     nullptr},
+    {"MaterialSubChunkLengthZero",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x2100, [](Bytes& m) { m.chunkWithLength(0x2102, 0, [](Bytes& b) { b.i32(1); }); });
+       });
+     },
+     nullptr},
+    {"NegativeSegmentCount", [] { return OneSegment(-1, [](Bytes&) {}); }, nullptr},
+    {"HugeSegmentCount", [] { return OneSegment(0x7FFFFFFF, [](Bytes& s) { Name(s, "A"); }); }, nullptr},
+    {"VertexCountPastChunk",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1030, [](Bytes& b) {
+           b.i32(10);
+           Vertex(b, 0, 0, 0);
+         });
+       });
+     },
+     nullptr},
+    {"NegativeVertexCount",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1030, [](Bytes& b) { b.i32(-5); });
+       });
+     },
+     nullptr},
+    {"FaceCountWrappingIn32Bits",  // 70409300 x 61 is 4 modulo 2^32
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         Vertices(s, 3);
+         s.chunk(0x1040, [](Bytes& b) { b.i32(70409300).zeros(61); });
+       });
+     },
+     nullptr},
+    {"RotationKeysPastChunk",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1F20, [](Bytes& b) { b.i32(2).zeros(122); });
+       });
+     },
+     nullptr},
+    {"ScaleKeysNegative",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1F40, [](Bytes& b) { b.i32(-1); });
+       });
+     },
+     nullptr},
+    {"CameraKeysPastChunk",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x3000, [](Bytes& c) {
+           CameraRecord(c, 3);
+           c.zeros(58);
+         });
+       });
+     },
+     nullptr},
+    {"CameraKeysNegative",
+     [] { return MainFile([](Bytes& o) { o.chunk(0x3000, [](Bytes& c) { CameraRecord(c, -2); }); }); }, nullptr},
+    {"CameraShorterThanRecord",
+     [] { return MainFile([](Bytes& o) { o.chunk(0x3000, [](Bytes& c) { c.zeros(100); }); }); }, nullptr},
+    {"NameCountPastChunk",
+     [] { return MainFile([](Bytes& o) { o.chunk(0x2010, [](Bytes& b) { b.u16(5).str("A.PCX").str("B.PCX"); }); }); },
+     nullptr},
+    {"NameListWithoutCount",
+     [] { return MainFile([](Bytes& o) { o.chunk(0x2000, [](Bytes& b) { b.u8(1); }); }); }, nullptr},
+    {"FacesBeforeVertices",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         OneFace(s, 0, 0, 1, 2);
+         Vertices(s, 3);
+       });
+     },
+     nullptr},
+    {"SecondVertexList",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         Vertices(s, 3);
+         OneFace(s, 0, 0, 1, 2);
+         Vertices(s, 1);
+       });
+     },
+     nullptr},
+    {"MatrixShorterThan64Bytes",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1F10, [](Bytes& b) { b.zeros(8); });
+       });
+     },
+     nullptr},
+    {"LinksShorterThan12Bytes",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1F50, [](Bytes& b) { b.i32(0); });
+       });
+     },
+     nullptr},
+    {"RenderMethodShorterThan4Bytes",
+     [] {
+       return MainFile([](Bytes& o) { o.chunk(0x2100, [](Bytes& m) { m.chunk(0x2102, [](Bytes& b) { b.u16(1); }); }); });
+     },
+     nullptr},
+
+    // Repaired.
+    {"UnknownChunkIsSkipped",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x0100, [](Bytes& b) { b.str("BEFORE"); });
+         o.chunk(0x4000, [](Bytes& b) { b.zeros(33); });
+         SimpleSegments(o, 1);
+       });
+     },
+     [](OV_Model* m) {
+       EXPECT_STREQ(m->name, "BEFORE");
+       EXPECT_EQ(m->segmentCount, 1);
+     }},
+    {"ChildPastParentIsNotRead",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x0100, [](Bytes& b) { b.str("KEPT"); });
+         o.chunk(0x1000, [](Bytes& s) { s.i32(0); }, 100);
+       });
+     },
+     [](OV_Model* m) {
+       EXPECT_STREQ(m->name, "KEPT");
+       EXPECT_EQ(m->segmentCount, 0);
+     }},
+    {"MoreTableNamesThanAFileCanNumber",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x2000, [](Bytes& b) {
+           b.u16(40);
+           for (int i = 0; i < 40; ++i) b.str("T" + std::to_string(i) + ".TAB");
+         });
+       });
+     },
+     [](OV_Model*) {
+       EXPECT_EQ(OV_ModelTableCount, 32);
+       EXPECT_EQ(OV_FindTable("T31.TAB"), 31);
+       EXPECT_EQ(OV_FindTable("T32.TAB"), OV_TABLE_NOT_FOUND);
+     }},
+    {"MoreTextureNamesThanAFileCanNumber",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x2010, [](Bytes& b) {
+           b.u16(300);
+           for (int i = 0; i < 300; ++i) b.str("X" + std::to_string(i) + ".PCX");
+         });
+       });
+     },
+     [](OV_Model*) {
+       EXPECT_EQ(OV_ModelTextureCount, 256);
+       EXPECT_EQ(TextureLoads(), 256);
+     }},
+    {"MoreMaterialsThanAFileCanNumber",
+     [] {
+       return WithMaterials(600, [](Bytes& o) {
+         o.chunk(0x1000, [](Bytes& s) {
+           s.i32(1);
+           Name(s, "A");
+           Vertices(s, 3);
+           OneFace(s, 550, 0, 1, 2);
+         });
+       });
+     },
+     [](OV_Model* m) {
+       EXPECT_EQ(OV_ModelMaterialCount, 512);
+       EXPECT_STREQ(OV_Materials[511].name, "MAT511");
+       EXPECT_EQ(OV_FindMaterial("MAT512"), OV_MATERIAL_NOT_FOUND);
+       EXPECT_EQ(m->segments[0].faces[0].material, 0);
+     }},
+    {"MaterialTableNumbersOutOfRange",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x2010, [](Bytes& b) { b.u16(1).str("A.PCX"); });
+         o.chunk(0x2100, [](Bytes& m) {
+           Material(m, "NEG", 8, -3, 16, 200);
+           Material(m, "BEYOND", 8, 5, 16, 31);
+         });
+       });
+     },
+     [](OV_Model*) {
+       EXPECT_EQ(OV_Materials[0].texture, 0);
+       EXPECT_EQ(OV_Materials[0].shadeTable, 0);
+       EXPECT_EQ(OV_Materials[1].texture, 0);
+       EXPECT_EQ(OV_Materials[1].shadeTable, 0);
+     }},
+    {"TextureTableFullIsNeverANumber",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x2010, [](Bytes& b) { b.u16(2).str("A.PCX").str("B.PCX"); });
+         o.chunk(0x2100, [](Bytes& m) { Material(m, "M", 8, 1, 16, 0); });
+       });
+     },
+     [](OV_Model*) { EXPECT_EQ(OV_Materials[0].texture, 0); },
+     [] { OVGFX_Driver.LoadTexture = FullTextureSlot; }},
+    {"ShadeTableListFullIsNeverANumber",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x2000, [](Bytes& b) { b.u16(1).str("NEW.TAB"); });
+         o.chunk(0x2100, [](Bytes& m) { Material(m, "M", 8, 0, 16, 0); });
+       });
+     },
+     [](OV_Model*) { EXPECT_EQ(OV_Materials[0].shadeTable, 0); },
+     [] {
+       OV_AllocTables(1);
+       OV_AddTable("OLD.TAB", 0, 0, nullptr);
+     }},
+    {"MaterialTableFullIsNeverANumber",
+     [] {
+       return WithMaterials(2, [](Bytes& o) {
+         o.chunk(0x1000, [](Bytes& s) {
+           s.i32(1);
+           Name(s, "A");
+           Vertices(s, 3);
+           OneFace(s, 1, 0, 1, 2);
+         });
+       });
+     },
+     [](OV_Model* m) { EXPECT_EQ(m->segments[0].faces[0].material, 0); },
+     [] {
+       OV_Material filler{};
+       for (int i = 0; i < 512; ++i) {
+         std::snprintf(filler.name, sizeof(filler.name), "F%d", i);
+         OV_AddMaterial(&filler);
+       }
+     }},
+    {"FaceMaterialBeyondTheFilesMaterials",
+     [] {
+       return WithMaterials(1, [](Bytes& o) {
+         o.chunk(0x1000, [](Bytes& s) {
+           s.i32(2);
+           Name(s, "A");
+           Vertices(s, 3);
+           OneFace(s, 600, 0, 1, 2);
+           Name(s, "B");
+           Vertices(s, 3);
+           OneFace(s, 5, 0, 1, 2);
+         });
+       });
+     },
+     [](OV_Model* m) {
+       EXPECT_EQ(m->segments[0].faces[0].material, 0);
+       EXPECT_EQ(m->segments[1].faces[0].material, 0);
+     },
+     [] {
+       OV_Material other{};
+       std::strcpy(other.name, "OTHER");  // the file's material lands in slot 1
+       OV_AddMaterial(&other);
+     }},
+    {"FaceMaterialBeyondTheTableWithoutMaterials",
+     [] {
+       return OneSegment(2, [](Bytes& s) {
+         Name(s, "A");
+         Vertices(s, 3);
+         OneFace(s, 600, 0, 1, 2);
+         Name(s, "B");
+         Vertices(s, 3);
+         OneFace(s, 7, 0, 1, 2);
+       });
+     },
+     [](OV_Model* m) {
+       EXPECT_EQ(m->segments[0].faces[0].material, 0);
+       EXPECT_EQ(m->segments[1].faces[0].material, 7);  // kept as stored
+     }},
+    {"VertexIndicesOutsideTheSegment",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         Vertices(s, 3);
+         OneFace(s, 0, -1, 3, 0x7FFFFFFF);
+       });
+     },
+     [](OV_Model* m) {
+       const OV_Segment& s = m->segments[0];
+       for (OV_Vertex* v : s.faces[0].vertices) EXPECT_EQ(v, &s.vertices[0]);
+     }},
+    {"HierarchyLinkOutsideTheModel", [] { return Hierarchy({{7, -2, 2}, {-1, -1, -1}}); },
+     [](OV_Model* m) {
+       EXPECT_EQ(m->segments[0].firstChild, nullptr);
+       EXPECT_EQ(m->segments[0].nextSibling, nullptr);
+       EXPECT_EQ(m->segments[0].parent, nullptr);
+     }},
+    {"ChildLinksInACircle", [] { return Hierarchy({{1, -1, -1}, {0, -1, -1}}); },
+     [](OV_Model* m) {
+       EXPECT_EQ(m->segments[0].firstChild, &m->segments[1]);
+       EXPECT_EQ(m->segments[1].firstChild, nullptr);
+       EXPECT_EQ(CountVisits(m), 2);
+     }},
+    {"SiblingLinkToItself", [] { return Hierarchy({{-1, 0, -1}}); },
+     [](OV_Model* m) { EXPECT_EQ(m->segments[0].nextSibling, nullptr); }},
+    {"OneChildOfTwoParents", [] { return Hierarchy({{2, 1, -1}, {2, -1, -1}, {-1, -1, 0}}); },
+     [](OV_Model* m) {
+       EXPECT_EQ(m->segments[0].firstChild, &m->segments[2]);
+       EXPECT_EQ(m->segments[1].firstChild, nullptr);
+       EXPECT_EQ(CountVisits(m), 3);
+     }},
+    {"LongSiblingCircle", [] { return Hierarchy({{-1, 1, -1}, {-1, 2, -1}, {-1, 3, -1}, {-1, 0, -1}}); },
+     [](OV_Model* m) {
+       EXPECT_EQ(m->segments[3].nextSibling, nullptr);
+       EXPECT_EQ(CountVisits(m), 4);
+     }},
+    {"ParentLinksInACircle", [] { return Hierarchy({{-1, -1, 1}, {-1, -1, 2}, {-1, -1, 0}}); },
+     [](OV_Model* m) {
+       EXPECT_EQ(m->segments[0].parent, &m->segments[1]);
+       EXPECT_EQ(m->segments[1].parent, &m->segments[2]);
+       EXPECT_EQ(m->segments[2].parent, nullptr);
+     }},
+    {"SubChunksBeforeTheFirstName",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         s.chunk(0x1020, [](Bytes& b) { b.u32(0x80); });
+         Vertices(s, 3);
+         Name(s, "A");
+       });
+     },
+     [](OV_Model* m) {
+       EXPECT_STREQ(m->segments[0].name, "A");
+       EXPECT_EQ(m->segments[0].flags, 0u);
+       EXPECT_EQ(m->segments[0].vertexCount, 0);
+     }},
+    {"MoreNamesThanTheSegmentCount",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         Name(s, "B");
+         Vertices(s, 3);
+         OneFace(s, 0, 0, 1, 2);
+       });
+     },
+     [](OV_Model* m) {
+       ASSERT_EQ(m->segmentCount, 1);
+       EXPECT_STREQ(m->segments[0].name, "A");
+       EXPECT_EQ(m->segments[0].vertexCount, 0);
+     }},
+    {"FewerNamesThanTheSegmentCount",
+     [] {
+       return OneSegment(3, [](Bytes& s) {
+         Name(s, "A");
+         Vertices(s, 3);
+       });
+     },
+     [](OV_Model* m) {
+       ASSERT_EQ(m->segmentCount, 3);
+       EXPECT_EQ(m->segments[2].name, nullptr);
+       EXPECT_EQ(m->segments[2].index, 2);
+     }},
+    {"SpriteWithTooFewVertices",
+     [] {
+       return OneSegment(2, [](Bytes& s) {
+         Name(s, "SMALL");
+         s.chunk(0x1020, [](Bytes& b) { b.u32(0x100 | 0x80); });
+         Vertices(s, 3);
+         Name(s, "WHOLE");
+         s.chunk(0x1020, [](Bytes& b) { b.u32(0x100); });
+         Vertices(s, 5);
+       });
+     },
+     [](OV_Model* m) {
+       EXPECT_EQ(m->segments[0].flags, 0x80u);
+       EXPECT_EQ(m->segments[1].flags, 0x100u);
+     }},
+    {"UnterminatedString",
+     [] { return MainFile([](Bytes& o) { o.chunk(0x0100, [](Bytes& b) { b.u8('C').u8('U'); }); }); },
+     [](OV_Model* m) { EXPECT_STREQ(m->name, "CU"); }},
+    {"OverlongString",
+     [] { return MainFile([](Bytes& o) { o.chunk(0x0100, [](Bytes& b) { b.str(std::string(200, 'N')); }); }); },
+     [](OV_Model* m) { EXPECT_EQ(std::strlen(m->name), 79u); }},
+    {"EightyByteMaterialName",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x2100, [](Bytes& m) {
+           m.chunk(0x2101, [](Bytes& b) {
+             for (int i = 0; i < 80; ++i) b.u8('a' + i % 26);
+           });
+           m.chunk(0x2199, [](Bytes&) {});
+         });
+       });
+     },
+     [](OV_Model*) { EXPECT_STREQ(OV_Materials[0].name, "ABCDEFGHIJKLMNOPQR"); }},
+    {"EmptyMaterialName",
+     [] {
+       return WithMaterials(0, [](Bytes& o) {
+         o.chunk(0x2100, [](Bytes& m) {
+           Material(m, "", 8, 0, 16, 0);
+           Material(m, "REAL", 8, 0, 16, 0);
+         });
+       });
+     },
+     [](OV_Model*) {
+       EXPECT_STREQ(OV_Materials[0].name, "REAL");
+       EXPECT_EQ(OV_ModelMaterialCount, 2);
+     }},
+    {"CameraWithoutKeysAndWithNegativeFrames",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x3000, [](Bytes& c) { CameraRecord(c, 0); });
+         o.chunk(0x3000, [](Bytes& c) {
+           CameraRecord(c, 1);
+           c.i32(-40).zeros(54);
+         });
+       });
+     },
+     [](OV_Model*) {
+       OV_Camera* first = OV_GetFirstCamera();
+       ASSERT_NE(first, nullptr);
+       EXPECT_EQ(first->keys, nullptr);
+       EXPECT_EQ(first->lastFrame, 0);
+       ASSERT_NE(first->next, nullptr);
+       EXPECT_EQ(first->next->keyCount, 1);
+       EXPECT_EQ(first->next->lastFrame, 0);
+     }},
+    {"NoSegments", [] { return MainFile([](Bytes& o) { o.chunk(0x0100, [](Bytes& b) { b.str("E"); }); }); },
+     [](OV_Model* m) {
+       EXPECT_EQ(m->segmentCount, 0);
+       EXPECT_EQ(m->bounds.radius, 0.0f);
+       EXPECT_EQ(m->bounds.maxX, 0.0f);
+     }},
+    {"SegmentWithoutVertices", [] { return OneSegment(1, [](Bytes& s) { Name(s, "A"); }); },
+     [](OV_Model* m) {
+       EXPECT_EQ(m->segments[0].vertexCount, 0);
+       EXPECT_EQ(m->segments[0].bounds.radius, 0.0f);
+     }},
+    {"FractionsOutsideThirtyTwoBits",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         Vertices(s, 3);
+         s.chunk(0x1040, [](Bytes& b) {
+           b.i32(1).u16(0).u16(0).i32(0).i32(1).i32(2);
+           b.f32(NAN).f32(1e30f).f32(-1e30f);
+           b.f32(INFINITY).f32(-INFINITY).f32(0.5f);
+           b.f32(NAN).f32(1e30f).f32(0.5f);
+           b.zeros(9);
+         });
+       });
+     },
+     [](OV_Model* m) {
+       const OV_Face& f = m->segments[0].faces[0];
+       EXPECT_EQ(f.u[0].fixed(), 0);
+       EXPECT_EQ(f.u[1].fixed(), INT32_MAX);
+       EXPECT_EQ(f.u[2].fixed(), INT32_MIN);
+       EXPECT_EQ(f.v[0].fixed(), INT32_MAX);
+       EXPECT_EQ(f.v[1].fixed(), INT32_MIN);
+       EXPECT_EQ(f.shade[0].fixed(), 0);
+     },
+     [] {
+       OV_Material big{};
+       std::strcpy(big.name, "BIG");
+       big.shades = 1000;
+       OV_AddMaterial(&big);
+     }},
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class Hostile : public testing::TestWithParam<Row> {};
+
+TEST_P(Hostile, LoadsWithRepairOrIsRefused) {
+  const Row& row = GetParam();
+  SetUpTables();
+  if (row.before) row.before();
+  const std::vector<uint8_t> file = row.file();
+  OV_Model* model = OV_ParseOVM(file.data(), file.size(), 0);
+  if (!row.check) {
+    EXPECT_EQ(model, nullptr);
+    // Nothing of a refused file reaches the engine's tables.
+    EXPECT_EQ(TextureLoads(), 0);
+    EXPECT_EQ(OV_Materials[0].name[0], 0);
+    EXPECT_EQ(OV_ShadeTables[0].name, nullptr);
+    EXPECT_EQ(OV_GetFirstCamera(), nullptr);
+    return;
+  }
+  ASSERT_NE(model, nullptr);
+  row.check(model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Hostile, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// Every prefix of the golden file, and the golden file with bytes changed at random, loads
+// or is refused: never a crash, an overrun or a hang.
+TEST(HostileSweep, TruncationsAndMutationsOfTheGoldenFile) {
+  SetUpTables();
+  const std::vector<uint8_t> golden = GoldenFile();
+  for (size_t n = 0; n < golden.size(); n += 7) (void)OV_ParseOVM(golden.data(), n, 0);
+  std::mt19937 random(12345);
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<uint8_t> f = golden;
+    const int changes = 1 + static_cast<int>(random() % 4);
+    for (int c = 0; c < changes; ++c) {
+      const size_t at = random() % f.size();
+      f[at] = (random() % 3 == 0) ? 0xFF : static_cast<uint8_t>(random());
+    }
+    (void)OV_ParseOVM(f.data(), f.size(), 0);
+  }
+}
+
+}  // namespace

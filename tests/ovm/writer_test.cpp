@@ -1,0 +1,381 @@
+// The writer: renumbering, units, the camera chunk, load-save stability and safe saving.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "ddraw/ovglobal.h"
+#include "engine/ov_material.h"
+#include "engine/ov_model.h"
+#include "engine/ov_ovm_reader.h"
+#include "engine/ov_ovm_writer.h"
+#include "engine/ov_shade.h"
+#include "engine/ov_texture.h"
+#include "ovm_fixture.h"
+#include "support/test_util.h"
+
+namespace {
+
+using namespace ovmtest;
+
+// A model of one segment with a vertex triangle and one face per entry of faces (front and
+// back material), every corner value given in driver units.
+OV_Model* MakeModel(const std::vector<std::pair<uint16_t, uint16_t>>& faces, int32_t uBits = 0) {
+  OV_Model* m = OV_AllocModel();
+  m->segmentCount = 1;
+  m->segments = static_cast<OV_Segment*>(std::calloc(1, sizeof(OV_Segment)));
+  OV_Segment& s = m->segments[0];
+  s.vertexCount = 3;
+  s.vertices = static_cast<OV_Vertex*>(std::calloc(3, sizeof(OV_Vertex)));
+  s.faceCount = static_cast<int32_t>(faces.size());
+  s.faces = static_cast<OV_Face*>(std::calloc(faces.size() + 1, sizeof(OV_Face)));
+  for (size_t i = 0; i < faces.size(); ++i) {
+    OV_Face& f = s.faces[i];
+    f.material = faces[i].first;
+    f.backMaterial = faces[i].second;
+    for (int k = 0; k < 3; ++k) {
+      f.vertices[k] = &s.vertices[k];
+      f.u[k].bits = static_cast<uint32_t>(uBits);
+    }
+  }
+  return m;
+}
+
+int AddMaterial(int slot, const char* name, int32_t texture, uint8_t table = 0, int32_t shades = 16) {
+  OV_Material& m = OV_Materials[slot];
+  std::memset(m.name, 0, sizeof(m.name));
+  std::strcpy(m.name, name);
+  m.texture = texture;
+  m.shadeTable = table;
+  m.shades = shades;
+  return slot;
+}
+
+void NameTexture(int slot, const char* name, int32_t width = 64, int32_t height = 64) {
+  OV_Textures[slot].name = strdup(name);
+  OV_Textures[slot].width = width;
+  OV_Textures[slot].height = height;
+  OV_Textures[slot].uScale = OV_Textures[slot].vScale = 1.0f;
+}
+
+// What the writer put into a file, read back with the test's own walker.
+struct Decoded {
+  std::vector<std::string> tables, textures, materials;
+  std::vector<int32_t> materialTextures;
+  std::vector<uint16_t> faceMaterials, faceBacks;
+  std::vector<float> faceU;
+  bool hasCamera = false;
+  size_t cameraOffset = 0;
+  uint32_t mainLength = 0;
+};
+
+Decoded Decode(const std::vector<uint8_t>& f) {
+  Decoded d;
+  std::string error;
+  const std::vector<Chunk> chunks = WalkChunks(f, &error);
+  EXPECT_EQ(error, "");
+  auto strings = [&](size_t p, int n, std::vector<std::string>* out) {
+    for (int i = 0; i < n; ++i) {
+      const std::string s(reinterpret_cast<const char*>(&f[p]));
+      out->push_back(s);
+      p += s.size() + 1;
+    }
+  };
+  d.mainLength = static_cast<uint32_t>(I32At(f, 2));
+  for (const Chunk& c : chunks) {
+    const size_t body = c.offset + 6;
+    switch (c.id) {
+      case 0x2000:
+        strings(body + 2, U16At(f, body), &d.tables);
+        break;
+      case 0x2010:
+        strings(body + 2, U16At(f, body), &d.textures);
+        break;
+      case 0x2101:
+        d.materials.emplace_back(reinterpret_cast<const char*>(&f[body]));
+        break;
+      case 0x2103:
+        d.materialTextures.push_back(I32At(f, body));
+        break;
+      case 0x1040:
+        for (int32_t i = 0; i < I32At(f, body); ++i) {
+          const size_t p = body + 4 + static_cast<size_t>(i) * 61;
+          d.faceMaterials.push_back(U16At(f, p));
+          d.faceBacks.push_back(U16At(f, p + 2));
+          for (int k = 0; k < 3; ++k) d.faceU.push_back(F32At(f, p + 16 + 4 * k));
+        }
+        break;
+      case 0x3000:
+        d.hasCamera = true;
+        d.cameraOffset = body;
+        break;
+    }
+  }
+  return d;
+}
+
+std::vector<uint8_t> Build(OV_Model* m, int all) {
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(OV_BuildOVM(m, all, &out));
+  return out;
+}
+
+class Writer : public testing::Test {
+ protected:
+  void SetUp() override { SetUpTables(); }
+  testutil::TempDir dir_;
+};
+
+TEST_F(Writer, AllModeRenumbersPastEmptySlots) {
+  NameTexture(0, "T0.PCX");
+  NameTexture(1, "LOW.PCX");
+  NameTexture(2, "T2.PCX");
+  OV_FirstTexture = 2;  // textures below it are never saved
+  AddMaterial(0, "A", 2);
+  AddMaterial(1, "B", 1);
+  AddMaterial(3, "D", 2);
+  OV_Model* m = MakeModel({{3, 0}, {1, 3}});
+  const Decoded d = Decode(Build(m, 1));
+  EXPECT_EQ(d.materials, (std::vector<std::string>{"A", "B", "D"}));
+  EXPECT_EQ(d.textures, (std::vector<std::string>{"T2.PCX"}));
+  EXPECT_EQ(d.materialTextures, (std::vector<int32_t>{0, 0, 0}));  // B's texture is below the first
+  EXPECT_EQ(d.faceMaterials, (std::vector<uint16_t>{2, 1}));
+  EXPECT_EQ(d.faceBacks, (std::vector<uint16_t>{0, 2}));
+}
+
+TEST_F(Writer, UsedModeSavesOnlyWhatFacesReach) {
+  NameTexture(0, "UNUSED.PCX");
+  NameTexture(1, "SHARED.PCX");
+  NameTexture(2, "MIP.PCX");
+  OV_AddTable("ONLY.TAB", 0, 0, nullptr);
+  OV_AddTable("USED.TAB", 0, 0, nullptr);
+  AddMaterial(0, "NOFACE", 0, 0);
+  AddMaterial(1, "FRONT", 1, 1);
+  AddMaterial(2, "BACK", 1, 1);
+  AddMaterial(3, "FAR", 2, 1);
+  OV_Materials[1].mipMap = 1;
+  for (uint16_t& mip : OV_Materials[1].mipMapMaterial) mip = 3;
+  OV_Model* m = MakeModel({{1, 2}});
+  const Decoded d = Decode(Build(m, 0));
+  EXPECT_EQ(d.materials, (std::vector<std::string>{"FRONT", "FAR", "BACK"}));
+  // Two materials share one texture: it is listed once and both refer to it.
+  EXPECT_EQ(d.textures, (std::vector<std::string>{"SHARED.PCX", "MIP.PCX"}));
+  EXPECT_EQ(d.materialTextures, (std::vector<int32_t>{0, 1, 0}));
+  EXPECT_EQ(d.tables, (std::vector<std::string>{"USED.TAB"}));
+  EXPECT_EQ(d.faceMaterials, (std::vector<uint16_t>{0}));
+  EXPECT_EQ(d.faceBacks, (std::vector<uint16_t>{2}));
+  EXPECT_EQ(OV_ModelTextureCount, 2);
+  EXPECT_EQ(OV_ModelTableCount, 1);
+}
+
+TEST_F(Writer, CameraChunk) {
+  OV_Model* m = MakeModel({});
+  // No camera: no chunk, and the main length still spans the file.
+  std::vector<uint8_t> f = Build(m, 1);
+  Decoded d = Decode(f);
+  EXPECT_FALSE(d.hasCamera);
+  EXPECT_EQ(d.mainLength, f.size());
+
+  // The last camera of the list is saved; one without keys gets a key from its own values,
+  // in memory too, and the length counts it. The link words are written as zero.
+  OV_Camera* first = OV_AllocCamera();
+  OV_InitCamera(first);
+  OV_AddCamera(first);
+  OV_Camera* last = OV_AllocCamera();
+  OV_InitCamera(last);
+  last->position[0] = 9.0f;
+  last->target[1] = 4.0f;
+  last->fov = 0.5f;
+  last->roll = 12.0f;
+  OV_AddCamera(last);
+  f = Build(m, 1);
+  d = Decode(f);
+  ASSERT_TRUE(d.hasCamera);
+  EXPECT_EQ(d.mainLength, f.size());
+  ASSERT_EQ(last->keyCount, 1);
+  EXPECT_EQ(last->keys[0].header.frame, 0);
+  EXPECT_EQ(F32At(f, d.cameraOffset + 4), 9.0f);
+  EXPECT_EQ(I32At(f, d.cameraOffset + 105), 1);
+  EXPECT_EQ(I32At(f, d.cameraOffset + 73), 0);
+  EXPECT_EQ(I32At(f, d.cameraOffset + 109), 0);
+  const size_t key = d.cameraOffset + 113;
+  EXPECT_EQ(F32At(f, key + 26), 9.0f);   // position
+  EXPECT_EQ(F32At(f, key + 42), 4.0f);   // target y
+  EXPECT_EQ(F32At(f, key + 50), 0.5f);   // field of view
+  EXPECT_EQ(F32At(f, key + 54), 12.0f);  // roll
+  EXPECT_EQ(f.size() - d.cameraOffset, 113u + 58u);
+}
+
+TEST_F(Writer, NullNamesAndOverlongStrings) {
+  OV_Model* m = MakeModel({});
+  const std::string longName(200, 'S');
+  m->segments[0].name = strdup(longName.c_str());
+  const std::vector<uint8_t> f = Build(m, 1);
+  std::string error;
+  for (const Chunk& c : WalkChunks(f, &error)) {
+    if (c.id == 0x0100) {
+      EXPECT_EQ(c.length, 7u);  // a null model name is the single 0 byte
+    }
+    if (c.id == 0x1010) {
+      EXPECT_EQ(c.length, 6u + 80u);
+    }
+  }
+  OV_Model* back = OV_ParseOVM(f.data(), f.size(), 0);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(std::string(back->segments[0].name), std::string(79, 'S'));
+}
+
+TEST_F(Writer, ZeroTextureSizeOrShadeCountWritesZeroNotNaN) {
+  NameTexture(0, "EMPTY.PCX", 0, 0);  // a name whose image could not be read
+  AddMaterial(0, "FLAT", 0, 0, 0);
+  OV_Model* m = MakeModel({{0, 0}}, 0x10000);
+  m->segments[0].faces[0].shade[1].setFixed(0x30000);
+  const std::vector<uint8_t> f = Build(m, 1);
+  const Decoded d = Decode(f);
+  for (float u : d.faceU) EXPECT_EQ(u, 0.0f);
+  std::string error;
+  for (const Chunk& c : WalkChunks(f, &error)) {
+    if (c.id != 0x1040) continue;
+    for (int k = 0; k < 9; ++k) EXPECT_FALSE(std::isnan(F32At(f, c.offset + 10 + 16 + 4 * k))) << k;
+  }
+}
+
+// Corner values in both units, read from fractions and written back.
+struct UnitCase {
+  const char* name;
+  bool floatUnits;
+  bool textured;
+  float fraction;
+  uint32_t expected;  // bits in memory
+};
+
+TEST_F(Writer, UnitsOfTheInstalledDriver) {
+  const UnitCase cases[] = {
+      {"software u on 64 texels", false, true, 0.5f, 0x200000},
+      {"software untextured truncates", false, false, 0.7f, 0},
+      {"direct3d loaded texture", true, true, 0.5f, std::bit_cast<uint32_t>(0.5f * (0.0039215689f * 255.0f))},
+      {"direct3d untextured", true, false, 0.7f, std::bit_cast<uint32_t>(0.7f * 255.0f)},
+  };
+  for (const UnitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OV_FloatTexCoords = c.floatUnits;
+    OV_Textures[0].name = c.textured ? strdup("T.PCX") : nullptr;
+    OV_Textures[0].width = OV_Textures[0].height = 64;
+    OV_Textures[0].uScale = OV_Textures[0].vScale = c.floatUnits ? 0.0039215689f : 1.0f;
+    AddMaterial(0, "M", 0, 0, 32);
+    const OV_FaceUnits units = OV_FaceUnitsFor(0);
+    const uint32_t bits = OV_FaceValueFromFile(c.fraction, units.ku, units.floatUnits);
+    EXPECT_EQ(bits, c.expected);
+    if (c.textured) {
+      EXPECT_EQ(OV_FaceValueToFile(bits, units.ku, units.floatUnits), c.fraction);
+    }
+  }
+  EXPECT_FLOAT_EQ(std::bit_cast<float>(cases[3].expected), 178.5f);
+  OV_FloatTexCoords = 0;
+  AddMaterial(0, "M", 0, 0, 32);
+  EXPECT_EQ(OV_FaceValueFromFile(0.25f, OV_FaceUnitsFor(0).ks, false), 0x80000u);  // 0.25 of 32 shades
+}
+
+// save(load(save(load(F)))) gives the bytes of save(load(F)): textures whose width makes the
+// file's fractions inexact in 16.16 (320, 100) and random fractions in both units.
+TEST_F(Writer, SecondGenerationIsByteIdentical) {
+  for (const bool floatUnits : {false, true}) {
+    SCOPED_TRACE(floatUnits ? "direct3d" : "software");
+    for (const int32_t width : {320, 100, 64}) {
+      SetUpTables(floatUnits);
+      SetTextureSize("W.PCX", width, 3 * width / 5);
+      std::mt19937 random(static_cast<uint32_t>(width));
+      std::uniform_real_distribution<float> fraction(-0.5f, 1.5f);
+      const std::vector<uint8_t> f0 = MainFile([&](Bytes& o) {
+        o.chunk(0x2010, [](Bytes& b) { b.u16(1).str("W.PCX"); });
+        o.chunk(0x2100, [&](Bytes& m) {
+          Material(m, "TEX" + std::to_string(width), 8, 0, 37, 0);
+          Material(m, "PLAIN" + std::to_string(width), 8, 5, 32, 0);
+        });
+        o.chunk(0x1000, [&](Bytes& s) {
+          s.i32(1);
+          s.chunk(0x1010, [](Bytes& b) { b.str("S"); });
+          s.chunk(0x1030, [](Bytes& b) {
+            b.i32(3);
+            for (int i = 0; i < 3; ++i) Vertex(b, 0, 0, 0);
+          });
+          s.chunk(0x1040, [&](Bytes& b) {
+            const int n = 400;
+            b.i32(n);
+            for (int i = 0; i < n; ++i) {
+              b.u16(static_cast<uint16_t>(i % 2)).u16(0).i32(0).i32(1).i32(2);
+              for (int k = 0; k < 9; ++k) b.f32(fraction(random));
+              b.zeros(9);
+            }
+          });
+        });
+      });
+      OV_Model* m0 = OV_ParseOVM(f0.data(), f0.size(), 0);
+      ASSERT_NE(m0, nullptr);
+      const std::vector<uint8_t> f1 = Build(m0, 1);
+      OV_Model* m1 = OV_ParseOVM(f1.data(), f1.size(), 0);
+      ASSERT_NE(m1, nullptr);
+      const std::vector<uint8_t> f2 = Build(m1, 1);
+      EXPECT_EQ(f1, f2) << "width " << width;
+      // And the faces in memory survive the round trip exactly.
+      for (int32_t i = 0; i < m0->segments[0].faceCount; ++i)
+        ASSERT_EQ(0, std::memcmp(m0->segments[0].faces[i].u, m1->segments[0].faces[i].u, 36)) << i;
+    }
+  }
+}
+
+class Saving : public Writer {
+ protected:
+  void SetUp() override {
+    Writer::SetUp();
+    model_ = MakeModel({{0, 0}});
+    path_ = dir_.file("model.ovm");
+    testutil::WriteText(path_, "old contents");
+    chmod(path_.c_str(), 0640);
+  }
+  size_t FilesInDir() const {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++n;
+    return n;
+  }
+  OV_Model* model_ = nullptr;
+  std::string path_;
+};
+
+TEST_F(Saving, ReplacesTheFileKeepingItsPermissions) {
+  ASSERT_EQ(OV_SaveOVM(path_.c_str(), model_, 1), 1);
+  EXPECT_EQ(testutil::ReadFile(path_), Build(model_, 1));
+  struct stat st {};
+  stat(path_.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(FilesInDir(), 1u);  // no temporary file left behind
+}
+
+TEST_F(Saving, MissingFolderFailsAndWritesNothing) {
+  EXPECT_EQ(OV_SaveOVM(dir_.file("no/such/folder/model.ovm").c_str(), model_, 1), 0);
+  EXPECT_EQ(FilesInDir(), 1u);
+}
+
+TEST_F(Saving, FullDeviceFails) { EXPECT_EQ(OV_SaveOVM("/dev/full", model_, 1), 0); }
+
+TEST_F(Saving, WriteFailingPartwayLeavesTheOldFile) {
+  // In a child limited to 100 bytes per file, the save's writes fail past that size.
+  auto saveLimited = [this] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::exit(OV_SaveOVM(path_.c_str(), model_, 1) == 0 ? 0 : 3);
+  };
+  EXPECT_EXIT(saveLimited(), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testutil::ReadText(path_), "old contents");
+  EXPECT_EQ(FilesInDir(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The SDL back end on SDL's dummy video driver: SDL events become the window messages and
+// device states the shell expects.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/dinput.h"
+#include "platform/headless.h"
+#include "platform/win32.h"
+
+namespace {
+
+std::vector<MSG> g_msgs;
+LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  g_msgs.push_back(MSG{w, m, wp, lp, 0, {}});
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+class SdlBackend : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_TRUE(PL_SelectBackend("sdl"));
+    if (std::string(PL_BackendName()) != "sdl") GTEST_SKIP() << "SDL's dummy video driver is not available";
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "SdlTest";
+    RegisterClassA(&wc);
+    window = CreateWindowExA(0, "SdlTest", "t", WS_POPUP, 0, 0, 320, 40, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    Drain();
+    for (Uint32 id = 1; id < 16 && !windowId; ++id)  // the one window the back end made
+      if (SDL_GetWindowFromID(id)) windowId = id;
+    ASSERT_NE(windowId, 0u);
+  }
+  std::vector<MSG> Drain() {
+    g_msgs.clear();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    return g_msgs;
+  }
+  void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
+  void WindowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowId;
+    e.window.event = what;
+    Push(e);
+  }
+  HWND window = nullptr;
+  Uint32 windowId = 0;
+};
+
+TEST_F(SdlBackend, KeysBecomeKeyDownWithVirtualKeyCodesIncludingRepeats) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_Z;
+  Push(e);
+  e.key.repeat = 1;
+  Push(e);
+  e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  e.key.repeat = 0;
+  Push(e);
+  const std::vector<MSG> msgs = Drain();
+  ASSERT_EQ(msgs.size(), 3u);
+  EXPECT_EQ(msgs[0].message, WM_KEYDOWN);
+  EXPECT_EQ(msgs[0].wParam, static_cast<WPARAM>('Z'));
+  EXPECT_EQ((msgs[0].lParam >> 16) & 0xFF, 0x2C);  // the scan code
+  EXPECT_EQ(msgs[1].message, WM_KEYDOWN);          // auto-repeat
+  EXPECT_NE(msgs[1].lParam & (1 << 30), 0);
+  EXPECT_EQ(msgs[2].wParam, VK_ESCAPE);
+}
+
+TEST_F(SdlBackend, FocusMinimiseAndCloseBecomeWindowMessages) {
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  std::vector<MSG> msgs = Drain();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].message, WM_ACTIVATE);
+  EXPECT_EQ(msgs[0].wParam, static_cast<WPARAM>(WA_INACTIVE));
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  msgs = Drain();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(LOWORD(msgs[0].wParam), WA_ACTIVE);
+  EXPECT_EQ(GetActiveWindow(), window);
+  WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  msgs = Drain();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(LOWORD(msgs[0].wParam), WA_INACTIVE);
+  EXPECT_EQ(HIWORD(msgs[0].wParam), 1);
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  Drain();
+  WindowEvent(SDL_WINDOWEVENT_CLOSE);
+  msgs = Drain();
+  ASSERT_GE(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].message, WM_CLOSE);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(SdlBackend, TheExclusiveMouseReadsRelativeMotion) {
+  IDirectInputA* di = nullptr;
+  ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
+  IDirectInputDeviceA* mouse = nullptr;
+  ASSERT_EQ(di->CreateDevice(GUID_SysMouse, &mouse, nullptr), DI_OK);
+  ASSERT_EQ(mouse->SetDataFormat(&c_dfDIMouse), DI_OK);
+  ASSERT_EQ(mouse->SetCooperativeLevel(window, DISCL_EXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+  ASSERT_EQ(mouse->Acquire(), DI_OK);
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.xrel = 5;
+  e.motion.yrel = -3;
+  Push(e);
+  Push(e);
+  DIMOUSESTATE st{};
+  ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
+  EXPECT_EQ(st.lX, 10);
+  EXPECT_EQ(st.lY, -6);
+  ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
+  EXPECT_EQ(st.lX, 0);  // motion is read once
+}
+
+}  // namespace
