@@ -8,6 +8,7 @@
 #include "jix95/jix95.h"
 #include "platform/ddraw.h"
 #include "platform/win32.h"
+#include "shell/ov_shell.h"
 
 int32_t OV_MaxPolygons = 0;
 int32_t* OV_SortOrder = nullptr;
@@ -23,9 +24,6 @@ GUID OV_DDrawDevices[OV_MAX_DDRAW_DEVICES] = {};
 int32_t OV_DDrawDeviceCount = 0;
 IDirectDraw* OV_DirectDraw = nullptr;
 IDirectDraw2* OV_DirectDraw2 = nullptr;
-
-// The shell defines the window handle; this stand-in lets the engine link without it.
-__attribute__((weak)) HWND OV_MainWindow = nullptr;
 
 const GUID OV_3DfxDDrawGuid = {0x3A0CFD01, 0x9320, 0x11CF, {0xAC, 0xA1, 0x00, 0xA0, 0x24, 0x13, 0xC2, 0xE2}};
 

@@ -35,9 +35,6 @@ extern int32_t OV_AmbientLevel;  // 1/1024 units
 extern uint8_t OV_FloatTexCoords;  // 0: face u/v/shade are 16.16; 1: floats
 extern float OV_TexCoordMin, OV_TexCoordMax;
 
-// The main window: DirectDraw's cooperative level is set on it. Made by the shell.
-extern HWND OV_MainWindow;
-
 // The 3Dfx DirectDraw device, preferred in hardware mode.
 extern const GUID OV_3DfxDDrawGuid;
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -666,11 +668,13 @@ OV_Model* OV_LoadOVM(const char* name, int32_t flags) {
   if (status != OV_OPEN_OK) return nullptr;
   // The whole file is read at once and parsed in memory: the texture and shade-table loads
   // during the parse reuse the shared stream, and the parse never touches the disk again.
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t got = 0;
   if (size > 0) {
-    bytes.resize(static_cast<size_t>(size));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), OV_ArchiveFile));
+    bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);  // not cleared: fread fills it
+    if (bytes) got = std::fread(bytes.get(), 1, static_cast<size_t>(size), OV_ArchiveFile);
   }
   OV_CloseArchiveFile();
-  return OV_ParseOVM(bytes.data(), bytes.size(), flags);
+  if (size > 0 && !bytes) return nullptr;
+  return OV_ParseOVM(bytes.get(), got, flags);
 }

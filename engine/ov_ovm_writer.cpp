@@ -30,12 +30,13 @@ class Out {
 
   void U8(uint8_t v) { b_.push_back(v); }
   void U16(uint16_t v) {
-    U8(static_cast<uint8_t>(v));
-    U8(static_cast<uint8_t>(v >> 8));
+    const uint8_t t[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    b_.insert(b_.end(), t, t + 2);
   }
   void U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v));
-    U16(static_cast<uint16_t>(v >> 16));
+    const uint8_t t[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                          static_cast<uint8_t>(v >> 24)};
+    b_.insert(b_.end(), t, t + 4);
   }
   void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
@@ -358,6 +359,14 @@ bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out) {
   OV_ModelTextureCount = static_cast<int32_t>(texs.list.size());
 
   Out o(out);
+  // Room for the bulk of the file up front, so that it is not copied as it grows.
+  size_t estimate = 64 * 1024;
+  for (int32_t i = 0; i < SegmentCount(model); ++i) {
+    const OV_Segment& seg = model->segments[i];
+    estimate += 18 * static_cast<size_t>(seg.vertexCount > 0 ? seg.vertexCount : 0) +
+                61 * static_cast<size_t>(seg.faceCount > 0 ? seg.faceCount : 0);
+  }
+  out->reserve(estimate);
   const size_t main = o.Begin(OVM_MAIN);
   size_t s = o.Begin(OVM_VERSION);
   o.F32(2.5f);

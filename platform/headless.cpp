@@ -2,6 +2,7 @@
 #include "platform/headless.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "platform/terminal_box.h"
 #include "platform/win32.h"
 
 namespace {
@@ -305,7 +307,13 @@ class HeadlessBackend : public PlBackend {
   void WaitEvents(int) override {
     if (PL_QueueEmpty()) PL_ScriptOnWait();
   }
-  int MessageBox(const char*, const char*, UINT) override { return 0; }
+  // A person at a terminal answers the box there. Without a terminal, or when the back end
+  // was forced by ORVANE_BACKEND=headless (tests, scripts), the box takes the safe answer.
+  int MessageBox(const char*, const char*, UINT type) override {
+    const char* forced = std::getenv("ORVANE_BACKEND");
+    if (forced && std::strcmp(forced, "headless") == 0) return 0;
+    return isatty(STDIN_FILENO) ? PL_TerminalMessageBox(stdin, stderr, type) : 0;
+  }
   void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) override {
     PL_ScriptPollMouse(dx, dy, buttons);
   }

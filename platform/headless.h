@@ -42,7 +42,9 @@
 // last step; `end none` (the default for PL_ScriptLoad) leaves polls alone.
 //
 // A message box takes the next scripted answer on either back end. With none, the headless
-// back end takes the safe answer (OK for an OK box, else No or Cancel, Abort for
+// back end asks on the terminal when standard input is one and the back end was chosen
+// because there is no display (not forced by ORVANE_BACKEND=headless, as tests and scripts
+// do); otherwise it takes the safe answer (OK for an OK box, else No or Cancel, Abort for
 // abort/retry/ignore) and says so on standard error; an answer the box has no button for is
 // refused the same way.
 #pragma once

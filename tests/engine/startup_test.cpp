@@ -13,6 +13,7 @@
 #include "platform/ddraw.h"
 #include "platform/headless.h"
 #include "platform/win32.h"
+#include "shell/ov_shell.h"
 
 namespace {
 

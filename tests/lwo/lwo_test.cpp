@@ -536,3 +536,27 @@ TEST(LwoSample, ObjectsLoadAsClosedSolids) {
 }
 
 }  // namespace
+
+#include "data/tools/ovb_writer.h"
+#include "shell/ov_archive.h"
+
+namespace {
+
+TEST(LwoArchive, ReadFromAnArchiveAndWrongPassword) {
+  ASSERT_EQ(OV_AllocMaterials(512), 0);
+  testutil::TempDir dir;
+  const lwob::Bytes object = Triangle(lwob::Polygons({{1, {0, 1, 2}}}));
+  testutil::WriteFile(dir.file("open.ovb"), OVB_Build(77, {{"NOTE.TXT", {'h', 'i'}}, {"TRI.LWO", object}}));
+  OV_SetArchive(dir.file("open.ovb").c_str());
+  OV_Model* m = OV_LoadLWO("tri.lwo", 1.0f, OV_LWO_NO_IMAGES);
+  ASSERT_NE(m, nullptr) << LLWO_Error;
+  EXPECT_EQ(m->segments[0].faceCount, 1);
+  EXPECT_EQ(OV_ArchiveFile, nullptr);  // closed again for the loaders that come next
+
+  testutil::WriteFile(dir.file("locked.ovb"), OVB_Build(77, {{"TRI.LWO", object}}, "SECRET"));
+  OV_SetArchive(dir.file("locked.ovb").c_str());
+  EXPECT_EXIT(OV_LoadLWO("tri.lwo", 1.0f, OV_LWO_NO_IMAGES), ::testing::ExitedWithCode(1),
+              "LLWO_File_Open: Incorrect password");
+}
+
+}  // namespace
