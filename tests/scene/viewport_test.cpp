@@ -6,6 +6,8 @@
 #include "ddraw/ovglobal.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_viewport.h"
+#include "jix95/jix.h"
+#include "platform/ddraw.h"
 
 namespace {
 
@@ -76,6 +78,18 @@ TEST(Viewport, ZBufferHoldsWidthTimesHeightTimesDepthBytes) {
   // Every byte of 40 x 20 x 2 is writable (the sanitizer build checks the bounds).
   for (int i = 0; i < 40 * 20 * 2; ++i) vp.zBuffer[i] = static_cast<uint8_t>(i);
   EXPECT_EQ(vp.zBuffer[1599], static_cast<uint8_t>(1599));
+}
+
+TEST(Viewport, EditorViewGetsABlockOfItsSize) {
+  ASSERT_EQ(DirectDrawCreate(nullptr, &OV_DirectDraw, nullptr), DD_OK);
+  ASSERT_EQ(OV_DirectDraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&OV_DirectDraw2)), DD_OK);
+  OVGFX_Driver.SetClip = RecordClip;
+  OV_Viewport vp{};
+  OV_OpenViewport(&vp, 0, 0, 409, 355, 8);
+  ASSERT_NE(vp.buffer, nullptr);
+  EXPECT_EQ(jblockwidth(vp.buffer), 410);
+  EXPECT_EQ(jblockheight(vp.buffer), 356);
+  EXPECT_EQ(vp.zBuffer, nullptr);
 }
 
 TEST(Viewport, SetViewportCopiesWithoutTouchingTheClipWindow) {
