@@ -353,6 +353,25 @@ TEST_F(Scene, UnreadableInputsStop) {
   EXPECT_STOPS(Convert(Object("LoadObject gone.lwo", {})), "Cannot find gone.OVM.\nthe file does not open");
 }
 
+TEST_F(Scene, DamagedPolygonsAreReportedAndTheRestConverted) {
+  testutil::WriteFile("part.lwo", lwob::File()
+                                      .Chunk("PNTS", lwob::Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}))
+                                      .Chunk("SRFS", lwob::Names({"Paint"}))
+                                      .Chunk("POLS", lwob::Polygons({{1, {0, 1, 2}}, {2, {0, 1, 2}}, {1, {0, 1, 7}}}))
+                                      .Build());
+  testing::internal::CaptureStdout();
+  Convert(Object("LoadObject part.lwo", {}));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Warning: part.lwo: polygon 1: surface number 2 outside 1..1 (and 1 more).\n");
+  EXPECT_EQ(Seg(0).faceCount, 1);
+}
+
+TEST_F(Scene, ASceneWithoutObjects) {
+  OV_Model* m = Convert(kHead + Null("Gone").substr(0, 0) + "AddLight\nLightName Light\n");
+  EXPECT_EQ(m->segmentCount, 0);
+  EXPECT_STOPS(Convert("LoadObject\n"), "line 1: LoadObject without a name");
+}
+
 TEST(SceneNames, ModelFileNameForOption_p) {
   struct Case {
     const char* in;

@@ -126,12 +126,12 @@ int32_t PropertyInt(const SceneFile& s, const char* keyword) {
 }
 
 // The second word of an object line: the file or object name.
-void SecondWord(const SceneFile& s, char* out) {
+void SecondWord(const SceneFile& s, const char* keyword, char* out) {
   const char* p = SkipWord(s.text);
   while (*p == ' ' || *p == '\t') ++p;
   size_t n = 0;
   while (p[n] && p[n] != ' ' && p[n] != '\t' && p[n] != '\r' && p[n] != '\n') ++n;
-  if (n == 0) SceneError(s, s.line, "%.13s without a name", s.text);
+  if (n == 0) SceneError(s, s.line, "%s without a name", keyword);
   std::memcpy(out, p, n);
   out[n] = 0;
 }
@@ -272,7 +272,7 @@ void LoadObject(SceneFile& s, int32_t k) {
   const int32_t objectLine = s.line;
   const bool isNull = Begins(s.text, "AddNullObject");
   char token[kReadSize];
-  SecondWord(s, token);
+  SecondWord(s, isNull ? "AddNullObject" : "LoadObject", token);
   if (k >= objectcount) SceneError(s, objectLine, "more objects than the first pass counted");
   char* name = nullptr;
   OV_Model* model = nullptr;
