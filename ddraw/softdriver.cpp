@@ -9,11 +9,12 @@
 #include "engine/ov_texture.h"
 #include "jix95/jix.h"
 #include "render/ov_facepipe.h"
+#include "render/ov_raster.h"
+#include "render/ov_renderlist.h"
 
 uint32_t OV_CurColor = 0;
 uint32_t OV_TextFgColor = 0, OV_TextBgColor = 0;
 int32_t OV_TextDrawMode = 0;
-int32_t OV_ClipLeftFixed = 0, OV_ClipTopFixed = 0, OV_ClipRightFixed = 0, OV_ClipBottomFixed = 0;
 
 void OV_TextColor(uint32_t colour) {
   jtextcolor(static_cast<int32_t>(colour));
@@ -35,7 +36,8 @@ void OV_SetClip(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   jclipy1 = static_cast<int16_t>(y1);
   jclipx2 = static_cast<int16_t>(x2);
   jclipy2 = static_cast<int16_t>(y2);
-  // Shifts in unsigned arithmetic: the bounds keep the 32-bit pattern of x << 16.
+  // The rasterizers' 16.16 bounds; right and bottom take in the whole last pixel. Shifts
+  // in unsigned arithmetic keep the 32-bit pattern of x << 16.
   OV_ClipLeftFixed = static_cast<int32_t>(static_cast<uint32_t>(x1) << 16);
   OV_ClipTopFixed = static_cast<int32_t>(static_cast<uint32_t>(y1) << 16);
   OV_ClipRightFixed = static_cast<int32_t>((static_cast<uint32_t>(x2) << 16) + 0xFFFFu);
@@ -120,6 +122,7 @@ void OV_InstallSoftDriver() {
   t.EndDraw = OV_EndDraw;
   t.ClearScreen = OVGFX_SoftClearScreen;
   t.Flip = OV_Flip;
+  t.RenderList = OV_SoftRenderList;
   t.SetClip = OV_SetClip;
   t.SetColor = OVGFX_SoftSetColor;
   t.Bar = OVGFX_SoftBar;

@@ -9,8 +9,6 @@
 extern uint32_t OV_CurColor;
 extern uint32_t OV_TextFgColor, OV_TextBgColor;
 extern int32_t OV_TextDrawMode;
-// Clip bounds in 16.16 for the rasterizers; right and bottom include the whole last pixel.
-extern int32_t OV_ClipLeftFixed, OV_ClipTopFixed, OV_ClipRightFixed, OV_ClipBottomFixed;
 
 void OV_TextColor(uint32_t colour);
 void OV_TextBackground(uint32_t colour);

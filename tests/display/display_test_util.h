@@ -7,6 +7,7 @@
 #include "ddraw/ovhrdwre.h"
 #include "ddraw/softdriver.h"
 #include "platform/ddraw.h"
+#include "render/ov_facepipe.h"
 #include "shell/ov_shell.h"
 
 namespace displaytest {

@@ -43,11 +43,10 @@ TEST(DriverSelection, MatrixWithoutDirect3D) {
       choosedriver_shared();
     EXPECT_EQ(OV_RendererMode, c.finalMode);
     for (int slot = 0; slot < OVGFX_SLOT_COUNT; ++slot) {
-      const bool softSlot = slot != 25 && slot < 30 && slot != 3;
+      const bool softSlot = slot != 25 && slot < 30;
       const OVGFX_SlotState expected = !c.installed || !softSlot
                                            ? (slot < 27 ? OVGFX_SLOT_DEFAULT : OVGFX_SLOT_EMPTY)
                                            : OVGFX_SLOT_SET;
-      if (slot == 3) continue;  // the render list
       EXPECT_EQ(OVGFX_GetSlotState(slot), expected) << "slot " << slot;
     }
     EXPECT_EQ(OVGFX_GetSlotState(25), OVGFX_SLOT_DEFAULT);

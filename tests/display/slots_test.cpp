@@ -5,6 +5,7 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "jix95/jix.h"
+#include "render/ov_raster.h"
 
 namespace {
 
