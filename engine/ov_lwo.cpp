@@ -14,6 +14,7 @@
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
 #include "engine/ov_results.h"
+#include "engine/ov_texture.h"
 #include "shell/ov_archive.h"
 
 char LLWO_Error[160] = "";
@@ -452,7 +453,9 @@ bool LLWO_ReadSurface(Span s) {
         Span text = body;
         // "(none)" is how the format says there is no image.
         if (LLWO_ReadString(text, image, "image name") && std::strcmp(image, "(none)") != 0) {
-          const int texture = OVGFX_LoadTexture(image);
+          int texture = OVGFX_LoadTexture(image);
+          // Another surface (or object) loaded the same image already: share it.
+          if (texture == OV_TEXTURE_ALREADY_LOADED) texture = OV_FindTexture(static_cast<const char*>(image));
           if (texture >= 0) {
             OV_SetMaterialTexture(&m, texture);
             OV_SetRenderMethod(&m, 8);  // T_TEXTURED

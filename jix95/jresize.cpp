@@ -4,6 +4,7 @@
 #include "engine/ov_errorlog.h"
 #include "jix95/jix.h"
 #include "jix95/jresize_core.h"
+#include "jix95/jtrace.h"
 
 void jresizerow(const uint8_t* source, uint8_t* destination, int32_t wholeStep, uint16_t startFraction,
                 uint16_t fractionStep, int32_t count) {
@@ -79,4 +80,17 @@ void jresizepixels(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t
     row += ystep >> 16;
     destination += jscreenpitch;
   }
+}
+
+void jresize(int32_t x1, int32_t y1, int32_t x2, int32_t y2, jblock block, int32_t transparent) {
+  if (!block) {
+    JIX_TRACE("ERROR - Attempt to resize NULL block");
+    return;
+  }
+  const int32_t width = jblockwidth(block), height = jblockheight(block);
+  int32_t pitch = 0;
+  const uint8_t* pixels = jlockblock(block, &pitch);
+  if (!pixels) return;
+  jresizepixels(x1, y1, x2, y2, pixels, width, height, pitch, transparent);
+  junlockblock(block);
 }

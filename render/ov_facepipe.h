@@ -34,8 +34,8 @@ constexpr int OV_SHADE_HANDLER_COUNT = 71;
 // The software installer allocates the list; OV_BeginFrame sets the count to 0.
 extern OV_Triangle* OV_TriangleList;
 extern int32_t OV_PolygonCount;
-// Triangles that did not fit into the list this frame (dropped, not drawn). Reset by
-// OV_SoftResetFrameStats; traced by the render list.
+// Triangles that did not fit into the list this frame (dropped, not drawn); the render list
+// traces the count and resets it.
 extern int32_t OV_DroppedTriangles;
 
 // Current-face state, filled for the face in hand and read by the shade handlers, the

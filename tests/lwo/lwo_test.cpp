@@ -13,6 +13,7 @@
 #include "engine/ov_lwo.h"
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
+#include "engine/ov_texture.h"
 #include "lwo/lwob.h"
 #include "support/test_util.h"
 
@@ -157,6 +158,7 @@ Bytes Name(const std::string& s) {
 }
 
 int32_t FakeLoadTexture(const char* name) { return std::strcmp(name, "wood.pcx") == 0 ? 7 : -7; }
+int32_t AlreadyLoaded(const char*) { return -8; }
 
 TEST_F(Lwo, SurfaceColourPastForeignSubChunkAndImage) {
   Bytes sub;
@@ -185,6 +187,19 @@ TEST_F(Lwo, SurfaceColourPastForeignSubChunkAndImage) {
   EXPECT_EQ(textured.renderMethod, 8);
   EXPECT_EQ(textured.environmentMap, 1);
   EXPECT_EQ(textured.environmentAxis, 2);
+
+  // An image loaded before is found in the texture table by its name.
+  OV_Texture table[3] = {};
+  char loaded[] = "WOOD.PCX";
+  table[2].name = loaded;
+  OV_Textures = table;
+  OV_MaxTextures = 3;
+  OVGFX_Driver.LoadTexture = AlreadyLoaded;
+  m = Load(WithSurface(sub), 1.0f, 0);
+  ASSERT_NE(m, nullptr) << LLWO_Error;
+  EXPECT_EQ(OV_Materials[m->segments[0].faces[0].material].texture, 2);
+  OV_Textures = nullptr;
+  OV_MaxTextures = 0;
 }
 
 TEST_F(Lwo, SurfaceWithoutColourIsBlackAndTransparent) {

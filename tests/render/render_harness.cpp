@@ -96,13 +96,8 @@ OV_Triangle Tri(const OV_ScreenVertex& a, const OV_ScreenVertex& b, const OV_Scr
 }
 
 namespace {
-// A fixed, distinguishable palette: a hue-ish ramp so neighbouring indices differ.
-void PaletteEntry(int i, png_color* c) {
-  c->red = static_cast<png_byte>((i * 37) & 0xFF);
-  c->green = static_cast<png_byte>((i * 91 + 40) & 0xFF);
-  c->blue = static_cast<png_byte>((i * 151 + 90) & 0xFF);
-  if (i == 0) c->red = c->green = c->blue = 0;
-}
+// Index i shown as grey level i, so that shading and blending read as brightness.
+void PaletteEntry(int i, png_color* c) { c->red = c->green = c->blue = static_cast<png_byte>(i); }
 }  // namespace
 
 bool WritePng(const std::string& path, const Page& page) {

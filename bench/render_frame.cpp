@@ -1,0 +1,269 @@
+// A whole software frame: 7500 textured and shaded triangles of a ground mesh in a 410x356
+// view, some of them crossing the near plane: add faces (shading, clipping, depth keys),
+// sort and draw. Reported as milliseconds per frame and as the ratio of the frame's time to
+// memset over the frame's drawn pixel count ("memset_ratio").
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ddraw/ovglobal.h"
+#include "engine/ov_driver.h"
+#include "engine/ov_lights.h"
+#include "engine/ov_material.h"
+#include "engine/ov_model.h"
+#include "engine/ov_shade.h"
+#include "engine/ov_texture.h"
+#include "engine/ov_viewport.h"
+#include "jix95/jix.h"
+#include "platform/ddraw.h"
+#include "render/ov_clip3d.h"
+#include "render/ov_facepipe.h"
+#include "render/ov_raster.h"
+#include "render/ov_renderlist.h"
+
+namespace {
+
+constexpr int kW = 410, kH = 356;
+constexpr int kCols = 50, kRows = 75;  // 50 x 75 quads = 7500 triangles
+
+std::vector<uint8_t> page(kW * kH);
+
+void BeginDraw() {
+  jscreenptr = page.data();
+  jscreenpitch = kW;
+  jscreenwidth = kW;
+  jscreenheight = kH;
+}
+void EndDraw() {}
+
+struct Frame {
+  OV_Camera camera{};
+  std::vector<OV_Vertex> vertices;
+  std::vector<OV_TransformedVertex> transformed;
+  std::vector<OV_Face> faces;
+  std::vector<OV_Triangle> list;
+  std::vector<uint8_t> shade, blend;
+
+  Frame() {
+    DirectDrawCreate(nullptr, &OV_DirectDraw, nullptr);
+    OV_DirectDraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&OV_DirectDraw2));
+    OVGFX_Driver.BeginDraw = BeginDraw;
+    OVGFX_Driver.EndDraw = EndDraw;
+    jclipx1 = 0;
+    jclipy1 = 0;
+    jclipx2 = kW - 1;
+    jclipy2 = kH - 1;
+    OV_SetRasterClip(0, 0, kW - 1, kH - 1);
+
+    OV_MaxPolygons = 7500 * 3;
+    for (int32_t** a : {&OV_SortOrder, &OV_SortKeys, &OV_SortTempA, &OV_SortTempB})
+      *a = static_cast<int32_t*>(std::calloc(OV_MaxPolygons, 4));
+    list.resize(OV_MaxPolygons);
+    OV_TriangleList = list.data();
+    OV_SortMethod = 1;
+
+    // Textures: one 256 x 256 (the W contract), one 128 x 64; no texel is 0.
+    static OV_Texture textures[2] = {};
+    const int sizes[2][2] = {{256, 256}, {128, 64}};
+    for (int i = 0; i < 2; ++i) {
+      jblock b = jnewblock(sizes[i][0], sizes[i][1]);
+      int32_t pitch = 0;
+      uint8_t* p = jlockblock(b, &pitch);
+      for (int y = 0; y < sizes[i][1]; ++y)
+        for (int x = 0; x < sizes[i][0]; ++x) p[y * pitch + x] = static_cast<uint8_t>(1 + ((x ^ y) % 200));
+      junlockblock(b);
+      textures[i].image = b;
+      textures[i].width = sizes[i][0];
+      textures[i].height = sizes[i][1];
+    }
+    OV_Textures = textures;
+    OV_MaxTextures = 2;
+    // Shade table: 32 rows darkening the texel; translucency: the average.
+    shade.resize(256 * 256);
+    blend.resize(256 * 256);
+    for (int r = 0; r < 256; ++r)
+      for (int t = 0; t < 256; ++t) {
+        shade[r * 256 + t] = static_cast<uint8_t>(1 + (t * std::min(r, 31)) / 32 % 255);
+        blend[r * 256 + t] = static_cast<uint8_t>(1 + ((r + t) / 2) % 255);
+      }
+    static OV_ShadeTable tables[2] = {};
+    tables[0] = {nullptr, 0, 256, OV_NO_NEUTRAL_SHADE, shade.data()};
+    tables[1] = {nullptr, 0, 256, OV_NO_NEUTRAL_SHADE, blend.data()};
+    OV_ShadeTables = tables;
+    OV_MaxShadeTables = 2;
+
+    // Materials: the editors' common methods.
+    OV_AllocMaterials(8);
+    const int methods[] = {32, 60, 18, 26, 52, 39, 30, 56};
+    for (int i = 0; i < 8; ++i) {
+      OV_Material& m = OV_Materials[i];
+      m.name[0] = 'M';
+      m.renderMethod = methods[i];
+      m.texture = (i % 2 == 1) ? 0 : 1;  // the W-mode translucent material (5) takes the 256-wide one
+      m.shadeTable = methods[i] == 39 ? 1 : 0;
+      m.shades = 28;
+      m.baseColor = 40;
+    }
+
+    camera.nearClip = 1.0f;
+    camera.farClip = 65535.0f;
+    OV_CurrentCamera = &camera;
+    OV_Viewport& vp = OV_CurrentViewport;
+    vp = {};
+    vp.x2 = kW - 1;
+    vp.y2 = kH - 1;
+    vp.width = kW;
+    vp.height = kH;
+    vp.scaleX = 0.6f + 0.5f * (kW - 1);
+    vp.scaleY = 0.6f + 0.5f * (kH - 1);
+    vp.centerX = vp.scaleX - 0.3f;
+    vp.centerY = vp.scaleY + 0.3f;
+
+    static OV_Light light{};
+    light.on = 1;
+    light.type = 0;
+    light.direction[1] = 1024;
+    light.intensity = 0.8f;
+    OV_ActiveLights.lights = &light;
+    OV_ActiveLights.count = 1;
+
+    // A rolling ground below the eye, from just behind the camera out to z = 150, seen
+    // slightly from above: the nearest row of quads crosses the near plane.
+    vertices.resize((kCols + 1) * (kRows + 1));
+    transformed.resize(vertices.size());
+    for (int j = 0; j <= kRows; ++j)
+      for (int i = 0; i <= kCols; ++i) {
+        const int k = j * (kCols + 1) + i;
+        OV_Vertex& v = vertices[k];
+        const float z = -0.5f + 150.0f * std::pow(j / float(kRows), 1.6f);
+        const float x = (i - kCols / 2.0f) * (0.1f + z * 0.03f);
+        v.x = x;
+        v.y = -2.0f + 0.6f * std::sin(i * 0.7f) * std::cos(j * 0.5f);
+        v.z = z;
+        v.nx = static_cast<int16_t>(200 * std::sin(i * 0.3f));
+        v.ny = 1000;
+        v.nz = static_cast<int16_t>(200 * std::cos(j * 0.4f));
+        v.transformed = &transformed[k];
+      }
+    for (int j = 0; j < kRows; ++j)
+      for (int i = 0; i < kCols; ++i) {
+        const int a = j * (kCols + 1) + i, b = a + 1, c = a + kCols + 1, d = c + 1;
+        const uint16_t material = static_cast<uint16_t>((i / 5 + j / 7) % 8);
+        for (int half = 0; half < 2; ++half) {
+          OV_Face f{};
+          f.material = material;
+          f.flags = OV_FACE_FRONT | OV_FACE_BACK;
+          f.backMaterial = material;
+          f.vertices[0] = &vertices[half ? b : a];
+          f.vertices[1] = &vertices[half ? d : c];
+          f.vertices[2] = &vertices[half ? c : b];
+          for (int k = 0; k < 3; ++k) {
+            f.u[k].setFixed(((i * 16 + (k == 2 ? 16 : 0)) % 128) << 16);
+            f.v[k].setFixed(((j * 16 + (k == 1 ? 16 : 0)) % 64) << 16);
+            f.shade[k].setFixed((4 + k * 6) << 16);
+          }
+          f.ny = 1024;
+          faces.push_back(f);
+        }
+      }
+  }
+
+  // The scene layer's part of a frame: transform (here: camera space given), outcodes,
+  // projection and the empty light cache.
+  void Transform() {
+    for (size_t k = 0; k < vertices.size(); ++k) {
+      OV_TransformedVertex& t = transformed[k];
+      const OV_Vertex& v = vertices[k];
+      t.cx = v.x;
+      t.cy = v.y;
+      t.z = v.z;
+      t.cacheKey = -1025;
+      if (v.z < camera.nearClip) {
+        t.clipFlags = OV_CLIP_NEAR;
+        continue;
+      }
+      OV_VertexOutcode(&t, &camera.farClip);
+      const OV_Viewport& vp = OV_CurrentViewport;
+      t.sx = v.x * vp.scaleX * t.invZ + vp.centerX;
+      t.sy = vp.centerY - v.y * vp.scaleY * t.invZ;
+    }
+  }
+
+  void Draw() {
+    Transform();
+    OV_PolygonCount = 0;
+    OV_SoftAddFaces(faces.data(), nullptr, nullptr, static_cast<int32_t>(faces.size()));
+    OV_SoftRenderList();
+  }
+
+  // Pixels the frame writes, overdraw included: each queued triangle drawn alone onto a
+  // cleared page, counted inside its bounding box.
+  int64_t DrawnPixels() {
+    Transform();
+    OV_PolygonCount = 0;
+    OV_SoftAddFaces(faces.data(), nullptr, nullptr, static_cast<int32_t>(faces.size()));
+    BeginDraw();
+    OV_RasterTargetFromScreen();
+    int64_t total = 0;
+    std::memset(page.data(), 0, page.size());
+    for (int32_t i = 0; i < OV_PolygonCount; ++i) {
+      OV_Triangle t = list[i];
+      OV_RasterCall call;
+      if (!OV_SoftChooseRaster(&t, &call)) continue;
+      OV_SoftDrawRaster(&t, call);
+      int x0 = kW, x1 = 0, y0 = kH, y1 = 0;
+      for (const auto& v : t.v) {
+        x0 = std::min(x0, v.x >> 16);
+        x1 = std::max(x1, (v.x >> 16) + 1);
+        y0 = std::min(y0, v.y >> 16);
+        y1 = std::max(y1, (v.y >> 16) + 1);
+      }
+      x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, kW - 1), y1 = std::min(y1, kH - 1);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+          uint8_t& p = page[y * kW + x];
+          total += p != 0;
+          p = 0;
+        }
+    }
+    return total;
+  }
+};
+
+void BM_Frame(benchmark::State& state) {
+  static Frame frame;
+  const int64_t pixels = frame.DrawnPixels();
+  int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    frame.Draw();
+    benchmark::ClobberMemory();
+    ++frames;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // memset over the same number of pixels, in the same run.
+  const auto m0 = std::chrono::steady_clock::now();
+  constexpr int reps = 200;
+  for (int r = 0; r < reps; ++r) {
+    int64_t left = pixels;
+    while (left > 0) {
+      const int64_t n = std::min<int64_t>(left, kW * kH);
+      std::memset(page.data(), r, static_cast<size_t>(n));
+      benchmark::DoNotOptimize(page.data());
+      left -= n;
+    }
+  }
+  const double memset = std::chrono::duration<double>(std::chrono::steady_clock::now() - m0).count() / reps;
+  state.counters["ms_per_frame"] = frames ? 1000.0 * seconds / frames : 0.0;
+  state.counters["drawn_pixels"] = static_cast<double>(pixels);
+  state.counters["triangles"] = static_cast<double>(OV_PolygonCount);
+  state.counters["memset_ratio"] = frames ? (seconds / frames) / memset : 0.0;
+  state.SetItemsProcessed(frames * pixels);
+}
+BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Flat and Gouraud fills and the source-transform method.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ddraw/ovglobal.h"
+#include "render/ov_raster_impl.h"
+#include "render_harness.h"
+
+namespace {
+
+using rtest::Fx;
+using rtest::Page;
+using rtest::SV;
+using rtest::Tri;
+
+std::vector<int> Range(int a, int b) {
+  std::vector<int> r;
+  for (int i = a; i <= b; ++i) r.push_back(i);
+  return r;
+}
+
+class UntexturedTest : public ::testing::Test {
+ protected:
+  void SetUp() override { OV_FrontToBack = 0; }
+};
+
+TEST_F(UntexturedTest, FlatFillPixelRules) {
+  Page page(40, 20);
+  page.Select();
+  OV_Triangle oneRow = Tri(SV(1, 5.0), SV(30, 5.5), SV(10, 5.99));
+  OV_TriFlat(&oneRow, 7);
+  EXPECT_EQ(page.CountWritten(), 0);
+  // A row with edges at 10.9 and 12.1 fills 10..12 (no bias on the left).
+  OV_Triangle box = Tri(SV(10.9, 2), SV(12.1, 2), SV(12.1, 4));
+  OV_TriFlat(&box, 7);
+  EXPECT_EQ(page.Written(2), Range(10, 12));
+  // The right edge at x2 + 1 is drawn to x2.
+  page.Fill(0);
+  OV_Triangle wide = Tri(SV(30, 8), SV(40.0, 8), SV(40.0, 12));
+  OV_TriFlat(&wide, 7);
+  EXPECT_EQ(page.Written(8), Range(30, 39));
+  EXPECT_TRUE(page.GuardsIntact());
+}
+
+TEST_F(UntexturedTest, FlatFillCutsTheBottomAndNeverGoesLeftOfTheClip) {
+  Page page(40, 30);
+  page.Select();
+  OV_SetRasterClip(10, 0, 39, 12);
+  OV_Triangle t = Tri(SV(9.5, 5), SV(35, 20), SV(9.5, 28));
+  OV_TriFlat(&t, 7);
+  EXPECT_FALSE(page.Written(12).empty());
+  for (int y = 13; y < 30; ++y) EXPECT_TRUE(page.Written(y).empty()) << y;
+  for (int y = 0; y < 30; ++y) EXPECT_EQ(page.at(9, y), 0) << y;
+  EXPECT_EQ(page.Written(6).front(), 10);
+  // Upper half cut: nothing of the lower half.
+  page.Fill(0);
+  OV_SetRasterClip(0, 0, 39, 7);
+  OV_Triangle t2 = Tri(SV(5, 2), SV(35, 10), SV(5, 25));
+  OV_TriFlat(&t2, 7);
+  for (int y = 8; y < 30; ++y) EXPECT_TRUE(page.Written(y).empty()) << y;
+}
+
+TEST_F(UntexturedTest, GouraudSpanAndFill) {
+  Page page(40, 20);
+  page.Select();
+  ASSERT_TRUE(ov_raster::BeginWindow());  // a driver called alone uses the last setup's window
+  OV_SpanGouraud(page.pixels(), Fx(10.9), Fx(12.1), Fx(16.5), Fx(0.5));
+  EXPECT_EQ(page.Written(0), Range(11, 12));  // (x + 0xFA00) >> 16 = 11
+  EXPECT_EQ(page.at(11, 0), 16);  // no sub-pixel pre-step of the colour
+  EXPECT_EQ(page.at(12, 0), 17);
+  page.Fill(0);
+  // A fill from colour 10 on the left to 40 on the right.
+  OV_Triangle t = Tri(SV(2, 2, 0, 0, Fx(10)), SV(32, 2, 0, 0, Fx(40)), SV(2, 18, 0, 0, Fx(10)));
+  OV_TriGouraud(&t);
+  EXPECT_EQ(page.at(2, 3), 10);
+  EXPECT_NEAR(page.at(17, 3), 25, 1);
+  EXPECT_GE(page.at(30, 3), 37);
+  for (int y = 2; y < 18; ++y) {
+    const std::vector<int> row = page.Written(y);
+    for (size_t i = 1; i < row.size(); ++i) ASSERT_GE(page.at(row[i], y), page.at(row[i - 1], y));
+  }
+  EXPECT_TRUE(page.GuardsIntact());
+}
+
+TEST_F(UntexturedTest, SourceTransformColumns) {
+  std::vector<uint8_t> inc(256);
+  for (int i = 0; i < 256; ++i) inc[i] = static_cast<uint8_t>(i + 1);
+  Page page(48, 20, 8, 0);
+  page.Select();
+  OV_Triangle box = Tri(SV(5.0, 1), SV(9.0, 1), SV(9.0, 3));
+  OV_TriSourceTransform(&box, inc.data());
+  EXPECT_EQ(page.Written(1), Range(6, 9));  // the leftmost covered column stays
+  OV_TriSourceTransform(&box, inc.data());
+  EXPECT_EQ(page.at(7, 1), 2);  // re-mapped twice
+  page.Fill(0);
+  OV_Triangle thin = Tri(SV(5.0, 5), SV(5.9, 5), SV(5.9, 8));
+  OV_TriSourceTransform(&thin, inc.data());
+  EXPECT_EQ(page.CountWritten(), 0);
+  // A vertex at x2 + 1 (the projection allows it): the column right of the clip is not
+  // touched, neither inside the page nor past its edge.
+  page.Fill(0);
+  OV_Triangle edge = Tri(SV(40, 10), SV(48.0, 10), SV(48.0, 14));
+  OV_TriSourceTransform(&edge, inc.data());
+  EXPECT_EQ(page.Written(11).back(), 47);
+  EXPECT_TRUE(page.GuardsIntact());
+  page.Fill(0);
+  OV_SetRasterClip(0, 0, 30, 19);
+  OV_Triangle inner = Tri(SV(20, 10), SV(31.0, 10), SV(31.0, 14));
+  OV_TriSourceTransform(&inner, inc.data());
+  EXPECT_EQ(page.Written(11).back(), 30);
+}
+
+}  // namespace

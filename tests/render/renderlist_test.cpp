@@ -1,0 +1,140 @@
+// The software render list: sort, page lock, dispatch and drawing of a frame.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "block_fixture.h"
+#include "engine/ov_shade.h"
+#include "engine/ov_texture.h"
+#include "pipe_fixture.h"
+#include "render/ov_renderlist.h"
+
+namespace {
+
+using rtest::Page;
+using rtest::PageSlots;
+using rtest::SV;
+using rtest::Tri;
+
+class RenderListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world_ = std::make_unique<rtest::PipeWorld>(16, 40, 20);
+    page_ = std::make_unique<Page>(40, 20);
+    PageSlots::Use(page_.get());
+    for (int c = 1; c <= 4; ++c) world_->Material(c, 2).baseColor = static_cast<uint8_t>(10 * c);
+    OV_FrontToBack = 0;
+  }
+  // A flat triangle of colour 10 x material over the rectangle x0..x1 (rows 0..19).
+  void Queue(int material, double x0, double x1, int32_t key) {
+    OV_Triangle t = Tri(SV(x0, 0), SV(x1, 0), SV(x1, 20));
+    OV_Triangle t2 = Tri(SV(x0, 0), SV(x1, 20), SV(x0, 20));
+    for (OV_Triangle* p : {&t, &t2}) {
+      for (auto& v : p->v) v.shade = 10 * material;
+      p->material = static_cast<uint32_t>(material);
+      OV_SortKeys[OV_PolygonCount] = key;
+      OV_TriangleList[OV_PolygonCount++] = *p;
+    }
+  }
+  std::unique_ptr<rtest::PipeWorld> world_;
+  std::unique_ptr<Page> page_;
+};
+
+TEST_F(RenderListTest, EmptyFrameLocksOnce) {
+  OV_PolygonCount = 0;
+  OV_SoftRenderList();
+  EXPECT_EQ(PageSlots::locks, 1);
+  EXPECT_EQ(PageSlots::unlocks, 1);
+  EXPECT_EQ(page_->CountWritten(), 0);
+}
+
+TEST_F(RenderListTest, FarthestFirstEqualKeysInQueueOrder) {
+  // Entries 0, 1, 2 with keys 5, 9, 5: drawn 1, 0, 2.
+  Queue(1, 0, 20, 5);   // left half
+  Queue(2, 0, 40, 9);   // everything
+  Queue(3, 30, 40, 5);  // right quarter
+  OV_SoftRenderList();
+  EXPECT_EQ(PageSlots::locks, 1);
+  EXPECT_EQ(PageSlots::unlocks, 1);
+  EXPECT_EQ(page_->at(5, 10), 10);
+  EXPECT_EQ(page_->at(25, 10), 20);
+  EXPECT_EQ(page_->at(35, 10), 30);
+  // Sort method 0 draws in queue order.
+  OV_SortMethod = 0;
+  OV_SoftRenderList();
+  EXPECT_EQ(page_->at(5, 10), 20);
+  EXPECT_EQ(page_->at(35, 10), 30);
+}
+
+TEST_F(RenderListTest, FarDistanceSwitchesTheSortAndNoCameraMeansSixteenBits) {
+  const struct {
+    bool camera;
+    float far;
+    uint8_t left;
+  } cases[] = {{true, 65535.0f, 10}, {true, 65536.0f, 20}, {false, 0, 10}};
+  for (const auto& c : cases) {
+    OV_PolygonCount = 0;
+    Queue(1, 0, 20, 65537);  // 16 bits: 1, nearer than 2
+    Queue(2, 0, 40, 2);
+    world_->camera().farClip = c.far;
+    OV_CurrentCamera = c.camera ? &world_->camera() : nullptr;
+    OV_SoftRenderList();
+    EXPECT_EQ(page_->at(5, 10), c.left) << c.camera << " " << c.far;
+  }
+}
+
+TEST_F(RenderListTest, FogMarksAreClearedAndPCGouraudIsNotDrawn) {
+  Queue(1, 0, 40, 1);
+  OV_TriangleList[0].flags = OV_TRI_FOGGED;
+  world_->Material(4, 42);  // T_PCGOURAUD
+  Queue(4, 0, 40, 0);
+  OV_SoftRenderList();
+  EXPECT_EQ(OV_TriangleList[0].flags, 0);
+  EXPECT_EQ(page_->at(20, 10), 10);
+}
+
+TEST_F(RenderListTest, TexturedTrianglesLockTheirBlock) {
+  static OV_Texture textures[1] = {};
+  textures[0].image = rtest::MakeBlock(64, 64, [](int u, int v) { return rtest::Pattern(u, v); });
+  OV_Textures = textures;
+  OV_MaxTextures = 1;
+  OV_Material& m = world_->Material(5, 8);  // T_TEXTURED
+  m.texture = 0;
+  OV_Triangle t = Tri(SV(0, 0, 0, 0), SV(40, 0, 40, 0), SV(0, 20, 0, 20));
+  t.material = 5;
+  OV_TriangleList[0] = t;
+  OV_SortKeys[0] = 1;
+  OV_PolygonCount = 1;
+  OV_SoftRenderList();
+  EXPECT_EQ(page_->at(3, 2), rtest::Pattern(3, 2));
+  int32_t pitch = 0;
+  EXPECT_NE(jlockblock(textures[0].image, &pitch), nullptr);  // unlocked again
+  junlockblock(textures[0].image);
+  OV_Textures = nullptr;
+  OV_MaxTextures = 0;
+}
+
+TEST_F(RenderListTest, WireframeEndsAreKeptInsideTheClip) {
+  world_->Material(6, 1).baseColor = 9;
+  OV_Triangle t = Tri(SV(2, 2), SV(40.0, 2), SV(2, 20.0));  // x2 + 1 and y2 + 1 corners
+  for (auto& v : t.v) v.shade = 9;
+  t.material = 6;
+  OV_TriangleList[0] = t;
+  OV_PolygonCount = 1;
+  OV_SoftRenderList();
+  EXPECT_EQ(page_->at(39, 2), 9);
+  EXPECT_EQ(page_->at(2, 19), 9);
+  EXPECT_EQ(page_->at(2, 10), 9);
+  EXPECT_TRUE(page_->GuardsIntact());
+  // Vertices outside the window on the left and top are raised into it as well.
+  page_->Fill(0);
+  OV_Triangle w = Tri(SV(-30, -30), SV(30, 10), SV(5, 15));
+  for (auto& v : w.v) v.shade = 9;
+  w.material = 6;
+  OV_TriangleList[0] = w;
+  OV_SoftRenderList();
+  EXPECT_EQ(page_->at(0, 0), 9);
+  EXPECT_TRUE(page_->GuardsIntact());
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The sceneport program itself, run as a user runs it, in a folder of its own.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/ov_driver.h"
+#include "engine/ov_material.h"
+#include "engine/ov_model.h"
+#include "engine/ov_ovm_reader.h"
+#include "support/test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+// Runs the program in `dir` with the arguments as one shell-quoted string; standard input
+// is not a terminal, so a message box without a scripted answer takes the safe answer.
+Outcome Sceneport(const std::string& dir, const std::string& args, const std::string& script = "") {
+  std::string env = "ORVANE_BACKEND=headless";
+  if (!script.empty()) {
+    testutil::WriteText(dir + "/answers.txt", script);
+    env += " ORVANE_SCRIPT=answers.txt";
+  }
+  const std::string cmd = "cd '" + dir + "' && " + env + " '" + ORVANE_BIN_DIR + "/sceneport' " + args +
+                          " </dev/null >stdout.txt 2>stderr.txt";
+  const int status = std::system(cmd.c_str());
+  Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(dir + "/stdout.txt"),
+        testutil::ReadText(dir + "/stderr.txt")};
+  return r;
+}
+
+// A folder holding a copy of the bundled sample.
+struct SampleDir {
+  testutil::TempDir dir;
+  SampleDir() {
+    fs::copy(std::string(ORVANE_SOURCE_DIR) + "/samples", dir.path(), fs::copy_options::recursive);
+  }
+  std::string path() const { return dir.path(); }
+};
+
+TEST(Program, ConvertsTheBundledSample) {
+  SampleDir d;
+  const Outcome r = Sceneport(d.path(), "sample.lws SAMPLE.OVM");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("SCENEPORT Utility    version 2.5\n", 0), 0u) << r.out;
+
+  // Read it back (software driver units; the sample names no textures).
+  ASSERT_EQ(OV_AllocMaterials(512), 0);
+  testutil::ScopedChdir cd(d.path());
+  OV_Model* m = OV_LoadOVM("SAMPLE.OVM", 0);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->segmentCount, 4);
+  const char* names[] = {"Objects\\base.lwo", "Objects\\tower.lwo", "Spinner", "Objects\\pyramid.lwo"};
+  const int keys[] = {2, 1, 3, 2};
+  const int faces[] = {12, 16, 0, 6};
+  for (int i = 0; i < 4; ++i) {
+    const OV_Segment& s = m->segments[i];
+    EXPECT_STREQ(s.name, names[i]);
+    EXPECT_EQ(s.rotationKeyCount, keys[i]) << i;
+    EXPECT_EQ(s.positionKeyCount, keys[i]) << i;
+    EXPECT_EQ(s.scaleKeyCount, keys[i]) << i;
+    EXPECT_EQ(s.faceCount, faces[i]) << i;
+  }
+  // Hierarchy: the tower hangs from the base, the pyramid from the spinning null object.
+  EXPECT_EQ(m->segments[0].firstChild, &m->segments[1]);
+  EXPECT_EQ(m->segments[1].parent, &m->segments[0]);
+  EXPECT_EQ(m->segments[2].firstChild, &m->segments[3]);
+  EXPECT_EQ(m->segments[1].flags & 0x2u, 0x2u);
+  EXPECT_EQ(m->segments[2].flags & 0x200u, 0x200u);
+  EXPECT_FLOAT_EQ(m->segments[1].pivot[1], -0.5f);
+  EXPECT_FLOAT_EQ(m->segments[1].localMatrix[13], 1.5f);
+  // Spinner's second key turns it by heading 180: a half turn about y.
+  EXPECT_NEAR(std::fabs(m->segments[2].rotationKeys[1].rotation[1]), 1.0f, 1e-5);
+  // The camera with its two keys, aimed at the first object.
+  ASSERT_NE(OV_CameraList, nullptr);
+  const OV_Camera& c = *OV_CameraList;
+  EXPECT_EQ(c.keyCount, 2);
+  EXPECT_EQ(c.targetIndex, 0);
+  EXPECT_EQ(c.flags, 0x5);
+  EXPECT_FLOAT_EQ(c.keys[1].position[0], 6.0f);
+  EXPECT_EQ(c.keys[1].header.frame, 60);
+  // Every surface of the three objects became a material; the roof is two-sided.
+  for (const char* surface : {"BASE_SIDES", "BASE_TOP", "TOWER_WALL", "N1ST_FLOOR", "ROOF", "PYRAMID_FACES"})
+    EXPECT_GE(OV_FindMaterial(surface), 0) << surface;
+  const OV_Segment& tower = m->segments[1];
+  EXPECT_EQ(tower.faces[tower.faceCount - 1].flags, 0x6);
+}
+
+TEST(Program, OptionsScaleAndExistingFileAnsweredCancel) {
+  SampleDir d;
+  const std::string out = d.path() + "/SAMPLE.OVM";
+  testutil::WriteText(out, "keep me");
+  // No scripted answer and no terminal: the question takes Cancel and nothing is written.
+  Outcome r = Sceneport(d.path(), "sample.lws SAMPLE.OVM -s 2.5");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(testutil::ReadText(out), "keep me");
+  EXPECT_NE(r.err.find("MESHPORT"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("The file already exists! Overwrite?"), std::string::npos) << r.err;
+  // Answered OK, it is overwritten; the scale is reported.
+  r = Sceneport(d.path(), "sample.lws SAMPLE.OVM -s 2.5", "answer ok\n");
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Scaling Factor: 2.500000\n"), std::string::npos) << r.out;
+  EXPECT_NE(testutil::ReadText(out), "keep me");
+}
+
+// Runs the program on a terminal of its own, as a person at a machine without a display
+// would, and types `typed` once the question is asked. Returns the exit code.
+int OnTerminal(const std::string& dir, const std::string& typed, std::string* screen) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    unsetenv("ORVANE_BACKEND");
+    unsetenv("ORVANE_SCRIPT");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const std::string program = std::string(ORVANE_BIN_DIR) + "/sceneport";
+    execl(program.c_str(), "sceneport", "sample.lws", "SAMPLE.OVM", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool typedYet = false;
+  char buffer[512];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 30000) <= 0) break;  // a program that waits for nothing must not hang the test
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen->append(buffer, static_cast<size_t>(n));
+    if (!typedYet && screen->find("OK or Cancel: ") != std::string::npos) {
+      typedYet = true;
+      if (write(master, typed.data(), typed.size()) < 0) break;
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Program, OverwriteQuestionAnsweredOnTheTerminal) {
+  SampleDir d;
+  const std::string out = d.path() + "/SAMPLE.OVM";
+  testutil::WriteText(out, "keep me");
+  std::string screen;
+  EXPECT_EQ(OnTerminal(d.path(), "cancel\n", &screen), 1) << screen;
+  EXPECT_NE(screen.find("The file already exists! Overwrite?"), std::string::npos) << screen;
+  EXPECT_EQ(testutil::ReadText(out), "keep me");
+  screen.clear();
+  EXPECT_EQ(OnTerminal(d.path(), "ok\n", &screen), 0) << screen;
+  EXPECT_NE(testutil::ReadText(out), "keep me");
+}
+
+TEST(Program, BadCommandLinesShowTheUsage) {
+  SampleDir d;
+  for (const char* args : {"", "sample.lws", "sample.lws OUT.OVM -s"}) {
+    const Outcome r = Sceneport(d.path(), args);
+    EXPECT_EQ(r.code, 1) << args;
+    EXPECT_NE(r.err.find("SCENEPORT file.lws file.OVM [options]"), std::string::npos) << args << ": " << r.err;
+    EXPECT_FALSE(testutil::FileExists(d.path() + "/OUT.OVM")) << args;
+  }
+}
+
+TEST(Program, FailuresEndWithCodeOne) {
+  SampleDir d;
+  Outcome r = Sceneport(d.path(), "sample.lws missing/OUT.OVM");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("Cannot write missing/OUT.OVM.\n"), std::string::npos) << r.out;
+  r = Sceneport(d.path(), "absent.lws OUT.OVM");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("Cannot open LWS file.\n"), std::string::npos) << r.out;
+  fs::remove(d.path() + "/objects/tower.lwo");
+  r = Sceneport(d.path(), "sample.lws OUT.OVM");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("Cannot find Objects\\tower.lwo.\nthe file does not open\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(testutil::FileExists(d.path() + "/OUT.OVM"));
+}
+
+TEST(Program, OptionPReadsModelFiles) {
+  SampleDir d;
+  // Convert once, then use the result as the one object of a second scene read with -p.
+  ASSERT_EQ(Sceneport(d.path(), "sample.lws chair.OVM").code, 0);
+  testutil::WriteText(d.path() + "/p.lws",
+                      "LWSC\n1\nLoadObject chair.lwo\nObjectMotion (unnamed)\n  9\n  1\n"
+                      "  1 2 3 0 0 0 1 1 1\n  0 0 0 0 0\nShadowOptions 7\n");
+  const Outcome r = Sceneport(d.path(), "p.lws P.OVM -p -s 2");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  ASSERT_EQ(OV_AllocMaterials(512), 0);
+  testutil::ScopedChdir cd(d.path());
+  OV_Model* m = OV_LoadOVM("P.OVM", 0);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->segmentCount, 1);
+  EXPECT_STREQ(m->segments[0].name, "chair.OVM");
+  EXPECT_EQ(m->segments[0].faceCount, 12);  // the first segment of chair.OVM: the base
+  EXPECT_FLOAT_EQ(m->segments[0].positionKeys[0].value[2], 6.0f);
+}
+
+}  // namespace

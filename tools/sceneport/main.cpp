@@ -1,0 +1,86 @@
+// SCENEPORT's entry: the command line, the overwrite question, the engine start-up, the two
+// passes over the scene and the write of the combined model.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ddraw/ovglobal.h"
+#include "engine/ov_driver.h"
+#include "engine/ov_material.h"
+#include "engine/ov_ovm_writer.h"
+#include "engine/ov_shade.h"
+#include "platform/win32.h"
+#include "shell/ov_paths.h"
+#include "shell/ov_shell.h"
+#include "tools/sceneport/sceneport.h"
+
+namespace {
+
+const char kVersion[] = "2.5";
+const char kBanner[] = "Converts LightWave scenes and objects into one Orvane model file\n";
+const char kUsage[] =
+    "SCENEPORT Utility    version 2.5\n"
+    "Converts LightWave scenes and objects into one Orvane model file\n"
+    "\nUsage: \nSCENEPORT file.lws file.OVM [options]\n\nOptions:\n"
+    "-p            Uses OVM instead of LWO files\n"
+    "-s scale      Changes scaling factor\n";
+
+[[noreturn]] void Usage() { OV_FatalError(kUsage, "SCENEPORT"); }
+
+// The driver selection: the software driver, shared with MAPFACE's selection once that
+// exists. Until then no slot is installed here; a conversion draws nothing, and the texture
+// table is made only when a driver provides its slot.
+void selectdriver() {
+  OV_FloatTexCoords = 0;
+  OV_HardwareMode = 0;
+}
+
+}  // namespace
+
+void OV_RefreshUserPath() {
+  OV_UserDrive = _getdrive();
+  if (!_getcwd(OV_UserPath, sizeof OV_UserPath)) OV_UserPath[0] = 0;
+}
+
+void startengine() {
+  OV_RendererMode = 2;
+  OV_HardwareMode = 0;
+  OV_Init(50);
+  selectdriver();
+  OV_AllocMaterials(512);
+  if (OVGFX_GetSlotState(20) == OVGFX_SLOT_SET) OVGFX_AllocTextures(255);
+  OV_AllocTables(32);
+}
+
+void appmain(int argc, char** argv) {
+  OV_InitPaths(argv[0]);
+  OV_RefreshUserPath();
+  // Without both file names there is nothing to convert.
+  if (argc < 3) Usage();
+  std::printf("SCENEPORT Utility    version ");
+  std::printf("%s", kVersion);
+  std::printf("\n%s", kBanner);
+
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-s") == 0) {
+      if (i + 1 >= argc) Usage();
+      scalefactor = static_cast<float>(std::atof(argv[++i]));
+      std::printf("Scaling Factor: %f\n", scalefactor);
+    } else if (std::strcmp(argv[i], "-p") == 0) {
+      useovm = 1;
+    }
+  }
+
+  if (OV_FileExists(argv[2]) &&
+      MessageBoxA(nullptr, "The file already exists! Overwrite?\n", "MESHPORT", MB_OKCANCEL) != IDOK)
+    std::exit(1);
+
+  startengine();
+  scanscene(argv[1]);
+  allocatecombined(argv[1]);
+  loadscene(argv[1]);
+  if (!OV_SaveOVM(argv[2], combined, 1)) {
+    std::printf("Cannot write %s.\n", argv[2]);
+    std::exit(1);
+  }
+}
