@@ -18,8 +18,6 @@
 
 namespace {
 
-LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 void Put16(std::vector<uint8_t>& f, uint16_t v) {
   f.push_back(static_cast<uint8_t>(v));
   f.push_back(static_cast<uint8_t>(v >> 8));
@@ -85,12 +83,7 @@ std::vector<uint8_t> Bmp(int32_t w, int32_t h) {
 class SoftTextures : public testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "TextureTest";
-    RegisterClassA(&wc);
-    OV_MainWindow = CreateWindowExA(0, "TextureTest", "t", WS_POPUP, 0, 0, 320, 40, nullptr, nullptr, nullptr, nullptr);
-    ShowWindow(OV_MainWindow, SW_SHOWNORMAL);
+    OV_CreateMainWindow(nullptr);
     OV_Init(50);  // blocks are DirectDraw surfaces
     OVGFX_Driver.AddTexture = OV_SoftAddTexture;
     OVGFX_Driver.AllocTextures = OV_SoftAllocTextures;

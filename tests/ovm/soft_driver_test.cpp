@@ -17,8 +17,6 @@ namespace {
 
 using namespace ovmtest;
 
-LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 std::vector<uint8_t> Blk(uint16_t w, uint16_t h) {
   Bytes b;
   b.u16(w).u16(h).zeros(static_cast<size_t>(w) * h);
@@ -26,12 +24,7 @@ std::vector<uint8_t> Blk(uint16_t w, uint16_t h) {
 }
 
 TEST(SoftDriverModel, TextureSizesComeFromTheImagesAndSurviveASave) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = Proc;
-  wc.lpszClassName = "ModelTest";
-  RegisterClassA(&wc);
-  OV_MainWindow = CreateWindowExA(0, "ModelTest", "t", WS_POPUP, 0, 0, 320, 40, nullptr, nullptr, nullptr, nullptr);
-  ShowWindow(OV_MainWindow, SW_SHOWNORMAL);
+  OV_CreateMainWindow(nullptr);
   OV_Init(50);
   OVGFX_Driver.AddTexture = OV_SoftAddTexture;
   OVGFX_Driver.AllocTextures = OV_SoftAllocTextures;
