@@ -15,7 +15,9 @@ bool BeginWindow() {
   const OV_RasterTarget& t = OV_Target;
   if (!t.pixels || t.width <= 0 || t.height <= 0) return false;
   g.colMin = std::max(0, t.clipX1);
-  g.colMax = t.width - 1;
+  // The right clip bound is taken here once per triangle, so that the coverage mode, which
+  // borrows it per interval, stays inside it too.
+  g.colMax = std::min(t.width - 1, OV_ClipRightFixed >> 16);
   g.rowMin = std::max(0, t.clipY1);
   g.rowMax = std::min(t.height - 1, t.clipY2);
   return g.colMin <= g.colMax && g.rowMin <= g.rowMax;

@@ -17,7 +17,8 @@ namespace ov_raster {
 struct TriangleState {
   OV_TexImage tex;
   bool wrapOk;  // the texture meets the W contract
-  // The write window: the surface intersected with the clip window's left, top and bottom.
+  // The write window: the surface intersected with the clip window (left, top and bottom
+  // from the target, right from OV_ClipRightFixed).
   int32_t colMin, colMax, rowMin, rowMax;
   // Offset-table technique: entries of OV_SpanOffsetTable built so far and the gradients
   // they stand for.

@@ -102,6 +102,48 @@ TEST(FacePipeline, GouraudShadesClampAndUseTheLightCache) {
   EXPECT_EQ(w.tri(2).v[1].shade, 700 * 32 * 64 + (3 << 16));
 }
 
+// The remaining handler groups, with face light 256 (ambient) and vertex lights 512, 0, -512.
+TEST(FacePipeline, TexturedHandlerGroups) {
+  const struct {
+    int method;
+    int32_t s0, s1, s2;
+  } cases[] = {
+      {1, 7, 7, 7},                                              // colour flat: base colour
+      {4, 0x10000, 0x20000, 0x30000},                            // vertex colours: face shades
+      {12, 0x10000, 0x10000, 0x10000},                           // colour flat textured: shade[0]
+      {18, 0x10000 + 256 * 8 * 64, 0x10000 + 256 * 8 * 64, 0x10000 + 256 * 8 * 64},  // lit flat textured
+      {24, 0x10000, 0x20000, 0x30000},                           // colour gouraud textured
+      {30, 0x10000 + 512 * 8 * 64, 0x20000, 0x10000},  // gouraud textured, raised to 1.0
+      {60, 0x10000 + 512 * 8 * 64, 0x20000, 0x10000},
+  };
+  for (const auto& c : cases) {
+    PipeWorld w;
+    OV_Material& m = w.Material(1, c.method);
+    m.baseColor = 7;
+    m.shades = 8;
+    OV_AmbientLevel = 256;
+    Corners q = Square(w, 10);
+    q.a->transformed->cacheKey = 512;
+    q.b->transformed->cacheKey = 0;
+    q.c->transformed->cacheKey = -512;
+    OV_Face f = w.Face(q.a, q.b, q.c, 1);
+    for (int k = 0; k < 3; ++k) {
+      f.shade[k].setFixed((k + 1) << 16);
+      f.u[k].setFixed((k + 5) << 16);
+      f.v[k].setFixed((k + 9) << 16);
+    }
+    w.Add(f);
+    ASSERT_EQ(OV_PolygonCount, 1) << c.method;
+    EXPECT_EQ(w.tri(0).v[0].shade, c.s0) << c.method;
+    EXPECT_EQ(w.tri(0).v[1].shade, c.s1) << c.method;
+    EXPECT_EQ(w.tri(0).v[2].shade, c.s2) << c.method;
+    if (c.method >= 6) {
+      EXPECT_EQ(w.tri(0).v[2].u, 7 << 16) << c.method;
+      EXPECT_EQ(w.tri(0).v[2].v, 11 << 16) << c.method;
+    }
+  }
+}
+
 TEST(FacePipeline, TexturedCoordinatesEnvironmentAndDistanceShift) {
   PipeWorld w;
   OV_Material& env = w.Material(1, 8);  // T_TEXTURED

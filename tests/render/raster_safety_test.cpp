@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ddraw/ovglobal.h"
+#include "engine/ov_viewport.h"
 #include "render/ov_cover.h"
 #include "render_harness.h"
 
@@ -63,7 +64,17 @@ TEST(RasterSafety, RandomTrianglesStayInsideSurfaceClipAndTextures) {
       if (kind == 0) x1 = 0, y1 = 0, x2 = 47, y2 = 23;
       OV_SetRasterClip(x1, y1, x2, y2);
       OV_TextureMode = pick(0, 3);
-      OV_FrontToBack = 0;
+      // Every fifth round in front-to-back coverage mode, over a viewport that may overhang.
+      OV_FrontToBack = round % 5 == 4;
+      if (OV_FrontToBack) {
+        OV_CurrentViewport = {};
+        OV_CurrentViewport.x1 = pick(-10, 10);
+        OV_CurrentViewport.x2 = pick(20, 70);
+        OV_CurrentViewport.y1 = pick(-10, 10);
+        OV_CurrentViewport.y2 = pick(10, 40);
+        OV_CurrentViewport.width = static_cast<float>(OV_CurrentViewport.x2 - OV_CurrentViewport.x1 + 1);
+        OV_CoverReset();
+      }
       OV_Triangle tri{};
       for (auto& v : tri.v) {
         if (kind == 3) {  // anything at all, up to the saturated extremes
@@ -94,6 +105,7 @@ TEST(RasterSafety, RandomTrianglesStayInsideSurfaceClipAndTextures) {
           }
     }
   }
+  OV_FrontToBack = 0;
 }
 
 TEST(RasterSafety, MissingTargetsImagesAndTablesDrawNothing) {
