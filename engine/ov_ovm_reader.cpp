@@ -602,11 +602,12 @@ uint32_t OV_FaceValueFromFile(float fraction, float k, bool floatUnits) {
   const float value = fraction * k;
   if (floatUnits) return std::bit_cast<uint32_t>(value);
   // Truncation toward zero; a value outside 32 bits saturates and NaN gives 0, where a plain
-  // conversion would be undefined.
+  // conversion would be undefined. The low end stops at -INT32_MAX, so that no file can give a
+  // shade equal to OV_NO_NEUTRAL_SHADE.
   int32_t fixed;
   if (!(value == value)) fixed = 0;
   else if (value >= 2147483648.0f) fixed = INT32_MAX;
-  else if (value < -2147483648.0f) fixed = INT32_MIN;
+  else if (value <= -2147483648.0f) fixed = -INT32_MAX;
   else fixed = static_cast<int32_t>(value);
   return static_cast<uint32_t>(fixed);
 }

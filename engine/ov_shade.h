@@ -12,8 +12,9 @@ extern OV_ShadeTable* OV_ShadeTables;
 extern int32_t OV_MaxShadeTables;
 
 // `OV_ShadeTable.neutralShade` of a table that has no row mapping every index to itself.
-// No 16.16 shade is compared equal to it by the render list: a face is drawn unshaded only
-// when the table really leaves its texels unchanged.
+// The model reader gives no face this shade (its conversion stops at -INT32_MAX), so the render
+// list's neutral test never matches it: a face is drawn unshaded only when the table really
+// leaves its texels unchanged.
 constexpr int32_t OV_NO_NEUTRAL_SHADE = INT32_MIN;
 
 // The neutral shade of rows x 256 bytes of table data: (k << 16) for the lowest row k that

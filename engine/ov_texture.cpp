@@ -1,9 +1,15 @@
 #include "engine/ov_texture.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "ddraw/ovglobal.h"
+#include "engine/ov_driver.h"
+#include "engine/ov_errorlog.h"
 #include "engine/ov_material.h"
 #include "engine/ov_results.h"
+#include "jix95/jix.h"
 
 OV_Texture* OV_Textures = nullptr;
 int32_t OV_MaxTextures = 0;
@@ -54,4 +60,92 @@ int32_t OV_OldestTexture() {
     }
   }
   return index;
+}
+
+int32_t OV_SoftAddTexture(const char* name, jblock image) {
+  for (int32_t i = 0; i < OV_MaxTextures && OV_Textures; ++i) {
+    OV_Texture& t = OV_Textures[i];
+    if (t.name) continue;
+    t.name = strdup(name ? name : "");
+    if (!t.name) return OV_OUT_OF_MEMORY;
+    t.image = image;
+    t.width = image ? jblockwidth(image) : 0;
+    t.height = image ? jblockheight(image) : 0;
+    t.uScale = t.vScale = 1.0f;
+    return i;
+  }
+  return OV_TEXTURE_TABLE_FULL;
+}
+
+void OV_SoftAllocTextures(int32_t n) {
+  if (OV_Textures) OVGFX_FreeTextures();
+  OV_Textures = nullptr;
+  OV_MaxTextures = 0;
+  if (n <= 0) return;
+  OV_Textures = static_cast<OV_Texture*>(std::calloc(static_cast<size_t>(n), sizeof(OV_Texture)));
+  if (OV_Textures) OV_MaxTextures = n;
+}
+
+void OV_SoftFreeTextures() {
+  for (int32_t i = 0; i < OV_MaxTextures && OV_Textures; ++i) {
+    OV_Texture& t = OV_Textures[i];
+    if (!t.name) continue;
+    std::free(t.name);
+    if (t.image) jfreeblock(t.image);
+    t.name = nullptr;
+    t.image = nullptr;
+  }
+  std::free(OV_Textures);
+  OV_Textures = nullptr;
+  OV_MaxTextures = 0;
+}
+
+int32_t OV_SoftLoadTexture(const char* name) {
+  if (!name) return OV_TEXTURE_NOT_FOUND;
+  std::string upper(name);
+  OV_UpperInPlace(upper.data());
+  if (OV_FindTexture(upper.c_str()) >= 0) return OV_TEXTURE_ALREADY_LOADED;
+
+  // The path is the whole name: cutting it to a fixed length would read another file.
+  const char* path = upper.c_str();
+  uint8_t palette[768];
+  bool hasPalette = false;
+  jblock image = nullptr;
+  switch (OV_ImageType(path)) {
+    case OV_IMAGE_PCX:
+      OV_LogError(path, "Loading PCX");
+      image = jloadpcx(path, palette);
+      hasPalette = true;
+      break;
+    case OV_IMAGE_BLK:
+      OV_LogError(path, "Loading BLK");
+      image = jloadblk(path);
+      break;
+    case OV_IMAGE_PAK:
+      OV_LogError(path, "Loading PAK");
+      image = jloadpak(path);
+      break;
+    case OV_IMAGE_LBM:
+      OV_LogError(path, "Loading LBM");
+      image = jloadlbm(path, palette);
+      hasPalette = true;
+      break;
+    case OV_IMAGE_BMP:
+      OV_LogError(path, "Loading BMP");
+      image = jloadbmp(path, palette);
+      hasPalette = true;
+      break;
+    case OV_IMAGE_3DF:
+      OV_LogError(path, "Loading 3DF");
+      image = jloadbmp(path, palette);
+      hasPalette = true;
+      break;
+    default:
+      break;
+  }
+  if (image && hasPalette && OV_CopyTexturePalette) std::memcpy(OV_Palette, palette, sizeof(OV_Palette));
+  const int32_t r = OVGFX_AddTexture(upper.c_str(), image);
+  // A table that could not take the image does not keep it: release it here.
+  if (r < 0 && image) jfreeblock(image);
+  return r;
 }

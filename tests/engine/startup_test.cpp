@@ -20,17 +20,8 @@ namespace {
 using testing::AllOf;
 using testing::HasSubstr;
 
-LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-void MakeMainWindow() {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = Proc;
-  wc.lpszClassName = "StartupTest";
-  RegisterClassA(&wc);
-  OV_MainWindow = CreateWindowExA(WS_EX_TOPMOST, "StartupTest", "Orvane 2.5", WS_POPUP, 0, 0, 320, 40, nullptr,
-                                  nullptr, nullptr, nullptr);
-  ShowWindow(OV_MainWindow, SW_SHOWNORMAL);
-}
+// The main window as the shell makes it: DirectDraw's exclusive level needs one.
+void MakeMainWindow() { ASSERT_NE(OV_CreateMainWindow(nullptr), 0); }
 
 GUID Guid(uint32_t n) { return GUID{n, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}}; }
 

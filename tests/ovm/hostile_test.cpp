@@ -562,9 +562,9 @@ const Row kRows[] = {
        const OV_Face& f = m->segments[0].faces[0];
        EXPECT_EQ(f.u[0].fixed(), 0);
        EXPECT_EQ(f.u[1].fixed(), INT32_MAX);
-       EXPECT_EQ(f.u[2].fixed(), INT32_MIN);
+       EXPECT_EQ(f.u[2].fixed(), -INT32_MAX);
        EXPECT_EQ(f.v[0].fixed(), INT32_MAX);
-       EXPECT_EQ(f.v[1].fixed(), INT32_MIN);
+       EXPECT_EQ(f.v[1].fixed(), -INT32_MAX);
        EXPECT_EQ(f.shade[0].fixed(), 0);
      },
      [] {

@@ -358,6 +358,13 @@ TEST_F(Saving, ReplacesTheFileKeepingItsPermissions) {
   EXPECT_EQ(FilesInDir(), 1u);  // no temporary file left behind
 }
 
+TEST_F(Saving, NameInAnotherCaseReplacesTheExistingFile) {
+  const std::string upper = dir_.path() + "/MODEL.OVM";
+  ASSERT_EQ(OV_SaveOVM(upper.c_str(), model_, 1), 1);
+  EXPECT_EQ(testutil::ReadFile(path_), Build(model_, 1));
+  EXPECT_EQ(FilesInDir(), 1u);
+}
+
 TEST_F(Saving, MissingFolderFailsAndWritesNothing) {
   EXPECT_EQ(OV_SaveOVM(dir_.file("no/such/folder/model.ovm").c_str(), model_, 1), 0);
   EXPECT_EQ(FilesInDir(), 1u);

@@ -1,0 +1,193 @@
+// The software driver's texture slots over real image files and blocks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ddraw/ovglobal.h"
+#include "engine/ov_driver.h"
+#include "engine/ov_errorlog.h"
+#include "engine/ov_results.h"
+#include "engine/ov_texture.h"
+#include "jix95/jix.h"
+#include "platform/ddraw.h"
+#include "platform/win32.h"
+#include "shell/ov_shell.h"
+#include "support/test_util.h"
+
+namespace {
+
+void Put16(std::vector<uint8_t>& f, uint16_t v) {
+  f.push_back(static_cast<uint8_t>(v));
+  f.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& f, uint32_t v) {
+  Put16(f, static_cast<uint16_t>(v));
+  Put16(f, static_cast<uint16_t>(v >> 16));
+}
+
+std::vector<uint8_t> Blk(uint16_t w, uint16_t h) {
+  std::vector<uint8_t> f;
+  Put16(f, w);
+  Put16(f, h);
+  for (int i = 0; i < w * h; ++i) f.push_back(static_cast<uint8_t>(i + 1));
+  return f;
+}
+
+// An uncompressed-looking 8-bit PCX (every byte below 0xC0 is a literal) with a palette whose
+// entry i is (4i, 8i, 12i) mod 256.
+std::vector<uint8_t> Pcx(uint16_t w, uint16_t h) {
+  std::vector<uint8_t> f(128, 0);
+  f[0] = 10;
+  f[1] = 5;
+  f[2] = 1;
+  f[3] = 8;
+  f[8] = static_cast<uint8_t>(w - 1);
+  f[10] = static_cast<uint8_t>(h - 1);
+  f[65] = 1;
+  f[66] = static_cast<uint8_t>(w);
+  for (int i = 0; i < w * h; ++i) f.push_back(static_cast<uint8_t>(i % 0xC0));
+  f.push_back(0x0C);
+  for (int i = 0; i < 256; ++i) {
+    f.push_back(static_cast<uint8_t>(4 * i));
+    f.push_back(static_cast<uint8_t>(8 * i));
+    f.push_back(static_cast<uint8_t>(12 * i));
+  }
+  return f;
+}
+
+// A bottom-up 8-bit BMP with a grey palette.
+std::vector<uint8_t> Bmp(int32_t w, int32_t h) {
+  const uint32_t row = (static_cast<uint32_t>(w) + 3) & ~3u;
+  std::vector<uint8_t> f = {'B', 'M'};
+  Put32(f, 54 + 1024 + row * h);
+  Put32(f, 0);
+  Put32(f, 54 + 1024);
+  Put32(f, 40);
+  Put32(f, static_cast<uint32_t>(w));
+  Put32(f, static_cast<uint32_t>(h));
+  Put16(f, 1);
+  Put16(f, 8);
+  for (int i = 0; i < 6; ++i) Put32(f, 0);
+  for (int i = 0; i < 256; ++i) {
+    f.push_back(static_cast<uint8_t>(i));
+    f.push_back(static_cast<uint8_t>(i));
+    f.push_back(static_cast<uint8_t>(i));
+    f.push_back(0);
+  }
+  f.resize(f.size() + row * h, 7);
+  return f;
+}
+
+class SoftTextures : public testing::Test {
+ protected:
+  void SetUp() override {
+    OV_CreateMainWindow(nullptr);
+    OV_Init(50);  // blocks are DirectDraw surfaces
+    OVGFX_Driver.AddTexture = OV_SoftAddTexture;
+    OVGFX_Driver.AllocTextures = OV_SoftAllocTextures;
+    OVGFX_Driver.FreeTextures = OV_SoftFreeTextures;
+    OVGFX_Driver.LoadTexture = OV_SoftLoadTexture;
+    OVGFX_AllocTextures(256);
+    testutil::WriteFile(dir_.file("tile.blk"), Blk(4, 3));
+    testutil::WriteFile(dir_.file("tile.pcx"), Pcx(8, 2));
+    testutil::WriteFile(dir_.file("card.3df"), Bmp(5, 2));
+    testutil::WriteFile(dir_.file("plain.tga"), Blk(4, 3));
+    for (int i = 0; i < 768; ++i) OV_Palette[i] = 0x2A;
+  }
+  static bool PaletteUntouched() {
+    for (const uint8_t v : OV_Palette)
+      if (v != 0x2A) return false;
+    return true;
+  }
+  testutil::TempDir dir_;
+  testutil::ScopedChdir in_{dir_.path()};
+};
+
+TEST_F(SoftTextures, LoadsByExtensionAndRegistersUnderTheUpperCaseName) {
+  const int32_t blk = OVGFX_LoadTexture("tile.blk");
+  ASSERT_EQ(blk, 0);
+  EXPECT_STREQ(OV_Textures[0].name, "TILE.BLK");
+  ASSERT_NE(OV_Textures[0].image, nullptr);
+  EXPECT_EQ(OV_Textures[0].width, 4);
+  EXPECT_EQ(OV_Textures[0].height, 3);
+  EXPECT_EQ(OV_Textures[0].uScale, 1.0f);
+  EXPECT_TRUE(PaletteUntouched());  // BLK carries no palette
+
+  EXPECT_EQ(OVGFX_LoadTexture("Tile.Pcx"), 1);
+  EXPECT_EQ(OV_Textures[1].width, 8);
+  EXPECT_EQ(OV_Palette[3 * 5 + 1], (8 * 5) >> 2);  // the texture's palette, in 6-bit values
+
+  // A ".3df" file goes to the BMP reader.
+  EXPECT_EQ(OVGFX_LoadTexture("card.3df"), 2);
+  EXPECT_EQ(OV_Textures[2].width, 5);
+  EXPECT_EQ(OV_Textures[2].height, 2);
+
+  EXPECT_EQ(OVGFX_LoadTexture("TILE.BLK"), OV_TEXTURE_ALREADY_LOADED);
+  char writable[] = "tile.pcx";
+  EXPECT_EQ(OVGFX_LoadTexture(writable), OV_TEXTURE_ALREADY_LOADED);
+}
+
+TEST_F(SoftTextures, UnreadableFilesRegisterTheNameWithoutAnImage) {
+  for (const char* name : {"missing.pcx", "plain.tga"}) {
+    SCOPED_TRACE(name);
+    const int32_t r = OVGFX_LoadTexture(name);
+    ASSERT_GE(r, 0);
+    EXPECT_NE(OV_Textures[r].name, nullptr);
+    EXPECT_EQ(OV_Textures[r].image, nullptr);
+    EXPECT_EQ(OV_Textures[r].width, 0);
+    EXPECT_EQ(OV_Textures[r].height, 0);
+  }
+  EXPECT_TRUE(PaletteUntouched());
+}
+
+TEST_F(SoftTextures, PaletteCopyCanBeSwitchedOff) {
+  OV_CopyTexturePalette = 0;
+  ASSERT_GE(OVGFX_LoadTexture("tile.pcx"), 0);
+  EXPECT_TRUE(PaletteUntouched());
+}
+
+TEST_F(SoftTextures, LoadsAreLogged) {
+  OV_ErrorLogName = "errors.log";
+  OVGFX_LoadTexture("tile.pcx");
+  OVGFX_LoadTexture("tile.blk");
+  EXPECT_EQ(testutil::ReadText("errors.log"), "TILE.PCX (Loading PCX)\nTILE.BLK (Loading BLK)\n");
+  OV_ErrorLogName = nullptr;
+}
+
+// The table takes references the driver gives back: a full table must release the image it
+// read, or it leaks one surface per load.
+jblock g_refused = nullptr;
+int32_t AddKeepingRefused(const char* name, jblock image) {
+  const int32_t r = OV_SoftAddTexture(name, image);
+  if (r < 0 && image) {
+    image->AddRef();
+    g_refused = image;
+  }
+  return r;
+}
+
+TEST_F(SoftTextures, FullTableRefusesTheLoadAndReleasesTheImage) {
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(OV_SoftAddTexture(("T" + std::to_string(i)).c_str(), nullptr), i);
+  OVGFX_Driver.AddTexture = AddKeepingRefused;
+  EXPECT_EQ(OVGFX_LoadTexture("tile.blk"), OV_TEXTURE_TABLE_FULL);
+  ASSERT_NE(g_refused, nullptr);
+  EXPECT_EQ(g_refused->Release(), 0u);  // ours was the last reference
+  EXPECT_EQ(OV_FindTexture("TILE.BLK"), OV_TEXTURE_NOT_FOUND);
+}
+
+TEST_F(SoftTextures, AllocatingAgainFreesNamesAndImages) {
+  ASSERT_EQ(OVGFX_LoadTexture("tile.blk"), 0);
+  jblock image = OV_Textures[0].image;
+  image->AddRef();
+  OVGFX_AllocTextures(8);
+  EXPECT_EQ(OV_MaxTextures, 8);
+  EXPECT_EQ(OV_Textures[0].name, nullptr);
+  EXPECT_EQ(image->Release(), 0u);
+  OVGFX_FreeTextures();
+  EXPECT_EQ(OV_Textures, nullptr);
+  EXPECT_EQ(OV_MaxTextures, 0);
+}
+
+}  // namespace
