@@ -61,6 +61,8 @@ TEST_F(SoftSlots, LinesBarsRectanglesLockThemselves) {
   EXPECT_EQ(At(102, 101), 0);
   OVGFX_Line(200, 200, 203, 203);
   EXPECT_EQ(At(202, 202), 3);
+  OV_TextColor(5);
+  OV_TextMode(0);
   OVGFX_OutText(300, 300, nullptr, "I");
   bool any = false;
   for (int y = 300; y < 308; ++y)
