@@ -9,6 +9,7 @@
 #include "engine/ov_material.h"
 #include "engine/ov_ovm_writer.h"
 #include "engine/ov_shade.h"
+#include "engine/ov_texture.h"
 #include "platform/win32.h"
 #include "shell/ov_paths.h"
 #include "shell/ov_shell.h"
@@ -27,10 +28,14 @@ const char kUsage[] =
 
 [[noreturn]] void Usage() { OV_FatalError(kUsage, "SCENEPORT"); }
 
-// The driver selection: the software driver, shared with MAPFACE's selection once that
-// exists. Until then no slot is installed here; a conversion draws nothing, and the texture
-// table is made only when a driver provides its slot.
+// The driver selection: the software driver, as MAPFACE selects it. Until the shared
+// selection is in the engine, the software texture slots are installed here: a conversion
+// sets no display mode and draws nothing, so they are all it reaches.
 void selectdriver() {
+  OVGFX_Driver.AddTexture = OV_SoftAddTexture;
+  OVGFX_Driver.AllocTextures = OV_SoftAllocTextures;
+  OVGFX_Driver.FreeTextures = OV_SoftFreeTextures;
+  OVGFX_Driver.LoadTexture = OV_SoftLoadTexture;
   OV_FloatTexCoords = 0;
   OV_HardwareMode = 0;
 }
@@ -48,7 +53,7 @@ void startengine() {
   OV_Init(50);
   selectdriver();
   OV_AllocMaterials(512);
-  if (OVGFX_GetSlotState(20) == OVGFX_SLOT_SET) OVGFX_AllocTextures(255);
+  OVGFX_AllocTextures(255);
   OV_AllocTables(32);
 }
 
