@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 
 #include "platform/backend.h"
 #include "platform/ddraw_impl.h"
@@ -101,6 +102,7 @@ PlPalette* NewPalette() { return new PlPalette; }
 // ---- Surfaces ----------------------------------------------------------------------------
 
 void Destroy(PlSurface* s);
+void Bury(PlSurface* s);
 
 void MaybeDestroy(PlSurface* s) {
   if (!s->dead && s->TotalRefs() == 0) Destroy(s);
@@ -136,6 +138,7 @@ void Destroy(PlSurface* s) {
       PL_Backend().FrameChanged(true);
     }
   }
+  Bury(s);
 }
 
 HRESULT QuerySurface(PlSurface* s, REFIID iid, LPVOID* out) {
@@ -502,6 +505,25 @@ class SurfaceFace2 final : public SurfaceFace<IDirectDrawSurface2, LPDIRECTDRAWS
   HRESULT PageLock(DWORD) override { return Live(S()) ? DD_OK : DDERR_INVALIDOBJECT; }
   HRESULT PageUnlock(DWORD) override { return Live(S()) ? DD_OK : DDERR_INVALIDOBJECT; }
 };
+
+// A released surface stays as a dead object, so that a stale pointer to it fails safely, but
+// only among the most recent ones: a program that makes and frees blocks all the time would
+// otherwise keep every one it ever made. An old one that something still holds is kept.
+constexpr size_t kKeptDeadSurfaces = 64;
+
+void Bury(PlSurface* s) {
+  static auto& dead = *new std::deque<PlSurface*>;  // outlives the exit list, as the objects do
+  if (std::find(dead.begin(), dead.end(), s) != dead.end()) return;
+  dead.push_back(s);
+  while (dead.size() > kKeptDeadSurfaces) {
+    PlSurface* old = dead.front();
+    dead.pop_front();
+    if (old->TotalRefs() != 0) continue;
+    delete static_cast<SurfaceFace1*>(old->face1);
+    delete static_cast<SurfaceFace2*>(old->face2);
+    delete old;
+  }
+}
 
 PlSurface* NewSurface(PlDDraw* dd) {
   auto* s = new PlSurface;

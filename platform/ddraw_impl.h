@@ -36,11 +36,11 @@ class PlPalette final : public IDirectDrawPalette {
 
 struct PlSurface {
   PlDDraw* dd = nullptr;  // null once the DirectDraw object is gone
-  PlFace<IDirectDrawSurface, PlSurface>* face1 = nullptr;  // objects are never deleted
+  PlFace<IDirectDrawSurface, PlSurface>* face1 = nullptr;  // kept a while after the surface dies
   PlFace<IDirectDrawSurface2, PlSurface>* face2 = nullptr;
   ULONG implicitRefs = 0;  // held by the surface it is attached to
   ULONG extraRefs = 0;     // held by interfaces that other parts of the layer add
-  bool dead = false;       // released: every call fails, the object itself is kept
+  bool dead = false;       // released: every call fails, the object itself is kept a while
 
   DWORD caps = 0;
   int width = 0, height = 0, pitch = 0;
