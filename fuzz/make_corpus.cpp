@@ -154,7 +154,7 @@ void Images(const fs::path& data) {
     packed.insert(packed.end(), {0x80, 0x05, 9, 8, 7, 6, 5, 4});     // a no-op, six literals
   }
   Write("iff", "byterun_mask.ilbm", Iff("ILBM", 20, 3, 3, 1, 1, packed));
-  Write("iff", "chunky.pbm", Iff("PBM ", 5, 2, 8, 0, 1, {0x04, 1, 2, 3, 4, 5, 0xFB, 7}));
+  Write("iff", "chunky.pbm", Iff("PBM ", 5, 2, 8, 0, 1, {0x05, 1, 2, 3, 4, 5, 6, 0xFB, 7}));
   Write("pak", "runs.pak", Sized(6, 3, {6, 1, 0, 3, 9, 8, 7, 3, 2, 4, 5, 0, 0, 2, 6, 0, 1}));
   Write("blk", "mcurs1.blk", Read(data / "mcurs1.blk"));
   Bytes pixels;

@@ -260,7 +260,14 @@ TEST_F(Submit, HiddenEntitiesAndInvisibleSegmentsSendNothing) {
   EXPECT_EQ(OV_ActiveLights.lights[0].direction[0], 55) << "no vectors for a segment that is not visible";
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer reports an impossible allocation instead of failing it. GCC says it is
+// on with __SANITIZE_ADDRESS__, clang through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LIGHTS_TEST_ASAN 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(LIGHTS_TEST_ASAN)
 TEST(LightsDeathTest, AFailedAllocationIsFatalWithAMessage) {
   EXPECT_EXIT(OV_InitLights(&OV_ActiveLights, 0x7FFFFFFF), testing::ExitedWithCode(1),
               testing::HasSubstr("Out of memory allocating the light list"));
