@@ -3,10 +3,10 @@
 // the keys, pivots, hierarchy and camera, then the model file the program would write.
 //
 // The program ends on the first error in a scene, leaving its files and blocks to the end of
-// the process. Here that end comes back to the target instead (exit is wrapped at link time),
-// which then closes the files and frees the blocks the reader left: every calloc and fopen
-// made while the reader runs is noted (calloc, free, fopen and fclose are wrapped too).
-#include <csetjmp>
+// the process. Here that end comes back to the target instead: exit is wrapped at link time
+// and throws, so the reader's frames unwind as they would for any exception; the target then
+// closes the files and frees the blocks the reader left (every calloc and fopen made while the
+// reader runs is noted: calloc, free, fopen and fclose are wrapped too).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +31,7 @@ int __real_fclose(FILE* file);
 
 namespace {
 
-std::jmp_buf g_end;
+struct SceneEnded {};     // what an exit of the reader throws
 bool g_reading = false;  // the reader runs: an exit comes back here
 bool g_noting = false;   // blocks and files are noted
 std::thread::id g_main;
@@ -87,7 +87,7 @@ extern "C" {
 void __wrap_exit(int code) {
   if (g_reading && std::this_thread::get_id() == g_main) {
     g_reading = false;
-    std::longjmp(g_end, 1);
+    throw SceneEnded{};
   }
   __real_exit(code);
 }
@@ -134,7 +134,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   objectcount = scenereads = firstframe = lastframe = 0;
   combined = nullptr;
   g_noting = true;
-  if (setjmp(g_end) == 0) {
+  try {
     g_reading = true;
     scanscene(path);
     allocatecombined(path);
@@ -143,6 +143,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file;
     // A converted scene always makes a model file.
     if (!OV_BuildOVM(combined, 1, &file)) std::abort();
+  } catch (const SceneEnded&) {
   }
   // The combined model, its objects' arrays and the cameras all came from calloc.
   FreeWhatWasLeft();

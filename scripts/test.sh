@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tool set twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test in both builds.
+# and runs every test in both builds; then builds the fuzz targets (clang) and runs each of
+# them for a short, fixed number of inputs.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 orvane_install_packages
@@ -18,5 +19,8 @@ echo "== sanitizer tests"
 # expected and not checked here.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$(orvane_jobs)" --output-on-failure
+
+echo "== fuzz targets, a short run each"
+"$ORVANE_ROOT/scripts/fuzz.sh" --runs 20000
 
 echo "All tests passed."
