@@ -8,6 +8,27 @@ OV_Camera* OV_CurrentCamera = nullptr;
 
 OV_Model* OV_AllocModel() { return static_cast<OV_Model*>(std::calloc(1, sizeof(OV_Model))); }
 
+void OV_FreeSegments(OV_Segment* segments, int32_t count) {
+  for (int32_t k = 0; k < count && segments; ++k) {
+    OV_Segment& g = segments[k];
+    std::free(g.name);
+    std::free(g.vertices);
+    std::free(g.transformed);
+    std::free(g.faces);
+    std::free(g.rotationKeys);
+    std::free(g.positionKeys);
+    std::free(g.scaleKeys);
+  }
+  std::free(segments);
+}
+
+void OV_FreeModel(OV_Model* model) {
+  if (!model) return;
+  OV_FreeSegments(model->segments, model->segmentCount);
+  std::free(model->name);
+  std::free(model);
+}
+
 OV_Camera* OV_AllocCamera() { return static_cast<OV_Camera*>(std::calloc(1, sizeof(OV_Camera))); }
 
 void OV_InitCamera(OV_Camera* camera) {

@@ -7,6 +7,11 @@ extern OV_Camera* OV_CameraList;     // head of the engine's camera list, null w
 extern OV_Camera* OV_CurrentCamera;  // the camera of the frame, null until one is made current
 
 OV_Model* OV_AllocModel();
+// Frees what the model readers allocate for segments: each name, vertex, transformed-vertex,
+// face and key array, then the array of segments. (The programs keep their models.)
+void OV_FreeSegments(OV_Segment* segments, int32_t count);
+// OV_FreeSegments of the model's segments, its name and the record.
+void OV_FreeModel(OV_Model* model);
 OV_Camera* OV_AllocCamera();
 void OV_InitCamera(OV_Camera* camera);
 void OV_AddCamera(OV_Camera* camera);

@@ -341,6 +341,13 @@ class Reader {
     std::vector<std::array<int32_t, 3>> links;
     std::vector<uint8_t> seen(static_cast<size_t>(count), 0);  // bit 1 vertices, bit 2 faces
     std::vector<int32_t> vertexCounts(static_cast<size_t>(count), 0);
+    if (apply_) {
+      // A later segment list replaces an earlier one, as a later name does; the earlier one
+      // would otherwise be lost with everything it holds.
+      OV_FreeSegments(model_->segments, model_->segmentCount);
+      model_->segments = nullptr;
+      model_->segmentCount = 0;
+    }
     if (apply_ && count > 0) {
       segments = static_cast<OV_Segment*>(std::calloc(static_cast<size_t>(count), sizeof(OV_Segment)));
       if (!segments) return false;

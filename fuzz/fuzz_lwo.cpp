@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/ov_lwo.h"
+#include "engine/ov_model.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return fuzz::Initialize(argc, argv, true); }
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (LLWO_Error[0] == 0) {
     std::abort();  // a refused object says why
   }
-  fuzz::FreeModel(model);
+  OV_FreeModel(model);
   fuzz::ResetTables();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_ovm_writer.h"
 #include "fuzz/fuzz_support.h"
@@ -22,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What was written reads again.
     OV_Model* again = OV_ParseOVM(saved.data(), saved.size(), 0);
     if (!again) std::abort();
-    fuzz::FreeModel(again);
-    fuzz::FreeModel(model);
+    OV_FreeModel(again);
+    OV_FreeModel(model);
   }
   fuzz::ResetTables();
   return 0;

@@ -168,23 +168,6 @@ void ResetTables() {
   FreeCameras();
 }
 
-void FreeModel(OV_Model* model) {
-  if (!model) return;
-  for (int32_t s = 0; s < model->segmentCount && model->segments; ++s) {
-    OV_Segment& g = model->segments[s];
-    std::free(g.name);
-    std::free(g.faces);
-    std::free(g.vertices);
-    std::free(g.transformed);
-    std::free(g.rotationKeys);
-    std::free(g.positionKeys);
-    std::free(g.scaleKeys);
-    std::free(g.lights.lights);
-  }
-  std::free(model->segments);
-  std::free(model->name);
-  std::free(model);
-}
 
 
 }  // namespace fuzz

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/ov_records.h"
-
 namespace fuzz {
 
 // Headless back end, main window, OV_Init, the software driver and its texture slots, the
@@ -41,8 +39,5 @@ const char* WriteInput(const char* name, const uint8_t* data, size_t size);
 // Empties the material, texture and shade-table tables and the camera list, freeing what the
 // readers put there.
 void ResetTables();
-
-// Frees a model the readers built: names, segments, vertices, faces and keys.
-void FreeModel(OV_Model* model);
 
 }  // namespace fuzz

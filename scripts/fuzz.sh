@@ -6,15 +6,19 @@
 #                                                     or until MAX_RUNS inputs if that is sooner
 #   scripts/fuzz.sh --runs N [TARGET...]              each target for N inputs, from the seeds alone
 #
-# Targets: archive font pcx bmp iff pak blk shade ovm lwo (default: all). At most
-# FUZZ_JOBS (default 4) run at once. Timed runs keep what they find in fuzz-out/corpus/<target>
-# and continue from it next time; every run writes fuzz-out/logs/<target>.log and any input
-# that fails into fuzz-out/crashes/<target>/. The exit status is non-zero when a target failed.
+# Targets: archive font pcx bmp iff pak blk shade ovm lwo lws (default: all). At most
+# FUZZ_JOBS (default 4, fewer on fewer cores) run at once. Timed runs keep what they find in
+# fuzz-out/corpus/<target> and continue from it next time; every run writes
+# fuzz-out/logs/<target>.log and any input that fails into fuzz-out/crashes/<target>/. The
+# exit status is non-zero when a target failed.
 set -euo pipefail
+# The whole script is read before it runs (a brace group), so editing it during a long run
+# cannot change what the running copy does next.
+{
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 orvane_install_packages
 
-ALL_TARGETS=(archive font pcx bmp iff pak blk shade ovm lwo)
+ALL_TARGETS=(archive font pcx bmp iff pak blk shade ovm lwo lws)
 seconds=300
 max_runs=-1
 runs=""
@@ -31,7 +35,7 @@ elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
 fi
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${ALL_TARGETS[@]}")
-jobs=${FUZZ_JOBS:-4}
+jobs=${FUZZ_JOBS:-$(( $(orvane_jobs) < 4 ? $(orvane_jobs) : 4 ))}
 
 cd "$ORVANE_ROOT"
 echo "== fuzz build"
@@ -95,3 +99,4 @@ for t in "${targets[@]}"; do
   [ "$status" -eq 0 ] || failed=1
 done
 exit "$failed"
+}
