@@ -22,7 +22,7 @@
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_viewport.h"
-#include "page_png.h"
+#include "support/indexed_png.h"
 #include "platform/ddraw.h"
 #include "render/ov_facepipe.h"
 #include "shell/ov_shell.h"
@@ -41,8 +41,16 @@ std::string ConvertSample(const testutil::TempDir& dir) {
   return dir.file("SAMPLE.OVM");
 }
 
-scenerender::Image ReadPage(jblock surface) {
-  scenerender::Image image;
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> indices;  // width x height, row by row
+};
+
+// The sample's colours are low indices (shade rows of 32 steps): the grey ramp spreads them.
+constexpr int kGreyStep = 8;
+
+Image ReadPage(jblock surface) {
+  Image image;
   DDSURFACEDESC d{};
   d.dwSize = sizeof d;
   EXPECT_EQ(surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
@@ -124,20 +132,20 @@ TEST(SampleRender, FrameMatchesTheGoldenImage) {
       EXPECT_TRUE(model->segments[i].flags & OV_SEG_VISIBLE) << i;
     }
 
-  const scenerender::Image frame = ReadPage(OV_PrimarySurface);
+  const Image frame = ReadPage(OV_PrimarySurface);
   ASSERT_EQ(frame.width, 640);
   ASSERT_EQ(frame.height, 480);
   const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/scene/sample_frame.png";
   const std::string actual = std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/scene/sample_frame.actual.png";
   if (std::getenv("ORVANE_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(scenerender::WriteIndexedPng(golden, frame));
+    ASSERT_TRUE(testutil::WriteIndexedPng(golden, frame.width, frame.height, frame.indices, kGreyStep));
     GTEST_SKIP() << "golden image rewritten: " << golden;
   }
-  scenerender::Image expected;
-  const bool read = scenerender::ReadIndexedPng(golden, &expected);
+  Image expected;
+  const bool read = testutil::ReadIndexedPng(golden, &expected.width, &expected.height, &expected.indices);
   const bool same = read && expected.width == frame.width && expected.height == frame.height &&
                     expected.indices == frame.indices;
-  if (!same) scenerender::WriteIndexedPng(actual, frame);
+  if (!same) testutil::WriteIndexedPng(actual, frame.width, frame.height, frame.indices, kGreyStep);
   EXPECT_TRUE(same) << "the frame differs from " << golden << "; the actual image is " << actual;
 }
 
