@@ -163,7 +163,7 @@ int32_t AlreadyLoaded(const char*) { return -8; }
 TEST_F(Lwo, SurfaceColourPastForeignSubChunkAndImage) {
   Bytes sub;
   lwob::Sub(sub, "COLR", Colour(200, 100, 50));
-  lwob::Sub(sub, "SPEC", Bytes{1, 2, 3});  // odd length, padded
+  lwob::Sub(sub, "GLOS", Bytes{1, 2, 3});  // odd length, padded
   lwob::Sub(sub, "RTEX", Name("Planar Image Map"));
   lwob::Sub(sub, "TIMG", Name("wood.pcx"));
   OV_Model* m = Load(WithSurface(sub));

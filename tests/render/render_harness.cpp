@@ -1,10 +1,10 @@
 #include "render_harness.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+
+#include "support/indexed_png.h"
 
 namespace rtest {
 
@@ -95,65 +95,15 @@ OV_Triangle Tri(const OV_ScreenVertex& a, const OV_ScreenVertex& b, const OV_Scr
   return t;
 }
 
-namespace {
-// Index i shown as grey level i, so that shading and blending read as brightness.
-void PaletteEntry(int i, png_color* c) { c->red = c->green = c->blue = static_cast<png_byte>(i); }
-}  // namespace
-
 bool WritePng(const std::string& path, const Page& page) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, page.width(), page.height(), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[256];
-  for (int i = 0; i < 256; ++i) PaletteEntry(i, &palette[i]);
-  png_set_PLTE(png, info, palette, 256);
-  png_write_info(png, info);
-  std::vector<png_byte> row(page.width());
-  for (int y = 0; y < page.height(); ++y) {
-    for (int x = 0; x < page.width(); ++x) row[x] = page.at(x, y);
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  std::vector<uint8_t> indices(static_cast<size_t>(page.width()) * static_cast<size_t>(page.height()));
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) indices[static_cast<size_t>(y) * page.width() + x] = page.at(x, y);
+  return testutil::WriteIndexedPng(path, page.width(), page.height(), indices);
 }
 
 bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* indices) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  const int w = static_cast<int>(png_get_image_width(png, info));
-  const int h = static_cast<int>(png_get_image_height(png, info));
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  indices->assign(static_cast<size_t>(w) * h, 0);
-  for (int y = 0; y < h; ++y) png_read_row(png, indices->data() + static_cast<size_t>(y) * w, nullptr);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  *width = w;
-  *height = h;
-  return true;
+  return testutil::ReadIndexedPng(path, width, height, indices);
 }
 
 }  // namespace rtest

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "ddraw/ovglobal.h"
+#include "ddraw/softdriver.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_material.h"
 #include "engine/ov_ovm_writer.h"
 #include "engine/ov_shade.h"
-#include "engine/ov_texture.h"
 #include "platform/win32.h"
 #include "shell/ov_paths.h"
 #include "shell/ov_shell.h"
@@ -28,18 +28,6 @@ const char kUsage[] =
 
 [[noreturn]] void Usage() { OV_FatalError(kUsage, "SCENEPORT"); }
 
-// The driver selection: the software driver, as MAPFACE selects it. Until the shared
-// selection is in the engine, the software texture slots are installed here: a conversion
-// sets no display mode and draws nothing, so they are all it reaches.
-void selectdriver() {
-  OVGFX_Driver.AddTexture = OV_SoftAddTexture;
-  OVGFX_Driver.AllocTextures = OV_SoftAllocTextures;
-  OVGFX_Driver.FreeTextures = OV_SoftFreeTextures;
-  OVGFX_Driver.LoadTexture = OV_SoftLoadTexture;
-  OV_FloatTexCoords = 0;
-  OV_HardwareMode = 0;
-}
-
 }  // namespace
 
 void OV_RefreshUserPath() {
@@ -51,7 +39,7 @@ void startengine() {
   OV_RendererMode = 2;
   OV_HardwareMode = 0;
   OV_Init(50);
-  selectdriver();
+  choosedriver_shared();  // the software driver, as MAPFACE selects it
   OV_AllocMaterials(512);
   OVGFX_AllocTextures(255);
   OV_AllocTables(32);
