@@ -23,7 +23,8 @@
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(REGRESSIONS_ASAN)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count (declared here: GCC installs no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 // Bytes the program holds from the allocator: a load and a full free must leave it as it was.
 size_t HeldBytes() { return __sanitizer_get_current_allocated_bytes(); }
 #else
