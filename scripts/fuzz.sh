@@ -8,9 +8,9 @@
 #
 # Targets: archive font pcx bmp iff pak blk shade ovm lwo lws (default: all). At most
 # FUZZ_JOBS (default 4, fewer on fewer cores) run at once. Timed runs keep what they find in
-# fuzz-out/corpus/<target> and continue from it next time; every run writes
-# fuzz-out/logs/<target>.log and any input that fails into fuzz-out/crashes/<target>/. The
-# exit status is non-zero when a target failed.
+# fuzz-out/corpus/<target> and continue from it next time. Logs go to
+# fuzz-out/logs/<target>.log (short runs: fuzz-out/logs/runs/<target>.log), any input that
+# fails to fuzz-out/crashes/<target>/. The exit status is non-zero when a target failed.
 set -euo pipefail
 # The whole script is read before it runs (a brace group), so editing it during a long run
 # cannot change what the running copy does next.
@@ -44,7 +44,9 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz -j "$(orvane_jobs)" --target orvane_fuzz
 
 out="$ORVANE_ROOT/fuzz-out"
-mkdir -p "$out/logs"
+logs="$out/logs"
+[ -n "$runs" ] && logs="$out/logs/runs"
+mkdir -p "$logs"
 # The targets write each input as a file: a folder of their own on a tmpfs, gone at the end.
 scratch=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/orvane-fuzz-run-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -63,11 +65,11 @@ run_target() {
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
   ORVANE_FUZZ_TMP="$scratch" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "build-fuzz/bin/fuzz_$t" "${limit[@]}" "${dict[@]}" -timeout=20 -print_final_stats=1 \
-    -artifact_prefix="$out/crashes/$t/" "$corpus" "fuzz/corpus/$t" >"$out/logs/$t.log" 2>&1
+    -artifact_prefix="$out/crashes/$t/" "$corpus" "fuzz/corpus/$t" >"$logs/$t.log" 2>&1
 }
 
 summary() {
-  local t=$1 status=$2 log="$out/logs/$1.log"
+  local t=$1 status=$2 log="$logs/$1.log"
   local last runs_done
   last=$(grep -E '^#[0-9]+' "$log" | tail -1 | grep -oE 'cov: [0-9]+ ft: [0-9]+' || true)
   runs_done=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
