@@ -17,6 +17,7 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "shell/ov_shell.h"
+#include "support/image_bytes.h"
 
 namespace fuzz {
 namespace {
@@ -73,24 +74,14 @@ void FreeCameras() {
   OV_CurrentCamera = nullptr;
 }
 
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 void WriteNamedFiles() {
-  // An 8 x 4 PCX: literal bytes below 0xC0, then the palette.
-  std::vector<uint8_t> pcx(128, 0);
-  pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[8] = 7, pcx[10] = 3, pcx[65] = 1, pcx[66] = 8;
-  for (int i = 0; i < 32; ++i) pcx.push_back(static_cast<uint8_t>(i));
-  pcx.push_back(12);
-  for (int i = 0; i < 768; ++i) pcx.push_back(static_cast<uint8_t>(i));
+  // An 8 x 4 PCX of literal bytes (all below 0xC0) and a 4 x 4 BLK.
+  testutil::Bytes pixels;
+  for (int i = 0; i < 32; ++i) pixels.push_back(static_cast<uint8_t>(i));
+  const testutil::Bytes pcx = testutil::Pcx(8, 4, 8, pixels);
   WriteFile("wood.pcx", pcx.data(), pcx.size());
-
-  std::vector<uint8_t> blk;
-  Put16(blk, 4);
-  Put16(blk, 4);
-  for (int i = 0; i < 16; ++i) blk.push_back(static_cast<uint8_t>(i));
+  pixels.resize(16);
+  const testutil::Bytes blk = testutil::Small(4, 4, pixels);
   WriteFile("tile.blk", blk.data(), blk.size());
 
   // Value 3, two rows: the identity, then everything darker by half.

@@ -1,7 +1,8 @@
 // Writes the seed corpora of the fuzz targets (fuzz/corpus/<target>/), one small valid file of
 // each kind the reader takes. Model files come from the tests' golden file and the project's
 // own writer; fonts, logos, the cursor and the archive from the data build; LightWave files
-// from the bundled sample and the tests' object builder; the rest from the builders below.
+// from the bundled sample and the tests' object builder; the rest from the tests' image
+// builders (support/image_bytes.h).
 //
 //   fuzz_make_corpus <out folder> <data build folder> <source folder>
 #include <cstdio>
@@ -23,11 +24,16 @@
 #include "lwo/lwob.h"
 #include "ovm/ovm_fixture.h"
 #include "shell/ov_shell.h"
+#include "support/image_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using testutil::Bmp;
+using testutil::Bytes;
+using testutil::Iff;
+using testutil::Put32;
+using testutil::Small;
 
 fs::path g_out;
 
@@ -51,139 +57,77 @@ Bytes Read(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void Le16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Le32(Bytes& b, uint32_t v) {
-  Le16(b, v & 0xFFFF);
-  Le16(b, v >> 16);
-}
-void Text(Bytes& b, const char* s) {
-  for (; *s; ++s) b.push_back(static_cast<uint8_t>(*s));
-}
-
-// BMP: a 40-byte (or larger) information header, the palette, rows padded to 4 bytes.
-Bytes Bmp(int32_t w, int32_t h, int bpp, uint32_t headerSize, uint32_t colours) {
+// BMP seeds: a palette of `colours` entries (every entry the depth allows when 0) and rows
+// padded to 4 bytes, of bytes that differ.
+Bytes BmpSeed(int32_t w, int32_t h, int bpp, uint32_t headerSize, uint32_t colours) {
   const uint32_t entries = bpp == 24 ? 0 : (colours ? colours : 1u << bpp);
   const int64_t bits = static_cast<int64_t>(w < 0 ? -w : w) * bpp;
   const uint32_t row = static_cast<uint32_t>(((bits + 31) / 32) * 4);
   const uint32_t rows = static_cast<uint32_t>(h < 0 ? -h : h);
-  const uint32_t offset = 14 + headerSize + 4 * entries;
-  Bytes b;
-  Text(b, "BM");
-  Le32(b, offset + row * rows);
-  Le32(b, 0);
-  Le32(b, offset);
-  Le32(b, headerSize);
-  Le32(b, static_cast<uint32_t>(w));
-  Le32(b, static_cast<uint32_t>(h));
-  Le16(b, 1);
-  Le16(b, static_cast<uint32_t>(bpp));
-  Le32(b, 0);
-  Le32(b, row * rows);
-  Le32(b, 2835);
-  Le32(b, 2835);
-  Le32(b, colours);
-  Le32(b, 0);
-  b.resize(14 + headerSize, 0);
-  for (uint32_t i = 0; i < entries; ++i) {
-    b.push_back(static_cast<uint8_t>(i * 7));
-    b.push_back(static_cast<uint8_t>(i * 3));
-    b.push_back(static_cast<uint8_t>(255 - i));
-    b.push_back(0);
-  }
-  for (uint32_t i = 0; i < row * rows; ++i) b.push_back(static_cast<uint8_t>(i * 37 + 5));
-  return b;
+  Bytes palette;
+  for (uint32_t i = 0; i < entries; ++i)
+    palette.insert(palette.end(), {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i), 0});
+  Bytes pixels;
+  for (uint32_t i = 0; i < row * rows; ++i) pixels.push_back(static_cast<uint8_t>(i * 37 + 5));
+  return Bmp(w, h, bpp, palette, pixels, headerSize, colours);
 }
 
-// IFF: FORM <type> with BMHD, CMAP, an unknown chunk and BODY.
-void Be32(Bytes& b, uint32_t v) {
-  for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void IffChunk(Bytes& b, const char* id, const Bytes& body) {
-  Text(b, id);
-  Be32(b, static_cast<uint32_t>(body.size()));
-  b.insert(b.end(), body.begin(), body.end());
-  if (body.size() % 2) b.push_back(0);
-}
-Bytes Iff(const char* type, int w, int h, int planes, int masking, int compression, const Bytes& body) {
-  Bytes bmhd = {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w), static_cast<uint8_t>(h >> 8),
-                static_cast<uint8_t>(h), 0, 0, 0, 0, static_cast<uint8_t>(planes), static_cast<uint8_t>(masking),
-                static_cast<uint8_t>(compression), 0, 0, 0, 10, 11, static_cast<uint8_t>(w >> 8),
-                static_cast<uint8_t>(w), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h)};
+// IFF seeds: a CMAP of every colour the planes can index (at most 256).
+Bytes IffSeed(const char* type, int w, int h, int planes, int masking, int compression, const Bytes& body) {
   Bytes cmap;
   for (int i = 0; i < (1 << (planes < 8 ? planes : 8)); ++i)
     cmap.insert(cmap.end(), {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i)});
-  Bytes chunks;
-  IffChunk(chunks, "BMHD", bmhd);
-  IffChunk(chunks, "CMAP", cmap);
-  IffChunk(chunks, "CAMG", {0, 0, 0x80, 0x04});
-  IffChunk(chunks, "BODY", body);
-  Bytes b;
-  Text(b, "FORM");
-  Be32(b, static_cast<uint32_t>(chunks.size() + 4));
-  Text(b, type);
-  b.insert(b.end(), chunks.begin(), chunks.end());
-  return b;
-}
-
-Bytes Sized(uint32_t w, uint32_t h, const Bytes& rest) {
-  Bytes b;
-  Le16(b, w);
-  Le16(b, h);
-  b.insert(b.end(), rest.begin(), rest.end());
-  return b;
+  return Iff(type, w, h, planes, masking, compression, cmap, body);
 }
 
 void Images(const fs::path& data) {
   Write("pcx", "ovbw.pcx", Read(data / "ovbw.pcx"));
   Write("pcx", "ovcol.pcx", Read(data / "ovcol.pcx"));
-  Write("bmp", "1bit.bmp", Bmp(13, 3, 1, 40, 0));
-  Write("bmp", "4bit.bmp", Bmp(7, -3, 4, 40, 5));
-  Write("bmp", "8bit.bmp", Bmp(5, 4, 8, 40, 16));
-  Write("bmp", "24bit_v5.bmp", Bmp(3, 2, 24, 124, 0));
+  Write("bmp", "1bit.bmp", BmpSeed(13, 3, 1, 40, 0));
+  Write("bmp", "4bit.bmp", BmpSeed(7, -3, 4, 40, 5));
+  Write("bmp", "8bit.bmp", BmpSeed(5, 4, 8, 40, 16));
+  Write("bmp", "24bit_v5.bmp", BmpSeed(3, 2, 24, 124, 0));
   // ILBM 20 x 3 in 3 planes (rows of 3 x 4 bytes), plain and ByteRun1 with a mask plane.
   Bytes plain;
   for (int i = 0; i < 36; ++i) plain.push_back(static_cast<uint8_t>(i * 29));
-  Write("iff", "plain.ilbm", Iff("ILBM", 20, 3, 3, 0, 0, plain));
+  Write("iff", "plain.ilbm", IffSeed("ILBM", 20, 3, 3, 0, 0, plain));
   Bytes packed;
   for (int row = 0; row < 3; ++row) {
     packed.insert(packed.end(), {0x03, 1, 2, 3, 4});           // four literal bytes
     packed.insert(packed.end(), {0xFB, static_cast<uint8_t>(row)});  // a run of six
     packed.insert(packed.end(), {0x80, 0x05, 9, 8, 7, 6, 5, 4});     // a no-op, six literals
   }
-  Write("iff", "byterun_mask.ilbm", Iff("ILBM", 20, 3, 3, 1, 1, packed));
-  Write("iff", "chunky.pbm", Iff("PBM ", 5, 2, 8, 0, 1, {0x05, 1, 2, 3, 4, 5, 6, 0xFB, 7}));
-  Write("pak", "runs.pak", Sized(6, 3, {6, 1, 0, 3, 9, 8, 7, 3, 2, 4, 5, 0, 0, 2, 6, 0, 1}));
+  Write("iff", "byterun_mask.ilbm", IffSeed("ILBM", 20, 3, 3, 1, 1, packed));
+  Write("iff", "chunky.pbm", IffSeed("PBM ", 5, 2, 8, 0, 1, {0x05, 1, 2, 3, 4, 5, 6, 0xFB, 7}));
+  Write("pak", "runs.pak", Small(6, 3, {6, 1, 0, 3, 9, 8, 7, 3, 2, 4, 5, 0, 0, 2, 6, 0, 1}));
   Write("blk", "mcurs1.blk", Read(data / "mcurs1.blk"));
   Bytes pixels;
   for (int i = 0; i < 35; ++i) pixels.push_back(static_cast<uint8_t>(i));
-  Write("blk", "7x5.blk", Sized(7, 5, pixels));
+  Write("blk", "7x5.blk", Small(7, 5, pixels));
 }
 
 void Tables() {
   Bytes t;
-  Le32(t, 7);
-  Le32(t, 4);
+  Put32(t, 7);
+  Put32(t, 4);
   for (int row = 0; row < 4; ++row)
     for (int i = 0; i < 256; ++i) t.push_back(static_cast<uint8_t>(row == 2 ? i : (i * (row + 1)) / 5));
   Write("shade", "four_rows.tab", t);
   Bytes empty;
-  Le32(empty, 0);
-  Le32(empty, 0);
+  Put32(empty, 0);
+  Put32(empty, 0);
   Write("shade", "no_rows.tab", empty);
 }
 
 void Archive(const fs::path& data, const fs::path& bin) {
   Write("archive", "guidata.ovb", Read(bin / "guidata.ovb"));
   Bytes tab;
-  Le32(tab, 1);
-  Le32(tab, 1);
+  Put32(tab, 1);
+  Put32(tab, 1);
   for (int i = 0; i < 256; ++i) tab.push_back(static_cast<uint8_t>(i));
   Write("archive", "small.ovb",
         OVB_Build(-7, {{"SHADE.TAB", tab}, {"EMPTY", {}}, {"MCURS1.BLK", Read(data / "mcurs1.blk")}}));
-  Write("archive", "password.ovb", OVB_Build(12345, {{"A.BLK", Sized(1, 1, {5})}}, "SECRET"));
+  Write("archive", "password.ovb", OVB_Build(12345, {{"A.BLK", Small(1, 1, {5})}}, "SECRET"));
   Write("font", "guifont.jfn", Read(data / "guifont.jfn"));
 }
 

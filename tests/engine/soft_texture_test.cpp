@@ -14,25 +14,15 @@
 #include "platform/ddraw.h"
 #include "platform/win32.h"
 #include "shell/ov_shell.h"
+#include "support/image_bytes.h"
 #include "support/test_util.h"
 
 namespace {
 
-void Put16(std::vector<uint8_t>& f, uint16_t v) {
-  f.push_back(static_cast<uint8_t>(v));
-  f.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& f, uint32_t v) {
-  Put16(f, static_cast<uint16_t>(v));
-  Put16(f, static_cast<uint16_t>(v >> 16));
-}
-
 std::vector<uint8_t> Blk(uint16_t w, uint16_t h) {
-  std::vector<uint8_t> f;
-  Put16(f, w);
-  Put16(f, h);
-  for (int i = 0; i < w * h; ++i) f.push_back(static_cast<uint8_t>(i + 1));
-  return f;
+  std::vector<uint8_t> pixels;
+  for (int i = 0; i < w * h; ++i) pixels.push_back(static_cast<uint8_t>(i + 1));
+  return testutil::Small(w, h, pixels);
 }
 
 // An uncompressed-looking 8-bit PCX (every byte below 0xC0 is a literal) with a palette whose
@@ -59,25 +49,13 @@ std::vector<uint8_t> Pcx(uint16_t w, uint16_t h) {
 
 // A bottom-up 8-bit BMP with a grey palette.
 std::vector<uint8_t> Bmp(int32_t w, int32_t h) {
-  const uint32_t row = (static_cast<uint32_t>(w) + 3) & ~3u;
-  std::vector<uint8_t> f = {'B', 'M'};
-  Put32(f, 54 + 1024 + row * h);
-  Put32(f, 0);
-  Put32(f, 54 + 1024);
-  Put32(f, 40);
-  Put32(f, static_cast<uint32_t>(w));
-  Put32(f, static_cast<uint32_t>(h));
-  Put16(f, 1);
-  Put16(f, 8);
-  for (int i = 0; i < 6; ++i) Put32(f, 0);
+  std::vector<uint8_t> grey;
   for (int i = 0; i < 256; ++i) {
-    f.push_back(static_cast<uint8_t>(i));
-    f.push_back(static_cast<uint8_t>(i));
-    f.push_back(static_cast<uint8_t>(i));
-    f.push_back(0);
+    const uint8_t v = static_cast<uint8_t>(i);
+    grey.insert(grey.end(), {v, v, v, 0});
   }
-  f.resize(f.size() + row * h, 7);
-  return f;
+  const uint32_t row = (static_cast<uint32_t>(w) + 3) & ~3u;
+  return testutil::Bmp(w, h, 8, grey, std::vector<uint8_t>(row * h, 7));
 }
 
 class SoftTextures : public testing::Test {
