@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ddraw/ovglobal.h"
+#include "render/ov_cover.h"
 #include "render/ov_raster_impl.h"
 #include "render/ov_span_impl.h"
 
@@ -19,13 +20,15 @@ template <Op op, bool X>
 inline void PlainRun(uint8_t* row, int32_t col, int32_t count, int32_t u, int32_t du, int32_t v, int32_t dv) {
   const int32_t pitch = g.tex.pitch;
   const uint32_t uf = static_cast<uint32_t>(u), vf = static_cast<uint32_t>(v);
+  auto draw = [&](auto walk) {
+    Emit(row, col, count, [&](uint8_t* d) { ov_span::LoopPlain<op, X>(d, count, walk, uf, vf); });
+  };
   if (PlainInRange(u, du, v, dv, count, op == Op::Gouraud)) {
-    ov_span::PointerWalk walk{g.tex.pixels + static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16), 0,
-                              {OV_SpanStepTable[0], OV_SpanStepTable[1]}};
-    Emit(row, col, count, [&](uint8_t* d) { ov_span::LoopPlain<op, X>(d, count, walk, uf, vf); });
+    draw(ov_span::PointerWalk{g.tex.pixels + static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16), 0,
+                              {OV_SpanStepTable[0], OV_SpanStepTable[1]}});
   } else {
-    ov_span::ClampWalk walk{g.tex.pixels, pitch, g.tex.width - 1, g.tex.height - 1, u >> 16, v >> 16, du >> 16, dv >> 16};
-    Emit(row, col, count, [&](uint8_t* d) { ov_span::LoopPlain<op, X>(d, count, walk, uf, vf); });
+    draw(ov_span::ClampWalk{g.tex.pixels, pitch, g.tex.width - 1, g.tex.height - 1, u >> 16, v >> 16, du >> 16,
+                            dv >> 16});
   }
 }
 
@@ -67,9 +70,6 @@ inline void TexturedRun(uint8_t* row, int32_t col, int32_t count, int32_t u, int
   }
 }
 
-// Coverage mode: whole pixels k by which a span starting at xs lies left of the clip.
-inline int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 16; }
-
 // Affine driver. wrap: the W and XW drivers (plain addressing on a texture that is not W
 // capable); clip: the coverage mode's clipped form.
 template <Op op, bool wrap, bool X, bool clip>
@@ -98,14 +98,12 @@ void AffineSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t 
     us = std::clamp(us, 0, OV_SpanUMax);
     vs = std::clamp(vs, 0, OV_SpanVMax);
   }
-  OV_SpanCount = count;
   SetFractions(du, dv);
   if constexpr (op == Op::Gouraud) {
     OV_SpanLight = static_cast<uint16_t>(shade >> 8);
     OV_SpanDLight = static_cast<uint16_t>(dshade >> 8);
   }
   TexturedRun<op, X>(row, L, count, us, du, vs, dv, useWrap);
-  OV_SpanCount = 0;
 }
 
 // Perspective driver: u and v exact at the start of every run of 16 pixels, linear within.
@@ -162,7 +160,6 @@ void PerspSpan(uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
     }
     const int32_t U = OV_Nearest(uStart), V = OV_Nearest(vStart);
     SetFractions(du, dv);
-    OV_SpanCount = n;
     if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(shade >> 8);
     TexturedRun<op, X>(row, col, n, U, du, V, dv, useWrap);
     col += n;
@@ -171,7 +168,6 @@ void PerspSpan(uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
     vStart = vEnd;
     if constexpr (op == Op::Gouraud) shade = OV_WrapAdd(shade, OV_WrapMul(n, dshade));
   }
-  OV_SpanCount = 0;
 }
 
 // Offset-table entries 0..n-1 (at most the table) for the triangle's gradients:
@@ -198,12 +194,17 @@ inline bool OffsetInRange(int32_t u, int32_t v, int32_t count) {
          std::min<int64_t>(v, v1) >= 0 && std::max<int64_t>(v, v1) < g.tex.height;
 }
 
+// Right-end bias of the translucent offset-table family: two triangles that share an edge
+// do not both blend the column under it.
+template <Op op>
+constexpr int32_t kOffsetBias = op == Op::Translucent ? 0x600 : 0;
+
 // Offset-table driver. The textured family starts at (xLeft + 1) >> 16, the others at
-// (xLeft + 0xFA00) >> 16; the translucent one pulls its right end in by 0x600.
+// (xLeft + 0xFA00) >> 16; the right end is pulled in by kOffsetBias.
 template <Op op, bool clip>
 void OffsetSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade, int32_t du,
                 int32_t dv, int32_t dshade) {
-  if constexpr (op == Op::Translucent) xRight = OV_WrapSub(xRight, 0x600);
+  xRight = OV_WrapSub(xRight, kOffsetBias<op>);
   int32_t first;
   if constexpr (clip) {
     const int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
@@ -230,7 +231,6 @@ void OffsetSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t 
     OV_SpanLightInt = static_cast<uint8_t>((shade >> 16) & 0xFF);
     lf = static_cast<uint32_t>(shade) & 0xFFFF;
   }
-  OV_SpanCount = count;
   const int32_t ui = u >> 16, vi = v >> 16;
   const uint8_t* table = OV_SpanShadeTable;
   // The coverage mode draws texel 0 like any other value.
@@ -248,7 +248,36 @@ void OffsetSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t 
     draw(ov_span::OffsetClampFetch{g.tex.pixels, g.tex.pitch, g.tex.width - 1, g.tex.height - 1, ui, vi,
                                    g.offsetDu, g.offsetDv});
   }
-  OV_SpanCount = 0;
+}
+
+// Coverage forms: the clipped driver over the open intervals of row y, W when the texture
+// mode asks for it and never X (the coverage mode draws texel 0 like any other value).
+template <Op op>
+void CoverAffine(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade, int32_t du,
+                 int32_t dv, int32_t dshade, int32_t y) {
+  OV_CoverWalk(y, xLeft, xRight, [&] {
+    if (OV_TextureMode & 1) AffineSpan<op, true, false, true>(row, xLeft, xRight, u, v, shade, du, dv, dshade);
+    else AffineSpan<op, false, false, true>(row, xLeft, xRight, u, v, shade, du, dv, dshade);
+  });
+}
+
+template <Op op>
+void CoverPersp(uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl, float vwl, float wr, float uwr,
+                float vwr, int32_t shade, int32_t dshade, int32_t y) {
+  OV_CoverWalk(y, xLeft, xRight, [&] {
+    if (OV_TextureMode & 1)
+      PerspSpan<op, true, false, true>(row, xLeft, xRight, wl, uwl, vwl, wr, uwr, vwr, shade, dshade);
+    else
+      PerspSpan<op, false, false, true>(row, xLeft, xRight, wl, uwl, vwl, wr, uwr, vwr, shade, dshade);
+  });
+}
+
+// The intervals are met by the biased right end; the driver biases the edge itself.
+template <Op op>
+void CoverOffset(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade, int32_t du,
+                 int32_t dv, int32_t dshade, int32_t y) {
+  OV_CoverWalk(y, xLeft, OV_WrapSub(xRight, kOffsetBias<op>),
+               [&] { OffsetSpan<op, true>(row, xLeft, xRight, u, v, shade, du, dv, dshade); });
 }
 
 }  // namespace ov_raster

@@ -23,8 +23,6 @@ inline int32_t OV_WrapMul(int32_t a, int32_t b) {
 inline int32_t OV_WrapShl(int32_t a, int n) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) << n);
 }
-// Low 32 bits of a wider value.
-inline int32_t OV_Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 // Nearest integer, ties to even (the FPU's default mode); NaN gives 0, values out of
 // range give the nearest representable bound.

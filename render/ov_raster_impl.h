@@ -38,7 +38,8 @@ inline uint8_t* RowAddress(int32_t y) {
 }
 
 // Scratch row for runs that cross the write window: a run is drawn whole into it and only
-// its visible part copied back, so the visible pixels are those of the unguarded run.
+// its visible part copied back, so the visible pixels are those of the unguarded run. The
+// loops work pixel by pixel, so whatever the rest of the row holds does not matter.
 constexpr int32_t kScratchSize = 65536 + 64;
 extern uint8_t scratch[kScratchSize];
 
@@ -55,7 +56,6 @@ inline void Emit(uint8_t* row, int32_t col, int32_t n, Draw&& draw) {
   if (col > g.colMax || last < g.colMin || n > kScratchSize) return;
   const int32_t a = std::max(col, g.colMin);
   const int32_t b = static_cast<int32_t>(std::min<int64_t>(last, g.colMax));
-  std::memset(scratch, 0, static_cast<size_t>(n));
   std::memcpy(scratch + (a - col), row + a, static_cast<size_t>(b - a + 1));
   draw(scratch);
   std::memcpy(row + a, scratch + (a - col), static_cast<size_t>(b - a + 1));
@@ -119,6 +119,15 @@ struct Edge {
     for (int k = 0; k < NF; ++k) at.f[k] += step.f[k];
   }
 };
+
+// Gradient a minus b of value k over the x steps.
+template <int NI, int NF>
+int32_t Gradient(const Edge<NI, NF>& a, const Edge<NI, NF>& b, int k) {
+  return OV_FixedDiv(OV_WrapSub(a.step.i[k], b.step.i[k]), OV_WrapSub(a.step.x, b.step.x));
+}
+
+// Coverage mode: whole pixels k by which a span starting at xs lies left of the clip.
+inline int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 16; }
 
 // The two-half walk of a triangle (vertex order on the full 16.16 y; the short edge runs on
 // into the lower half). Tech supplies:

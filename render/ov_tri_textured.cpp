@@ -6,13 +6,13 @@
 #include <cstdlib>
 
 #include "ddraw/ovglobal.h"
-#include "render/ov_cover.h"
 #include "render/ov_drivers_impl.h"
 #include "render/ov_raster.h"
 #include "render/ov_spandrivers.h"
 
 using ov_raster::Edge;
 using ov_raster::g;
+using ov_raster::Gradient;
 using ov_raster::Values;
 using ov_span::Op;
 
@@ -61,12 +61,6 @@ constexpr int32_t kAffineBias = op == Op::Translucent ? 0x5FF : 0;
 template <Op op>
 constexpr int32_t kPerspBias = op == Op::Translucent ? 0x600 : 0;
 
-// Gradient a minus b of value k over the x steps.
-template <class E>
-int32_t Gradient(const E& a, const E& b, int k) {
-  return OV_FixedDiv(OV_WrapSub(a.step.i[k], b.step.i[k]), OV_WrapSub(a.step.x, b.step.x));
-}
-
 // The linear families step u and v along the edges, and the shade third when there are three.
 template <int NI>
 Values<NI, 0> LoadUV(const OV_ScreenVertex& s) {
@@ -110,16 +104,8 @@ struct AffineTech {
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
-    if (OV_FrontToBack) {
-      OV_CoverWalk(y, l.at.x, xr, [&] {
-        if (OV_TextureMode & 1)
-          ov_raster::AffineSpan<op, true, false, true>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
-        else
-          ov_raster::AffineSpan<op, false, false, true>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
-      });
-      return;
-    }
-    driver(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+    if (OV_FrontToBack) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
+    else driver(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
   }
   void End() {}
 };
@@ -158,16 +144,8 @@ struct PerspTech {
     const int32_t shade = NI > 0 ? l.at.i[0] : 0;
     const float* a = l.at.f;
     const float* b = r.at.f;
-    if (OV_FrontToBack) {
-      OV_CoverWalk(y, l.at.x, xr, [&] {
-        if (OV_TextureMode & 1)
-          ov_raster::PerspSpan<op, true, false, true>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
-        else
-          ov_raster::PerspSpan<op, false, false, true>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
-      });
-      return;
-    }
-    driver(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
+    if (OV_FrontToBack) ov_raster::CoverPersp<op>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds, y);
+    else driver(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
   }
   void End() {}
 };
@@ -197,14 +175,8 @@ struct OffsetTech {
   }
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
-    if (OV_FrontToBack) {
-      const int32_t xr = OV_WrapSub(r.at.x, op == Op::Translucent ? 0x600 : 0);
-      OV_CoverWalk(y, l.at.x, xr, [&] {
-        ov_raster::OffsetSpan<op, true>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds);
-      });
-      return;
-    }
-    ov_raster::OffsetSpan<op, false>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+    if (OV_FrontToBack) ov_raster::CoverOffset<op>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
+    else ov_raster::OffsetSpan<op, false>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds);
   }
   void End() {}
 };
@@ -309,25 +281,16 @@ void OV_TriLTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_
                                                  vwRight, 0, 0);                                                   \
   }                                                                                                                \
   void OV_Cover##Family(OV_AFFINE_DRIVER_ARGS, int32_t y) {                                                        \
-    OV_CoverWalk(y, xLeft, xRight, [&] {                                                                           \
-      if (OV_TextureMode & 1) OV_SpanW##Family##Clip(row, xLeft, xRight, u, v, dudx, dvdx);                        \
-      else OV_Span##Family##Clip(row, xLeft, xRight, u, v, dudx, dvdx);                                            \
-    });                                                                                                            \
+    ov_raster::CoverAffine<op>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0, y);                                    \
   }                                                                                                                \
   void OV_CoverP##Family(OV_PERSP_DRIVER_ARGS, int32_t y) {                                                        \
-    OV_CoverWalk(y, xLeft, xRight, [&] {                                                                           \
-      if (OV_TextureMode & 1)                                                                                      \
-        OV_SpanPW##Family##Clip(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight, vwRight);              \
-      else                                                                                                         \
-        OV_SpanP##Family##Clip(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight, vwRight);               \
-    });                                                                                                            \
+    ov_raster::CoverPersp<op>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight, vwRight, 0, 0, y);      \
   }                                                                                                                \
   void OV_SpanL##Family##Clip(OV_AFFINE_DRIVER_ARGS) {                                                             \
     ov_raster::OffsetSpan<op, true>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                                  \
   }                                                                                                                \
   void OV_CoverL##Family(OV_AFFINE_DRIVER_ARGS, int32_t y) {                                                       \
-    const int32_t xr = OV_WrapSub(xRight, op == Op::Translucent ? 0x600 : 0);                                      \
-    OV_CoverWalk(y, xLeft, xr, [&] { OV_SpanL##Family##Clip(row, xLeft, xRight, u, v, dudx, dvdx); });             \
+    ov_raster::CoverOffset<op>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0, y);                                    \
   }                                                                                                                \
   void OV_SpanL##Family(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v) {                       \
     ov_raster::OffsetSpan<op, false>(row, xLeft, xRight, u, v, 0, g.offsetDu, g.offsetDv, 0);                      \
@@ -362,19 +325,12 @@ OV_GOURAUD_PERSP(OV_SpanPGouraudTexturedClip, false, false, true)
 #undef OV_GOURAUD_PERSP
 
 void OV_CoverGouraudTextured(OV_AFFINE_GOURAUD_ARGS, int32_t y) {
-  OV_CoverWalk(y, xLeft, xRight, [&] {
-    if (OV_TextureMode & 1) OV_SpanWGouraudTexturedClip(row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);
-    else OV_SpanGouraudTexturedClip(row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);
-  });
+  ov_raster::CoverAffine<Op::Gouraud>(row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade, y);
 }
 
 void OV_CoverPGouraudTextured(OV_PERSP_GOURAUD_ARGS, int32_t y) {
-  OV_CoverWalk(y, xLeft, xRight, [&] {
-    if (OV_TextureMode & 1)
-      OV_SpanPWGouraudTexturedClip(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight, vwRight, shade, dshade);
-    else
-      OV_SpanPGouraudTexturedClip(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight, vwRight, shade, dshade);
-  });
+  ov_raster::CoverPersp<Op::Gouraud>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight, vwRight, shade,
+                                     dshade, y);
 }
 
 void OV_SpanLGouraudTextured(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade,
@@ -387,6 +343,5 @@ void OV_SpanLGouraudTexturedClip(OV_OFFSET_GOURAUD_ARGS) {
 }
 
 void OV_CoverLGouraudTextured(OV_OFFSET_GOURAUD_ARGS, int32_t y) {
-  OV_CoverWalk(y, xLeft, xRight,
-               [&] { OV_SpanLGouraudTexturedClip(row, xLeft, xRight, u, v, dudx, dvdx, shade, dshade); });
+  ov_raster::CoverOffset<Op::Gouraud>(row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade, y);
 }
