@@ -36,12 +36,7 @@ void OV_SetClip(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   jclipy1 = static_cast<int16_t>(y1);
   jclipx2 = static_cast<int16_t>(x2);
   jclipy2 = static_cast<int16_t>(y2);
-  // The rasterizers' 16.16 bounds; right and bottom take in the whole last pixel. Shifts
-  // in unsigned arithmetic keep the 32-bit pattern of x << 16.
-  OV_ClipLeftFixed = static_cast<int32_t>(static_cast<uint32_t>(x1) << 16);
-  OV_ClipTopFixed = static_cast<int32_t>(static_cast<uint32_t>(y1) << 16);
-  OV_ClipRightFixed = static_cast<int32_t>((static_cast<uint32_t>(x2) << 16) + 0xFFFFu);
-  OV_ClipBottomFixed = static_cast<int32_t>((static_cast<uint32_t>(y2) << 16) + 0xFFFFu);
+  OV_SetClipFixed(x1, y1, x2, y2);
 }
 
 void OVGFX_SoftSetColor(uint32_t colour) {

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
-constexpr int16_t kCacheEmpty = -1025;
 
 [[noreturn]] void OutOfMemory() { OV_FatalError("Out of memory creating an entity", "OV_CreateEntity"); }
 
@@ -229,7 +228,7 @@ class Walk {
       t.cx = c[0] + v.x * k[0] + v.y * k[4];
       t.cy = c[1] + v.x * k[1] + v.y * k[5];
       t.z = c[2];
-      t.cacheKey = kCacheEmpty;
+      t.cacheKey = OV_LIGHT_CACHE_EMPTY;
       ClipAndProject(t, &cam->farClip, nearClip);
     }
   }
@@ -392,7 +391,7 @@ void OV_ProjectSegmentVertices(const OV_Vertex* vertices, OV_TransformedVertex* 
     t.cx = v.x * m[0] + v.y * m[4] + v.z * m[8] + m[12];
     t.cy = v.x * m[1] + v.y * m[5] + v.z * m[9] + m[13];
     t.z = v.x * m[2] + v.y * m[6] + v.z * m[10] + m[14];
-    t.cacheKey = kCacheEmpty;
+    t.cacheKey = OV_LIGHT_CACHE_EMPTY;
     ClipAndProject(t, &cam->farClip, nearClip);
   }
 }

@@ -53,11 +53,14 @@ struct OV_LightList {
   OV_Light* lights;
 };
 
+// OV_TransformedVertex.cacheKey of a vertex not yet lit this frame.
+constexpr int16_t OV_LIGHT_CACHE_EMPTY = -1025;
+
 struct OV_TransformedVertex {
   float sx, sy;  // screen position; valid only when clipFlags is 0
   float z;       // camera-space depth
   float r, g, b;  // Direct3D lit colour, 0..255
-  int16_t cacheKey;  // per-frame lighting cache, -1025 when empty
+  int16_t cacheKey;  // per-frame lighting cache, OV_LIGHT_CACHE_EMPTY when empty
   uint16_t clipFlags;
   float alpha;
   float invZ;

@@ -128,7 +128,7 @@ void CallHandler() {
 
 int32_t VertexLight(int k) {
   OV_TransformedVertex* tv = OV_CurTransformed[k];
-  if (tv->cacheKey == -1025) tv->cacheKey = static_cast<int16_t>(OV_VertexLight(OV_CurVertex[k], tv));
+  if (tv->cacheKey == OV_LIGHT_CACHE_EMPTY) tv->cacheKey = static_cast<int16_t>(OV_VertexLight(OV_CurVertex[k], tv));
   return tv->cacheKey;
 }
 

@@ -49,6 +49,10 @@ void OV_SetRasterClip(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   OV_Target.clipY1 = y1;
   OV_Target.clipX2 = x2;
   OV_Target.clipY2 = y2;
+  OV_SetClipFixed(x1, y1, x2, y2);
+}
+
+void OV_SetClipFixed(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   OV_ClipLeftFixed = OV_WrapShl(x1, 16);
   OV_ClipTopFixed = OV_WrapShl(y1, 16);
   OV_ClipRightFixed = OV_WrapAdd(OV_WrapShl(x2, 16), 0xFFFF);

@@ -29,6 +29,8 @@ extern int32_t OV_ClipLeftFixed, OV_ClipTopFixed, OV_ClipRightFixed, OV_ClipBott
 void OV_SetRasterTarget(uint8_t* pixels, int32_t pitch, int32_t width, int32_t height);
 // Sets the target's clip window and the four 16.16 bounds, as the clip slot does.
 void OV_SetRasterClip(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// Sets only the four 16.16 bounds of the inclusive window x1..x2, y1..y2.
+void OV_SetClipFixed(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // A locked 8-bit texture image.
 struct OV_TexImage {

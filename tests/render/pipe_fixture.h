@@ -74,7 +74,7 @@ class PipeWorld {
     t.cx = x;
     t.cy = y;
     t.z = z;
-    t.cacheKey = -1025;
+    t.cacheKey = OV_LIGHT_CACHE_EMPTY;
     if (z < camera_.nearClip) {
       t.clipFlags = OV_CLIP_NEAR;
     } else {
