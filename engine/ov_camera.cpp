@@ -22,12 +22,6 @@ namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr uint32_t kFrameStampMax = 2147483647u;
 
-void Cross(const float* a, const float* b, float* out) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
 // point = point x R(ax, ay, az) x S(scale).
 void RotateScalePoint(float* point, float ax, float ay, float az, float scale) {
   float r[16], s[16], rs[16];
@@ -90,9 +84,9 @@ void OV_BuildViewMatrices(OV_Camera* camera) {
       up[2] = 0.0f;
     }
     float r[3], u[3];
-    Cross(up, f, r);
+    OV_CrossProduct(up, f, r);
     OV_NormalizeVector(r);
-    Cross(r, f, u);
+    OV_CrossProduct(r, f, u);
     OV_NormalizeVector(u);
 
     float v[16];

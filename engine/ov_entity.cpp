@@ -56,16 +56,6 @@ inline void ClipAndProject(OV_TransformedVertex& t, float* farClip, float nearCl
 // Rounds toward zero into the 16 bits of a normal component.
 inline int16_t NormalComponent(float v) { return static_cast<int16_t>(static_cast<int32_t>(v)); }
 
-void TransformSegmentLights(OV_Segment* seg, const float* wv) {
-  OV_LightList& list = seg->lights;
-  if (list.count <= 0 || !list.lights) return;
-  for (int32_t i = 0; i < list.count; ++i) {
-    OV_Light& l = list.lights[i];
-    OV_TransformPointInto(wv, l.position, l.viewPosition);
-  }
-  OV_AddActiveLights(&list);
-}
-
 // The hierarchy walk. It runs on an explicit stack so that neither a long sibling chain
 // nor a deep hierarchy can exhaust the call stack, and marks every segment it takes so that
 // a cycle or a segment reached twice (as a root and as a child) is transformed once.
@@ -152,7 +142,7 @@ class Walk {
   void Finish(OV_Segment* seg, bool sprite) {
     float wv[16];
     OV_MatrixCompose(seg->worldMatrix, view_, wv);
-    TransformSegmentLights(seg, wv);
+    OV_TransformLightsBy(&seg->lights, wv);
     if (sprite)
       FinishSprite(seg, wv);
     else

@@ -75,14 +75,16 @@ void OV_SetLightIntensity(OV_LightList* list, int32_t index, float value) {
 
 void OV_SetLightType(OV_LightList* list, int32_t index, int32_t type) { list->lights[index].type = type; }
 
-void OV_TransformLights(OV_LightList* list) {
-  if (list->count <= 0) return;
+void OV_TransformLightsBy(OV_LightList* list, const float* m) {
+  if (list->count <= 0 || !list->lights) return;
   for (int32_t i = 0; i < list->count; ++i) {
     OV_Light& l = list->lights[i];
-    OV_TransformPointInto(OV_ViewMatrix, l.position, l.viewPosition);
+    OV_TransformPointInto(m, l.position, l.viewPosition);
   }
   OV_AddActiveLights(list);
 }
+
+void OV_TransformLights(OV_LightList* list) { OV_TransformLightsBy(list, OV_ViewMatrix); }
 
 void OV_AddActiveLights(const OV_LightList* list) {
   for (int32_t i = 0; i < list->count; ++i) {

@@ -528,17 +528,6 @@ bool ReadWholeFile(int64_t size) {
   return !error;
 }
 
-void FreeModel(OV_Model* model) {
-  if (!model) return;
-  if (OV_Segment* seg = model->segments) {
-    std::free(seg->vertices);
-    std::free(seg->transformed);
-    std::free(seg->faces);
-    std::free(seg);
-  }
-  std::free(model);
-}
-
 }  // namespace
 
 uint16_t LLWO_Swap16(uint16_t value) { return static_cast<uint16_t>(value << 8 | value >> 8); }
@@ -611,7 +600,7 @@ OV_Model* OV_LoadLWO(const char* name, float scale, int32_t options) {
   R.model = nullptr;
   R.segment = nullptr;
   if (!ok) {
-    FreeModel(model);
+    OV_FreeModel(model);
     return nullptr;
   }
   OV_Segment& seg = model->segments[0];

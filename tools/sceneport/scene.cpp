@@ -13,6 +13,7 @@
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
 #include "platform/files.h"
+#include "shell/ov_paths.h"
 #include "tools/sceneport/sceneport.h"
 
 float scalefactor = 1.0f;
@@ -42,10 +43,7 @@ SceneFile OpenScene(const char* path) {
   SceneFile s;
   s.path = path;
   s.file = PL_fopen(path, "r");
-  if (!s.file) {
-    std::printf("Cannot open LWS file.\n");
-    std::exit(1);
-  }
+  if (!s.file) OV_ExitWithMessage("Cannot open LWS file.");
   return s;
 }
 
@@ -180,10 +178,7 @@ void ReadKeyHeader(SceneFile& s, OV_KeyHeader* h, int32_t key, int32_t count) {
 void* Zeroed(size_t count, size_t size) {
   if (count == 0) return nullptr;
   void* p = std::calloc(count, size);
-  if (!p) {
-    std::printf("Out of memory.\n");
-    std::exit(1);
-  }
+  if (!p) OV_ExitWithMessage("Out of memory.");
   return p;
 }
 
@@ -345,10 +340,7 @@ void LoadObject(SceneFile& s, int32_t k) {
 
 void LoadCamera(SceneFile& s) {
   OV_Camera* camera = OV_AllocCamera();
-  if (!camera) {
-    std::printf("Out of memory.\n");
-    std::exit(1);
-  }
+  if (!camera) OV_ExitWithMessage("Out of memory.");
   OV_InitCamera(camera);
   const bool motion = SkipTo(s, "CameraMotion");
   const int32_t n = motion ? KeyCount(s, "CameraMotion") : 0;
