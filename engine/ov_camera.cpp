@@ -19,7 +19,6 @@ void (*OV_D3DBeginScene)() = nullptr;
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr uint32_t kFrameStampMax = 2147483647u;
 
 // point = point x R(ax, ay, az) x S(scale).
@@ -96,15 +95,8 @@ void OV_BuildViewMatrices(OV_Camera* camera) {
       v[4 * k + 1] = -u[k];
       v[4 * k + 2] = f[k];
     }
-    const double a = camera->roll * kDegToRad;
-    const float c = static_cast<float>(std::cos(a));
-    const float s = static_cast<float>(std::sin(a));
     float roll[16];
-    OV_MatrixIdentity(roll);
-    roll[0] = c;
-    roll[1] = s;
-    roll[4] = -s;
-    roll[5] = c;
+    OV_ZRotationMatrix(roll, camera->roll * kDegToRad);
     const float d = static_cast<float>(1.0 / std::tan(camera->fov * 0.5));
     float proj[16];
     OV_MatrixIdentity(proj);

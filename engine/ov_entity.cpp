@@ -1,6 +1,5 @@
 #include "engine/ov_entity.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,7 +16,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr int16_t kCacheEmpty = -1025;
 
 [[noreturn]] void OutOfMemory() { OV_FatalError("Out of memory creating an entity", "OV_CreateEntity"); }
@@ -202,13 +200,8 @@ class Walk {
       return;
     }
     seg->flags |= OV_SEG_VISIBLE;
-    const double a = (cam->roll + p.spriteAngle) * kDegToRad;
     float rr[16], s[16], rs[16], k[16];
-    OV_MatrixIdentity(rr);
-    rr[0] = static_cast<float>(std::cos(a));
-    rr[1] = static_cast<float>(std::sin(a));
-    rr[4] = -rr[1];
-    rr[5] = rr[0];
+    OV_ZRotationMatrix(rr, (cam->roll + p.spriteAngle) * kDegToRad);
     OV_ScaleMatrix(s, entity_->scale[0], entity_->scale[1], 1.0f);
     OV_MatrixCompose(rr, s, rs);
     OV_MatrixCompose(rs, OV_ProjectionMatrix, k);

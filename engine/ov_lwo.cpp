@@ -15,6 +15,7 @@
 #include "engine/ov_model.h"
 #include "engine/ov_results.h"
 #include "engine/ov_texture.h"
+#include "jix95/jimage.h"
 #include "shell/ov_archive.h"
 
 char LLWO_Error[160] = "";
@@ -530,10 +531,8 @@ bool ReadWholeFile(int64_t size) {
 
 }  // namespace
 
-uint16_t LLWO_Swap16(uint16_t value) { return static_cast<uint16_t>(value << 8 | value >> 8); }
-uint32_t LLWO_Swap32(uint32_t value) {
-  return value << 24 | (value & 0xFF00u) << 8 | (value >> 8 & 0xFF00u) | value >> 24;
-}
+uint16_t LLWO_Swap16(uint16_t value) { return jswap16(value); }
+uint32_t LLWO_Swap32(uint32_t value) { return jswap32(value); }
 float LLWO_SwapFloat(float value) { return std::bit_cast<float>(LLWO_Swap32(std::bit_cast<uint32_t>(value))); }
 
 void LLWO_MakeIdentifier(char* s) {

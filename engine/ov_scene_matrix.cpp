@@ -27,6 +27,14 @@ void OV_NormalizeVector(float* v) {
   v[2] *= k;
 }
 
+void OV_ZRotationMatrix(float* m, double radians) {
+  OV_MatrixIdentity(m);
+  m[0] = static_cast<float>(std::cos(radians));
+  m[1] = static_cast<float>(std::sin(radians));
+  m[4] = -m[1];
+  m[5] = m[0];
+}
+
 void OV_CrossProduct(const float* a, const float* b, float* out) {
   out[0] = a[1] * b[2] - a[2] * b[1];
   out[1] = a[2] * b[0] - a[0] * b[2];

@@ -25,7 +25,6 @@ OV_Model* combined = nullptr;
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr int kReadSize = 127;  // at most 126 characters per read
 
 // The scene file, read one line at a time; a line can be given back to be read again.
@@ -308,11 +307,6 @@ void LoadObject(SceneFile& s, int32_t k) {
   seg->rotationKeyCount = seg->positionKeyCount = seg->scaleKeyCount = n;
   ReadObjectKeys(s, seg, n);
 
-  // An object without keys stands at the origin.
-  const float first[3] = {n > 0 ? seg->positionKeys[0].value[0] : 0.0f, n > 0 ? seg->positionKeys[0].value[1] : 0.0f,
-                          n > 0 ? seg->positionKeys[0].value[2] : 0.0f};
-  OV_TranslationMatrix(seg->localMatrix, first[0], first[1], first[2]);
-
   while (motion && NextLine(s)) {
     if (Begins(s.text, "ShadowOptions")) break;
     if (IsItemLine(s.text)) {
@@ -323,8 +317,6 @@ void LoadObject(SceneFile& s, int32_t k) {
       float v[3];
       if (!ReadFloats(SkipWord(s.text), v, 3)) SceneError(s, s.line, "PivotPoint needs three numbers");
       for (int a = 0; a < 3; ++a) seg->pivot[a] = v[a] * scalefactor;
-      OV_TranslationMatrix(seg->localMatrix, first[0] - seg->pivot[0], first[1] - seg->pivot[1],
-                           first[2] - seg->pivot[2]);
     } else if (Begins(s.text, "ParentObject")) {
       const int32_t p = PropertyInt(s, "ParentObject");
       if (p < 1 || p > objectcount)
@@ -336,6 +328,12 @@ void LoadObject(SceneFile& s, int32_t k) {
       if (PropertyInt(s, "EndBehavior") == 2) seg->flags |= OV_SEG_LOOP;
     }
   }
+
+  // The first key less the pivot (0 without a PivotPoint line); an object without keys
+  // stands at the origin.
+  float at[3];
+  for (int a = 0; a < 3; ++a) at[a] = (n > 0 ? seg->positionKeys[0].value[a] : 0.0f) - seg->pivot[a];
+  OV_TranslationMatrix(seg->localMatrix, at[0], at[1], at[2]);
 }
 
 void LoadCamera(SceneFile& s) {
