@@ -12,6 +12,13 @@
 
 OV_LightList OV_ActiveLights = {};
 
+namespace {
+
+// Falloff of a light of the given intensity (software units) over its range.
+float Falloff(float intensity, float range) { return intensity * 1024.0f / range; }
+
+}  // namespace
+
 void OV_InitLights(OV_LightList* list, int32_t max) {
   const int32_t n = max > 0 ? max : 0;
   list->max = n;
@@ -48,7 +55,7 @@ void OV_SetLightColor(OV_LightList* list, int32_t index, float r, float g, float
 void OV_SetLightFalloff(OV_LightList* list, int32_t index, float range) {
   OV_Light& l = list->lights[index];
   l.range = range;
-  l.falloff = l.intensity * 1024.0f / range;
+  l.falloff = Falloff(l.intensity, range);
 }
 
 void OV_LightOff(OV_LightList* list, int32_t index) { list->lights[index].on = 0; }
@@ -69,7 +76,7 @@ void OV_SetLightIntensity(OV_LightList* list, int32_t index, float value) {
     l.falloff = value / l.range;
   } else {
     l.intensity = value;
-    l.falloff = value * 1024.0f / l.range;
+    l.falloff = Falloff(value, l.range);
   }
 }
 

@@ -454,9 +454,8 @@ bool LLWO_ReadSurface(Span s) {
         Span text = body;
         // "(none)" is how the format says there is no image.
         if (LLWO_ReadString(text, image, "image name") && std::strcmp(image, "(none)") != 0) {
-          int texture = OVGFX_LoadTexture(image);
-          // Another surface (or object) loaded the same image already: share it.
-          if (texture == OV_TEXTURE_ALREADY_LOADED) texture = OV_FindTexture(static_cast<const char*>(image));
+          // An image that another surface (or object) loaded already is shared.
+          const int texture = OV_LoadOrFindTexture(image);
           if (texture >= 0) {
             OV_SetMaterialTexture(&m, texture);
             OV_SetRenderMethod(&m, 8);  // T_TEXTURED
