@@ -100,9 +100,13 @@ bool TextureUsed(int32_t n) {
 }
 bool TableUsed(int32_t n) { return OV_ShadeTables && n >= 0 && n < OV_MaxShadeTables && OV_ShadeTables[n].name; }
 
-int32_t SegmentCount(const OV_Model* model) {
-  return (model->segments && model->segmentCount > 0) ? model->segmentCount : 0;
+// How many records an array holds for writing: none when it is missing or its count is not positive.
+template <class T>
+int32_t Stored(const T* array, int32_t count) {
+  return (array && count > 0) ? count : 0;
 }
+
+int32_t SegmentCount(const OV_Model* model) { return Stored(model->segments, model->segmentCount); }
 
 void Collect(const OV_Model* model, bool all, Collected& mats, Collected& texs, Collected& tabs) {
   auto material = [&](int32_t n) {
@@ -214,7 +218,7 @@ void Segment(Out& o, const OV_Segment& seg, const Collected& mats) {
   o.U32(seg.flags);
   o.End(s);
 
-  const int32_t vertexCount = (seg.vertices && seg.vertexCount > 0) ? seg.vertexCount : 0;
+  const int32_t vertexCount = Stored(seg.vertices, seg.vertexCount);
   s = o.Begin(OVM_SEG_VERTICES);
   o.I32(vertexCount);
   for (int32_t i = 0; i < vertexCount; ++i) {
@@ -228,7 +232,7 @@ void Segment(Out& o, const OV_Segment& seg, const Collected& mats) {
   }
   o.End(s);
 
-  const int32_t faceCount = (seg.faces && seg.faceCount > 0) ? seg.faceCount : 0;
+  const int32_t faceCount = Stored(seg.faces, seg.faceCount);
   s = o.Begin(OVM_SEG_FACES);
   o.I32(faceCount);
   for (int32_t i = 0; i < faceCount; ++i) Face(o, seg, seg.faces[i], mats);
@@ -241,7 +245,7 @@ void Segment(Out& o, const OV_Segment& seg, const Collected& mats) {
   o.Floats(seg.localMatrix, 16);
   o.End(s);
 
-  const int32_t rotations = (seg.rotationKeys && seg.rotationKeyCount > 0) ? seg.rotationKeyCount : 0;
+  const int32_t rotations = Stored(seg.rotationKeys, seg.rotationKeyCount);
   s = o.Begin(OVM_SEG_ROTATION_KEYS);
   o.I32(rotations);
   for (int32_t i = 0; i < rotations; ++i) {
@@ -259,7 +263,7 @@ void Segment(Out& o, const OV_Segment& seg, const Collected& mats) {
   } vectorKeys[2] = {{OVM_SEG_POSITION_KEYS, seg.positionKeyCount, seg.positionKeys},
                      {OVM_SEG_SCALE_KEYS, seg.scaleKeyCount, seg.scaleKeys}};
   for (const auto& list : vectorKeys) {
-    const int32_t n = (list.keys && list.count > 0) ? list.count : 0;
+    const int32_t n = Stored(list.keys, list.count);
     s = o.Begin(list.id);
     o.I32(n);
     for (int32_t i = 0; i < n; ++i) {

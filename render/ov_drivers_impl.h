@@ -49,6 +49,24 @@ inline uint32_t WrapIndex(int32_t u, int32_t v) {
   return static_cast<uint32_t>(OV_WrapAdd(u >> 16, OV_WrapShl(v >> 16, 8)));
 }
 
+// A run of count pixels from texel (u, v): the wrapping loop on a W-capable texture, else the
+// plain run.
+template <Op op, bool X>
+inline void TexturedRun(uint8_t* row, int32_t col, int32_t count, int32_t u, int32_t du, int32_t v, int32_t dv,
+                        bool useWrap) {
+  if (useWrap) {
+    SetIntegers(du, dv);
+    const uint32_t index = WrapIndex(u, v);
+    const ov_span::WrapFetch fetch{g.tex.pixels, static_cast<uint32_t>(OV_SpanWrapMask)};
+    Emit(row, col, count, [&](uint8_t* d) {
+      ov_span::LoopW<op, X>(d, count, index, fetch, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+    });
+  } else {
+    SetStepTable(du, dv);
+    PlainRun<op, X>(row, col, count, u, du, v, dv);
+  }
+}
+
 // Coverage mode: whole pixels k by which a span starting at xs lies left of the clip.
 inline int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 16; }
 
@@ -86,17 +104,7 @@ void AffineSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t 
     OV_SpanLight = static_cast<uint16_t>(shade >> 8);
     OV_SpanDLight = static_cast<uint16_t>(dshade >> 8);
   }
-  if (useWrap) {
-    SetIntegers(du, dv);
-    const uint32_t index = WrapIndex(us, vs);
-    const ov_span::WrapFetch fetch{g.tex.pixels, static_cast<uint32_t>(OV_SpanWrapMask)};
-    Emit(row, L, count, [&](uint8_t* d) {
-      ov_span::LoopW<op, X>(d, count, index, fetch, static_cast<uint32_t>(us), static_cast<uint32_t>(vs));
-    });
-  } else {
-    SetStepTable(du, dv);
-    PlainRun<op, X>(row, L, count, us, du, vs, dv);
-  }
+  TexturedRun<op, X>(row, L, count, us, du, vs, dv, useWrap);
   OV_SpanCount = 0;
 }
 
@@ -135,46 +143,28 @@ void PerspSpan(uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
   if constexpr (op == Op::Gouraud) OV_SpanDLight = static_cast<uint16_t>(dshade >> 8);
   int32_t col = L;
   for (int32_t r = count; r > 0;) {
-    int32_t n, du, dv;
-    float uEnd, vEnd;
-    if (r >= 16) {
-      w += 16.0f * dw;
-      uw += 16.0f * duw;
-      vw += 16.0f * dvw;
-      z = 65536.0f / w;
-      uEnd = uw * z;
-      vEnd = vw * z;
+    const int32_t n = std::min(r, 16);
+    const float fn = static_cast<float>(n);
+    w += fn * dw;
+    uw += fn * duw;
+    vw += fn * dvw;
+    z = 65536.0f / w;
+    const float uEnd = uw * z, vEnd = vw * z;
+    // A whole run of 16 divides by shifting, a shorter last run by its length.
+    int32_t du, dv;
+    if (n == 16) {
       du = OV_Nearest(uEnd - uStart) >> 4;
       dv = OV_Nearest(vEnd - vStart) >> 4;
-      n = 16;
     } else {
-      const float fr = static_cast<float>(r);
-      w += fr * dw;
-      uw += fr * duw;
-      vw += fr * dvw;
-      z = 65536.0f / w;
-      uEnd = uw * z;
-      vEnd = vw * z;
-      const float ir = 1.0f / fr;
+      const float ir = 1.0f / fn;
       du = OV_Nearest((uEnd - uStart) * ir);
       dv = OV_Nearest((vEnd - vStart) * ir);
-      n = r;
     }
     const int32_t U = OV_Nearest(uStart), V = OV_Nearest(vStart);
     SetFractions(du, dv);
     OV_SpanCount = n;
     if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(shade >> 8);
-    if (useWrap) {
-      SetIntegers(du, dv);
-      const uint32_t index = WrapIndex(U, V);
-      const ov_span::WrapFetch fetch{g.tex.pixels, static_cast<uint32_t>(OV_SpanWrapMask)};
-      Emit(row, col, n, [&](uint8_t* d) {
-        ov_span::LoopW<op, X>(d, n, index, fetch, static_cast<uint32_t>(U), static_cast<uint32_t>(V));
-      });
-    } else {
-      SetStepTable(du, dv);
-      PlainRun<op, X>(row, col, n, U, du, V, dv);
-    }
+    TexturedRun<op, X>(row, col, n, U, du, V, dv, useWrap);
     col += n;
     r -= n;
     uStart = uEnd;

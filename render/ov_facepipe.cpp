@@ -173,6 +173,21 @@ void TextureCoordinates() {
   }
 }
 
+// Corner k of the current face as a screen vertex (16.16 position, camera-space values, clip
+// outcodes), made the current screen vertex.
+void ToScreen(int k, OV_ScreenVertex* s) {
+  const OV_TransformedVertex* tv = OV_CurTransformed[k];
+  s->cx = tv->cx;
+  s->cy = tv->cy;
+  s->cz = tv->z;
+  s->invZ = tv->invZ;
+  s->clipFlags = tv->clipFlags;
+  s->x = OV_Nearest(tv->sx * 65536.0f);
+  s->y = OV_Nearest(tv->sy * 65536.0f);
+  s->reserved = 0;
+  OV_CurScreenVertex[k] = s;
+}
+
 void FogIfEnabled() {
   if (OV_FogEnable) OV_ApplyFog();
 }
@@ -330,19 +345,7 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       OV_SortKeys[OV_PolygonCount] = OV_Nearest(OV_CurDepth);
       tri->flags = 0;
       tri->material = OV_CurMaterialNumber;
-      for (int k = 0; k < 3; ++k) {
-        const OV_TransformedVertex* tv = OV_CurTransformed[k];
-        OV_ScreenVertex* s = &tri->v[k];
-        OV_CurScreenVertex[k] = s;
-        s->cx = tv->cx;
-        s->cy = tv->cy;
-        s->cz = tv->z;
-        s->invZ = tv->invZ;
-        s->x = OV_Nearest(tv->sx * 65536.0f);
-        s->y = OV_Nearest(tv->sy * 65536.0f);
-        s->reserved = 0;
-        s->clipFlags = 0;
-      }
+      for (int k = 0; k < 3; ++k) ToScreen(k, &tri->v[k]);
       CallHandler();
       ++OV_PolygonCount;
       continue;
@@ -356,19 +359,7 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
     // Facing is decided here, once for the whole face, and the material of the drawn side
     // shades it, as on the direct path.
     if (!ApplyFacing(FrontFacingInCameraSpace())) continue;
-    for (int k = 0; k < 3; ++k) {
-      const OV_TransformedVertex* tv = OV_CurTransformed[k];
-      OV_ScreenVertex* s = &OV_ClipInput[k];
-      s->cx = tv->cx;
-      s->cy = tv->cy;
-      s->cz = tv->z;
-      s->invZ = tv->invZ;
-      s->clipFlags = tv->clipFlags;
-      s->x = OV_Nearest(tv->sx * 65536.0f);
-      s->y = OV_Nearest(tv->sy * 65536.0f);
-      s->reserved = 0;
-      OV_CurScreenVertex[k] = s;
-    }
+    for (int k = 0; k < 3; ++k) ToScreen(k, &OV_ClipInput[k]);
     clipMarks.flags = 0;
     OV_CurTriangle = &clipMarks;
     CallHandler();

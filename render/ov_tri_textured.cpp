@@ -67,6 +67,24 @@ int32_t Gradient(const E& a, const E& b, int k) {
   return OV_FixedDiv(OV_WrapSub(a.step.i[k], b.step.i[k]), OV_WrapSub(a.step.x, b.step.x));
 }
 
+// The linear families step u and v along the edges, and the shade third when there are three.
+template <int NI>
+Values<NI, 0> LoadUV(const OV_ScreenVertex& s) {
+  Values<NI, 0> v{};
+  v.x = s.x;
+  v.i[0] = s.u;
+  v.i[1] = s.v;
+  if constexpr (NI > 2) v.i[2] = s.shade;
+  return v;
+}
+
+template <int NI, class E>
+void UVGradients(const E& a, const E& b, int32_t& du, int32_t& dv, int32_t& ds) {
+  du = Gradient(a, b, 0);
+  dv = Gradient(a, b, 1);
+  if constexpr (NI > 2) ds = Gradient(a, b, 2);
+}
+
 template <Op op>
 struct AffineTech {
   static constexpr int NI = op == Op::Gouraud ? 3 : 2;
@@ -77,14 +95,7 @@ struct AffineTech {
   AffineDriver<op> driver = nullptr;
   int32_t du = 0, dv = 0, ds = 0;
 
-  Values<NI, NF> Load(const OV_ScreenVertex& s) const {
-    Values<NI, NF> v{};
-    v.x = s.x;
-    v.i[0] = s.u;
-    v.i[1] = s.v;
-    if constexpr (NI > 2) v.i[2] = s.shade;
-    return v;
-  }
+  Values<NI, NF> Load(const OV_ScreenVertex& s) const { return LoadUV<NI>(s); }
   bool Begin() {
     if (!TableReady(op) || !ov_raster::BeginTexture(image)) return false;
     const int32_t w = static_cast<int16_t>(image->width), h = static_cast<int16_t>(image->height);
@@ -94,11 +105,7 @@ struct AffineTech {
     driver = PickAffine<op>(OV_TextureMode);
     return true;
   }
-  void Gradients(const E& a, const E& b) {
-    du = Gradient(a, b, 0);
-    dv = Gradient(a, b, 1);
-    if constexpr (NI > 2) ds = Gradient(a, b, 2);
-  }
+  void Gradients(const E& a, const E& b) { UVGradients<NI>(a, b, du, dv, ds); }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
@@ -174,19 +181,10 @@ struct OffsetTech {
   const OV_TexImage* image;
   int32_t du = 0, dv = 0, ds = 0;
 
-  Values<NI, NF> Load(const OV_ScreenVertex& s) const {
-    Values<NI, NF> v{};
-    v.x = s.x;
-    v.i[0] = s.u;
-    v.i[1] = s.v;
-    if constexpr (NI > 2) v.i[2] = s.shade;
-    return v;
-  }
+  Values<NI, NF> Load(const OV_ScreenVertex& s) const { return LoadUV<NI>(s); }
   bool Begin() { return TableReady(op) && ov_raster::BeginTexture(image); }
   void Gradients(const E& a, const E& b) {
-    du = Gradient(a, b, 0);
-    dv = Gradient(a, b, 1);
-    if constexpr (NI > 2) ds = Gradient(a, b, 2);
+    UVGradients<NI>(a, b, du, dv, ds);
     g.offsetDu = du;
     g.offsetDv = dv;
   }

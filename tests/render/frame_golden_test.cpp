@@ -14,6 +14,7 @@
 #include "engine/ov_texture.h"
 #include "pipe_fixture.h"
 #include "render/ov_renderlist.h"
+#include "support/indexed_png.h"
 
 namespace {
 
@@ -156,19 +157,10 @@ TEST(FrameGolden, SmallSceneOfSeveralMethods) {
   ASSERT_TRUE(page.GuardsIntact());
 
   const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/render/frame.png";
-  const std::string actual = std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/render/frame.actual.png";
-  if (std::getenv("ORVANE_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(rtest::WritePng(golden, page));
-    GTEST_SKIP() << "golden image rewritten: " << golden;
-  }
-  int w = 0, h = 0;
-  std::vector<uint8_t> expected;
-  const bool read = rtest::ReadPng(golden, &w, &h, &expected);
-  bool same = read && w == kW && h == kH;
-  for (int y = 0; same && y < kH; ++y)
-    for (int x = 0; same && x < kW; ++x) same = expected[y * kW + x] == page.at(x, y);
-  if (!same) rtest::WritePng(actual, page);
-  EXPECT_TRUE(same) << "the frame differs from " << golden << "; the actual image is " << actual;
+  bool updated = false;
+  const auto match = testutil::MatchesGolden(golden, kW, kH, rtest::Indices(page), 1, &updated);
+  if (updated) GTEST_SKIP() << "golden image rewritten: " << golden;
+  EXPECT_TRUE(match);
   OV_Textures = nullptr;
   OV_ShadeTables = nullptr;
 }

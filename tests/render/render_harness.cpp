@@ -4,7 +4,6 @@
 #include <cstring>
 #include <sstream>
 
-#include "support/indexed_png.h"
 
 namespace rtest {
 
@@ -95,15 +94,11 @@ OV_Triangle Tri(const OV_ScreenVertex& a, const OV_ScreenVertex& b, const OV_Scr
   return t;
 }
 
-bool WritePng(const std::string& path, const Page& page) {
+std::vector<uint8_t> Indices(const Page& page) {
   std::vector<uint8_t> indices(static_cast<size_t>(page.width()) * static_cast<size_t>(page.height()));
   for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x) indices[static_cast<size_t>(y) * page.width() + x] = page.at(x, y);
-  return testutil::WriteIndexedPng(path, page.width(), page.height(), indices);
-}
-
-bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* indices) {
-  return testutil::ReadIndexedPng(path, width, height, indices);
+  return indices;
 }
 
 }  // namespace rtest

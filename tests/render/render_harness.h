@@ -64,9 +64,7 @@ inline int32_t Fx(double v) { return static_cast<int32_t>(v * 65536.0); }
 OV_ScreenVertex SV(double x, double y, double u = 0, double v = 0, int32_t shade = 0, float invZ = 1.0f);
 OV_Triangle Tri(const OV_ScreenVertex& a, const OV_ScreenVertex& b, const OV_ScreenVertex& c);
 
-// Writes a page as an 8-bit grey/palette PNG (palette: index i -> a fixed colour ramp).
-bool WritePng(const std::string& path, const Page& page);
-// Reads an 8-bit PNG written by WritePng into width x height indices; false on failure.
-bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* indices);
+// The page's pixels, row by row (width x height), as a golden image holds them.
+std::vector<uint8_t> Indices(const Page& page);
 
 }  // namespace rtest

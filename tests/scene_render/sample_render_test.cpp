@@ -136,17 +136,10 @@ TEST(SampleRender, FrameMatchesTheGoldenImage) {
   ASSERT_EQ(frame.width, 640);
   ASSERT_EQ(frame.height, 480);
   const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/scene/sample_frame.png";
-  const std::string actual = std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/scene/sample_frame.actual.png";
-  if (std::getenv("ORVANE_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(testutil::WriteIndexedPng(golden, frame.width, frame.height, frame.indices, kGreyStep));
-    GTEST_SKIP() << "golden image rewritten: " << golden;
-  }
-  Image expected;
-  const bool read = testutil::ReadIndexedPng(golden, &expected.width, &expected.height, &expected.indices);
-  const bool same = read && expected.width == frame.width && expected.height == frame.height &&
-                    expected.indices == frame.indices;
-  if (!same) testutil::WriteIndexedPng(actual, frame.width, frame.height, frame.indices, kGreyStep);
-  EXPECT_TRUE(same) << "the frame differs from " << golden << "; the actual image is " << actual;
+  bool updated = false;
+  const auto match = testutil::MatchesGolden(golden, frame.width, frame.height, frame.indices, kGreyStep, &updated);
+  if (updated) GTEST_SKIP() << "golden image rewritten: " << golden;
+  EXPECT_TRUE(match);
 }
 
 }  // namespace

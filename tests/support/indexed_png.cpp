@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace testutil {
 
@@ -61,6 +62,24 @@ bool ReadIndexedPng(const std::string& path, int* width, int* height, std::vecto
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return ok;
+}
+
+::testing::AssertionResult MatchesGolden(const std::string& golden, int width, int height,
+                                         const std::vector<uint8_t>& indices, int greyStep, bool* updated) {
+  *updated = false;
+  if (std::getenv("ORVANE_UPDATE_GOLDEN")) {
+    if (!WriteIndexedPng(golden, width, height, indices, greyStep))
+      return ::testing::AssertionFailure() << "cannot rewrite the golden image " << golden;
+    *updated = true;
+    return ::testing::AssertionSuccess();
+  }
+  int w = 0, h = 0;
+  std::vector<uint8_t> expected;
+  const bool read = ReadIndexedPng(golden, &w, &h, &expected);
+  if (read && w == width && h == height && expected == indices) return ::testing::AssertionSuccess();
+  const std::string actual = golden.substr(0, golden.size() - 4) + ".actual.png";
+  WriteIndexedPng(actual, width, height, indices, greyStep);
+  return ::testing::AssertionFailure() << "the image differs from " << golden << "; the actual image is " << actual;
 }
 
 }  // namespace testutil

@@ -12,6 +12,7 @@
 #include "engine/ov_matrix.h"
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
+#include "engine/ov_scene_matrix.h"
 #include "platform/files.h"
 #include "shell/ov_paths.h"
 #include "tools/sceneport/sceneport.h"
@@ -410,15 +411,7 @@ void BuildHierarchy(const SceneFile& s) {
 
 }  // namespace
 
-void transformpoint(float* vector, const float* m) {
-  OV_Point[0] = vector[0];
-  OV_Point[1] = vector[1];
-  OV_Point[2] = vector[2];
-  OV_TransformPoint(m);
-  vector[0] = OV_Point[0];
-  vector[1] = OV_Point[1];
-  vector[2] = OV_Point[2];
-}
+void transformpoint(float* vector, const float* m) { OV_TransformPointInto(m, vector, vector); }
 
 int OV_FileExists(const char* name) {
   FILE* f = PL_fopen(name, "rb");
