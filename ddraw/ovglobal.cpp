@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ddraw/ddtrace.h"
 #include "engine/ov_errorlog.h"
 #include "engine/ov_matrix.h"
 #include "jix95/jix95.h"
@@ -41,10 +42,7 @@ namespace {
 
 inline const char* Text(const char* s) { return s ? s : ""; }
 
-// Traces a failed DirectDraw call the way every module of the engine does.
-void TraceFailure(int line, HRESULT result) {
-  if (OV_DebugFlags & 2) jlog("File: %s\nLine: %d\nError: %s\n", "Ovglobal", line, jerrorname(result));
-}
+void TraceFailure(int line, HRESULT result) { OV_TraceDDFailure("Ovglobal", line, result); }
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "ddraw/ddtrace.h"
 #include "ddraw/ovglobal.h"
-#include "engine/ov_dxnames.h"
 #include "engine/ov_errorlog.h"
 #include "jix95/jix.h"
 #include "platform/d3d.h"
@@ -64,10 +64,7 @@ const OV_DisplayMode* OV_FindDisplayMode(int32_t width, int32_t height) {
 
 namespace {
 
-// Failed DirectX calls are traced with the module, the line and the result's name.
-void TraceFailure(int line, HRESULT result) {
-  if (OV_DebugFlags & 2) jlog("File: %s\nLine: %d\nError: %s\n", "Ovhrdwre", line, OV_DDErrorName(result));
-}
+void TraceFailure(int line, HRESULT result) { OV_TraceDDFailure("Ovhrdwre", line, result); }
 
 HRESULT OV_EnumModes8Callback(LPDDSURFACEDESC mode, LPVOID) {
   if (mode->ddpfPixelFormat.dwRGBBitCount == 8 && !(mode->ddsCaps.dwCaps & DDSCAPS_MODEX))

@@ -19,14 +19,7 @@ void (*OV_D3DBeginScene)() = nullptr;
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr uint32_t kFrameStampMax = 2147483647u;
-
-void Cross(const float* a, const float* b, float* out) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 // point = point x R(ax, ay, az) x S(scale).
 void RotateScalePoint(float* point, float ax, float ay, float az, float scale) {
@@ -90,9 +83,9 @@ void OV_BuildViewMatrices(OV_Camera* camera) {
       up[2] = 0.0f;
     }
     float r[3], u[3];
-    Cross(up, f, r);
+    OV_CrossProduct(up, f, r);
     OV_NormalizeVector(r);
-    Cross(r, f, u);
+    OV_CrossProduct(r, f, u);
     OV_NormalizeVector(u);
 
     float v[16];
@@ -102,15 +95,8 @@ void OV_BuildViewMatrices(OV_Camera* camera) {
       v[4 * k + 1] = -u[k];
       v[4 * k + 2] = f[k];
     }
-    const double a = camera->roll * kDegToRad;
-    const float c = static_cast<float>(std::cos(a));
-    const float s = static_cast<float>(std::sin(a));
     float roll[16];
-    OV_MatrixIdentity(roll);
-    roll[0] = c;
-    roll[1] = s;
-    roll[4] = -s;
-    roll[5] = c;
+    OV_ZRotationMatrix(roll, camera->roll * kDegToRad);
     const float d = static_cast<float>(1.0 / std::tan(camera->fov * 0.5));
     float proj[16];
     OV_MatrixIdentity(proj);

@@ -1,6 +1,5 @@
 #include "engine/ov_entity.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,8 +16,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-
 [[noreturn]] void OutOfMemory() { OV_FatalError("Out of memory creating an entity", "OV_CreateEntity"); }
 
 void* Zeroed(size_t count, size_t size) {
@@ -30,8 +27,19 @@ void* Zeroed(size_t count, size_t size) {
 
 void Copy16(const float* from, float* to) { std::memcpy(to, from, 16 * sizeof(float)); }
 
+// The current viewport's clip rectangle as floats, taken once per segment.
+struct ScreenRect {
+  float x1, y1, x2, y2;
+};
+
+ScreenRect CurrentScreenRect() {
+  const OV_Viewport& vp = OV_CurrentViewport;
+  return {static_cast<float>(vp.x1), static_cast<float>(vp.y1), static_cast<float>(vp.x2),
+          static_cast<float>(vp.y2)};
+}
+
 // Steps 3 to 5 of the projection for a vertex whose camera-space position is set.
-inline void ClipAndProject(OV_TransformedVertex& t, float* farClip, float nearClip) {
+inline void ClipAndProject(OV_TransformedVertex& t, float* farClip, float nearClip, const ScreenRect& rect) {
   if (t.z < nearClip) {
     t.clipFlags = OV_CLIP_NEAR;
     return;
@@ -42,28 +50,16 @@ inline void ClipAndProject(OV_TransformedVertex& t, float* farClip, float nearCl
   const OV_Viewport& vp = OV_CurrentViewport;
   float sx = vp.centerX + vp.scaleX * t.cx * t.invZ;
   float sy = vp.centerY - vp.scaleY * t.cy * t.invZ;
-  const float x1 = static_cast<float>(vp.x1), x2 = static_cast<float>(vp.x2);
-  const float y1 = static_cast<float>(vp.y1), y2 = static_cast<float>(vp.y2);
-  if (sx < x1) sx = x1;
-  else if (sx > x2) sx = x2;
-  if (sy < y1) sy = y1;
-  else if (sy > y2) sy = y2;
+  if (sx < rect.x1) sx = rect.x1;
+  else if (sx > rect.x2) sx = rect.x2;
+  if (sy < rect.y1) sy = rect.y1;
+  else if (sy > rect.y2) sy = rect.y2;
   t.sx = sx;
   t.sy = sy;
 }
 
 // Rounds toward zero into the 16 bits of a normal component.
 inline int16_t NormalComponent(float v) { return static_cast<int16_t>(static_cast<int32_t>(v)); }
-
-void TransformSegmentLights(OV_Segment* seg, const float* wv) {
-  OV_LightList& list = seg->lights;
-  if (list.count <= 0 || !list.lights) return;
-  for (int32_t i = 0; i < list.count; ++i) {
-    OV_Light& l = list.lights[i];
-    OV_TransformPointInto(wv, l.position, l.viewPosition);
-  }
-  OV_AddActiveLights(&list);
-}
 
 // The hierarchy walk. It runs on an explicit stack so that neither a long sibling chain
 // nor a deep hierarchy can exhaust the call stack, and marks every segment it takes so that
@@ -151,7 +147,7 @@ class Walk {
   void Finish(OV_Segment* seg, bool sprite) {
     float wv[16];
     OV_MatrixCompose(seg->worldMatrix, view_, wv);
-    TransformSegmentLights(seg, wv);
+    OV_TransformLightsBy(&seg->lights, wv);
     if (sprite)
       FinishSprite(seg, wv);
     else
@@ -211,17 +207,13 @@ class Walk {
       return;
     }
     seg->flags |= OV_SEG_VISIBLE;
-    const double a = (cam->roll + p.spriteAngle) * kDegToRad;
     float rr[16], s[16], rs[16], k[16];
-    OV_MatrixIdentity(rr);
-    rr[0] = static_cast<float>(std::cos(a));
-    rr[1] = static_cast<float>(std::sin(a));
-    rr[4] = -rr[1];
-    rr[5] = rr[0];
+    OV_ZRotationMatrix(rr, (cam->roll + p.spriteAngle) * kDegToRad);
     OV_ScaleMatrix(s, entity_->scale[0], entity_->scale[1], 1.0f);
     OV_MatrixCompose(rr, s, rs);
     OV_MatrixCompose(rs, OV_ProjectionMatrix, k);
     const float nearClip = cam->nearClip;
+    const ScreenRect rect = CurrentScreenRect();
     for (int i = 1; i <= 4; ++i) {
       const OV_Vertex& v = seg->vertices[i];
       OV_TransformedVertex& t = seg->transformed[i];
@@ -229,7 +221,7 @@ class Walk {
       t.cy = c[1] + v.x * k[1] + v.y * k[5];
       t.z = c[2];
       t.cacheKey = OV_LIGHT_CACHE_EMPTY;
-      ClipAndProject(t, &cam->farClip, nearClip);
+      ClipAndProject(t, &cam->farClip, nearClip, rect);
     }
   }
 
@@ -335,9 +327,9 @@ void OV_SetSegmentScale(OV_Entity* entity, int32_t segment, float x, float y, fl
 }
 
 void OV_TransformEntity(OV_Entity* entity) {
+  if (entity->flags & OV_ENT_FROZEN) return;
   float vp[16];
   OV_MatrixCompose(OV_PreViewMatrix, OV_ViewMatrix, vp);
-  if (entity->flags & OV_ENT_FROZEN) return;
   float s[16], t[16], so[16], sot[16], world[16];
   OV_ScaleMatrix(s, entity->scale[0], entity->scale[1], entity->scale[2]);
   OV_TranslationMatrix(t, entity->position[0], entity->position[1], entity->position[2]);
@@ -385,6 +377,7 @@ void OV_ProjectSegmentVertices(const OV_Vertex* vertices, OV_TransformedVertex* 
                                const float* m) {
   OV_Camera* cam = OV_CurrentCamera;
   const float nearClip = cam->nearClip;
+  const ScreenRect rect = CurrentScreenRect();
   for (int32_t i = 0; i < count; ++i) {
     const OV_Vertex& v = vertices[i];
     OV_TransformedVertex& t = transformed[i];
@@ -392,6 +385,6 @@ void OV_ProjectSegmentVertices(const OV_Vertex* vertices, OV_TransformedVertex* 
     t.cy = v.x * m[1] + v.y * m[5] + v.z * m[9] + m[13];
     t.z = v.x * m[2] + v.y * m[6] + v.z * m[10] + m[14];
     t.cacheKey = OV_LIGHT_CACHE_EMPTY;
-    ClipAndProject(t, &cam->farClip, nearClip);
+    ClipAndProject(t, &cam->farClip, nearClip, rect);
   }
 }

@@ -12,6 +12,13 @@
 
 OV_LightList OV_ActiveLights = {};
 
+namespace {
+
+// Falloff of a light of the given intensity (software units) over its range.
+float Falloff(float intensity, float range) { return intensity * 1024.0f / range; }
+
+}  // namespace
+
 void OV_InitLights(OV_LightList* list, int32_t max) {
   const int32_t n = max > 0 ? max : 0;
   list->max = n;
@@ -48,7 +55,7 @@ void OV_SetLightColor(OV_LightList* list, int32_t index, float r, float g, float
 void OV_SetLightFalloff(OV_LightList* list, int32_t index, float range) {
   OV_Light& l = list->lights[index];
   l.range = range;
-  l.falloff = l.intensity * 1024.0f / range;
+  l.falloff = Falloff(l.intensity, range);
 }
 
 void OV_LightOff(OV_LightList* list, int32_t index) { list->lights[index].on = 0; }
@@ -69,20 +76,22 @@ void OV_SetLightIntensity(OV_LightList* list, int32_t index, float value) {
     l.falloff = value / l.range;
   } else {
     l.intensity = value;
-    l.falloff = value * 1024.0f / l.range;
+    l.falloff = Falloff(value, l.range);
   }
 }
 
 void OV_SetLightType(OV_LightList* list, int32_t index, int32_t type) { list->lights[index].type = type; }
 
-void OV_TransformLights(OV_LightList* list) {
-  if (list->count <= 0) return;
+void OV_TransformLightsBy(OV_LightList* list, const float* m) {
+  if (list->count <= 0 || !list->lights) return;
   for (int32_t i = 0; i < list->count; ++i) {
     OV_Light& l = list->lights[i];
-    OV_TransformPointInto(OV_ViewMatrix, l.position, l.viewPosition);
+    OV_TransformPointInto(m, l.position, l.viewPosition);
   }
   OV_AddActiveLights(list);
 }
+
+void OV_TransformLights(OV_LightList* list) { OV_TransformLightsBy(list, OV_ViewMatrix); }
 
 void OV_AddActiveLights(const OV_LightList* list) {
   for (int32_t i = 0; i < list->count; ++i) {

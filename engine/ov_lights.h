@@ -27,7 +27,10 @@ void OV_SetLightPosition(OV_LightList* list, int32_t index, float x, float y, fl
 // With OV_HardwareMode the intensity is kept in 1/1024 units.
 void OV_SetLightIntensity(OV_LightList* list, int32_t index, float value);
 void OV_SetLightType(OV_LightList* list, int32_t index, int32_t type);
-// Camera-space positions of the list's lights, then OV_AddActiveLights.
+// Positions of the list's lights through m into their camera-space ones, then
+// OV_AddActiveLights; an empty list, or one without an array, is passed over.
+void OV_TransformLightsBy(OV_LightList* list, const float* m);
+// OV_TransformLightsBy with the view matrix.
 void OV_TransformLights(OV_LightList* list);
 // Copies the lights that are on into OV_ActiveLights while it has room.
 void OV_AddActiveLights(const OV_LightList* list);

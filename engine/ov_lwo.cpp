@@ -15,6 +15,7 @@
 #include "engine/ov_model.h"
 #include "engine/ov_results.h"
 #include "engine/ov_texture.h"
+#include "jix95/jimage.h"
 #include "shell/ov_archive.h"
 
 char LLWO_Error[160] = "";
@@ -453,9 +454,8 @@ bool LLWO_ReadSurface(Span s) {
         Span text = body;
         // "(none)" is how the format says there is no image.
         if (LLWO_ReadString(text, image, "image name") && std::strcmp(image, "(none)") != 0) {
-          int texture = OVGFX_LoadTexture(image);
-          // Another surface (or object) loaded the same image already: share it.
-          if (texture == OV_TEXTURE_ALREADY_LOADED) texture = OV_FindTexture(static_cast<const char*>(image));
+          // An image that another surface (or object) loaded already is shared.
+          const int texture = OV_LoadOrFindTexture(image);
           if (texture >= 0) {
             OV_SetMaterialTexture(&m, texture);
             OV_SetRenderMethod(&m, 8);  // T_TEXTURED
@@ -528,23 +528,10 @@ bool ReadWholeFile(int64_t size) {
   return !error;
 }
 
-void FreeModel(OV_Model* model) {
-  if (!model) return;
-  if (OV_Segment* seg = model->segments) {
-    std::free(seg->vertices);
-    std::free(seg->transformed);
-    std::free(seg->faces);
-    std::free(seg);
-  }
-  std::free(model);
-}
-
 }  // namespace
 
-uint16_t LLWO_Swap16(uint16_t value) { return static_cast<uint16_t>(value << 8 | value >> 8); }
-uint32_t LLWO_Swap32(uint32_t value) {
-  return value << 24 | (value & 0xFF00u) << 8 | (value >> 8 & 0xFF00u) | value >> 24;
-}
+uint16_t LLWO_Swap16(uint16_t value) { return jswap16(value); }
+uint32_t LLWO_Swap32(uint32_t value) { return jswap32(value); }
 float LLWO_SwapFloat(float value) { return std::bit_cast<float>(LLWO_Swap32(std::bit_cast<uint32_t>(value))); }
 
 void LLWO_MakeIdentifier(char* s) {
@@ -611,7 +598,7 @@ OV_Model* OV_LoadLWO(const char* name, float scale, int32_t options) {
   R.model = nullptr;
   R.segment = nullptr;
   if (!ok) {
-    FreeModel(model);
+    OV_FreeModel(model);
     return nullptr;
   }
   OV_Segment& seg = model->segments[0];

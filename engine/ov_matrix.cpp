@@ -17,7 +17,6 @@ void OV_MatrixMultiply(const float* a, const float* b, float* out) {
 }
 
 void OV_RotationMatrix(float* out, float ax, float ay, float az) {
-  constexpr double kDegToRad = 0.017453292519943295;
   float rx[16], ry[16], rz[16], rxy[16];
   OV_MatrixIdentity(rx);
   OV_MatrixIdentity(ry);

@@ -2,6 +2,9 @@
 // translation in elements 12..14) and quaternions x, y, z, w.
 #pragma once
 
+// Degrees to radians, applied in double precision.
+inline constexpr double kDegToRad = 0.017453292519943295;
+
 struct OV_Quat {
   float x, y, z, w;
 };

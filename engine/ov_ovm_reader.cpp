@@ -214,14 +214,7 @@ class Reader {
       if (body.left() == 0) return false;
       const std::string name = String(body, OVM_MAX_STRING - 1);
       if (!apply_ || i >= kept) continue;
-      int32_t r;
-      if (textures) {
-        r = OVGFX_LoadTexture(name.c_str());
-        if (r == OV_TEXTURE_ALREADY_LOADED) r = OV_FindTexture(name.c_str());
-      } else {
-        r = OV_LoadTable(name.c_str());
-        if (r == OV_TABLE_ALREADY_LOADED) r = OV_FindTable(name.c_str());
-      }
+      const int32_t r = textures ? OV_LoadOrFindTexture(name.c_str()) : OV_LoadOrFindTable(name.c_str());
       // A failed registration leaves number 0: a result code is never used as a number.
       if (r < 0 && (OV_ErrorFlags & 1)) OV_LogResult(r, name.c_str());
       map[i] = r < 0 ? 0 : r;

@@ -27,7 +27,15 @@ void OV_NormalizeVector(float* v) {
   v[2] *= k;
 }
 
-static void Cross(const float* a, const float* b, float* out) {
+void OV_ZRotationMatrix(float* m, double radians) {
+  OV_MatrixIdentity(m);
+  m[0] = static_cast<float>(std::cos(radians));
+  m[1] = static_cast<float>(std::sin(radians));
+  m[4] = -m[1];
+  m[5] = m[0];
+}
+
+void OV_CrossProduct(const float* a, const float* b, float* out) {
   out[0] = a[1] * b[2] - a[2] * b[1];
   out[1] = a[2] * b[0] - a[0] * b[2];
   out[2] = a[0] * b[1] - a[1] * b[0];
@@ -39,8 +47,8 @@ void OV_OrthonormalizeMatrix(float* m) {
   OV_NormalizeVector(v);
   OV_NormalizeVector(w);
   float c[3], e[3];
-  Cross(w, v, c);
-  Cross(v, c, e);
+  OV_CrossProduct(w, v, c);
+  OV_CrossProduct(v, c, e);
   for (int k = 0; k < 3; ++k) {
     m[4 * k + 0] = c[k];
     m[4 * k + 1] = e[k];

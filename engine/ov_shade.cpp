@@ -141,6 +141,11 @@ int OV_LoadTable(char* name) {
   return OV_LoadTable(static_cast<const char*>(name));
 }
 
+int OV_LoadOrFindTable(const char* name) {
+  const int r = OV_LoadTable(name);
+  return r == OV_TABLE_ALREADY_LOADED ? OV_FindTable(name) : r;
+}
+
 uint8_t OV_ClosestColor(int32_t r, int32_t g, int32_t b, const uint8_t* palette) {
   const int rr = static_cast<uint8_t>(r), gg = static_cast<uint8_t>(g), bb = static_cast<uint8_t>(b);
   float best = 33333.0f;

@@ -38,5 +38,7 @@ int OV_FindTable(char* name);
 // does not fit its size, registers the name without rows.
 int OV_LoadTable(const char* name);
 int OV_LoadTable(char* name);
+// OV_LoadTable; a name already registered gives its index. The name is only read.
+int OV_LoadOrFindTable(const char* name);
 // The index of the palette entry (256 x red, green, blue) nearest to the colour.
 uint8_t OV_ClosestColor(int32_t r, int32_t g, int32_t b, const uint8_t* palette);

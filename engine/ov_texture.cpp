@@ -29,6 +29,11 @@ int32_t OV_FindTexture(char* name) {
   return OV_FindTexture(static_cast<const char*>(name));
 }
 
+int32_t OV_LoadOrFindTexture(const char* name) {
+  const int32_t r = OVGFX_LoadTexture(name);
+  return r == OV_TEXTURE_ALREADY_LOADED ? OV_FindTexture(name) : r;
+}
+
 int32_t OV_ImageType(const char* path) {
   if (!path) return OV_IMAGE_UNKNOWN;
   // The extension belongs to the file part: a dot in a folder name is not one.

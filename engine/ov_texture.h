@@ -48,6 +48,9 @@ int32_t OV_SoftLoadTexture(const char* name);
 // place; a const one is only read.
 int32_t OV_FindTexture(const char* name);
 int32_t OV_FindTexture(char* name);
+// Loads the image through the driver slot; a name already registered gives its index.
+// The name is only read.
+int32_t OV_LoadOrFindTexture(const char* name);
 // The image type from the extension of the file part of path.
 int32_t OV_ImageType(const char* path);
 // The resident texture with the smallest stamp (lowest index on ties), or -1.

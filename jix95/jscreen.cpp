@@ -32,9 +32,7 @@ void jsetscreen(jblock block) {
   jcursurface = block;
   jscreenwidth = jblockwidth(block);
   jscreenheight = jblockheight(block);
-  jclipx1 = jclipy1 = 0;
-  jclipx2 = static_cast<int16_t>(jscreenwidth - 1);
-  jclipy2 = static_cast<int16_t>(jscreenheight - 1);
+  jsetclip(0, 0, static_cast<int16_t>(jscreenwidth - 1), static_cast<int16_t>(jscreenheight - 1));
 }
 
 void jresetscreen() {
@@ -42,9 +40,7 @@ void jresetscreen() {
   jscreenwidth = jblockwidth(jcursurface);
   jscreenheight = jblockheight(jcursurface);
   if (jlockscreen()) junlockscreen();
-  jclipx1 = jclipy1 = 0;
-  jclipx2 = static_cast<int16_t>(jscreenwidth - 1);
-  jclipy2 = static_cast<int16_t>(jscreenheight - 1);
+  jsetclip(0, 0, static_cast<int16_t>(jscreenwidth - 1), static_cast<int16_t>(jscreenheight - 1));
 }
 
 uint8_t* jlockscreen() {

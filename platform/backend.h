@@ -7,6 +7,8 @@
 
 #include "platform/win32.h"
 
+struct PlKey;
+
 class PlBackend {
  public:
   virtual ~PlBackend() = default;
@@ -33,6 +35,9 @@ class PlBackend {
   virtual void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) = 0;
   virtual void ReadKeyboard(uint8_t keys[256]) = 0;
   virtual void SetRelativeMouse(bool on) = 0;
+  // Forgets the mouse motion gathered so far (a device being acquired starts from rest);
+  // headless this takes no script step.
+  virtual void DiscardMouseMotion() = 0;
 
   // Display: the mode was set or restored; a frame wants showing (now when urgent, else on
   // the next pump, rate-limited).
@@ -54,6 +59,11 @@ void PL_SetActiveWindow(HWND window);
 // Deactivation of the main window: the display surfaces of an exclusive DirectDraw object
 // are lost and the foreground input devices lose their acquisition.
 void PL_NotifyDeactivated();
+// Input as both back ends deliver it to the main window (nothing when there is none): a key
+// as WM_KEYDOWN / WM_KEYUP with its scan code in lParam (`repeat`: an auto-repeated down);
+// activation as WM_ACTIVATE, a deactivation first telling the devices (PL_NotifyDeactivated).
+void PL_PostKey(const PlKey* key, bool up, bool repeat);
+void PL_PostActivation(bool active, bool minimized);
 // The input devices are told about it through this hook (platform/dinput.cpp).
 void PL_InputOnDeactivate();
 void PL_DDrawOnDeactivate();

@@ -32,7 +32,7 @@ struct Display {
   DWORD videoTotal = 8u << 20;
   DWORD videoUsed = 0;
   std::vector<PlDDraw*> objects;
-  PlDisplayState state{};
+  PlDisplayState state{};  // `created`, `exclusive` and the current size: see PL_GetDisplayState
   // The mode the desktop runs in while no mode is set.
   int desktopWidth = 640, desktopHeight = 480, desktopBits = 16;
 };
@@ -88,6 +88,30 @@ bool CheckRect(const RECT* r, int width, int height, RECT* out) {
   *out = *r;
   return true;
 }
+
+// One colour channel of an RGB format, widened to 8 bits: a channel of 8 bits or more keeps
+// its top 8; a narrower one repeats its bits until they fill 8 (5 bits abcde -> abcdeabc).
+struct Channel {
+  explicit Channel(DWORD m) : mask(m) {
+    if (!mask) return;
+    while (!((mask >> shift) & 1)) ++shift;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) ++bits;
+    if (bits < 8) {
+      repeats = (8 + bits - 1) / bits;
+      drop = repeats * bits - 8;
+    }
+  }
+  uint8_t Widen(DWORD v) const {
+    if (!mask) return 0;
+    const DWORD c = (v & mask) >> shift;
+    if (bits >= 8) return static_cast<uint8_t>(c >> (bits - 8));
+    DWORD wide = 0;
+    for (int i = 0; i < repeats; ++i) wide = (wide << bits) | c;
+    return static_cast<uint8_t>(wide >> drop);
+  }
+  DWORD mask;
+  int shift = 0, bits = 0, repeats = 0, drop = 0;
+};
 
 bool Live(const PlSurface* s) { return s && !s->dead; }
 
@@ -176,7 +200,7 @@ HRESULT FillDesc(PlSurface* s, LPDDSURFACEDESC d) {
   }
   if (s->caps & DDSCAPS_ZBUFFER) {
     d->dwFlags |= DDSD_ZBUFFERBITDEPTH;
-    d->dwZBufferBitDepth = s->zDepth;
+    d->dwZBufferBitDepth = s->format.dwZBufferBitDepth;
   }
   if (s->srcKeySet) {
     d->dwFlags |= DDSD_CKSRCBLT;
@@ -264,15 +288,24 @@ HRESULT Blt(PlSurface* d, LPRECT destRect, PlSurface* src, LPRECT srcRect, DWORD
   const int bpp = d->bytesPerPixel;
   const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
   const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
-  // Copy the source rows first, so that overlapping blits within one surface are exact.
-  std::vector<uint8_t> rows(static_cast<size_t>(sw) * sh * bpp);
-  for (int y = 0; y < sh; ++y)
-    std::memcpy(&rows[static_cast<size_t>(y) * sw * bpp], src->Row(sr.top + y) + static_cast<size_t>(sr.left) * bpp,
-                static_cast<size_t>(sw) * bpp);
+  const size_t rowBytes = static_cast<size_t>(sw) * bpp;
+  // A blit within one surface may overlap itself: it reads a copy of the source rows, so that
+  // the result is exact. Between two surfaces the source rows are read where they are.
+  std::vector<uint8_t> copy;
+  if (src == d) {
+    copy.resize(rowBytes * sh);
+    for (int y = 0; y < sh; ++y)
+      std::memcpy(&copy[static_cast<size_t>(y) * rowBytes], src->Row(sr.top + y) + static_cast<size_t>(sr.left) * bpp,
+                  rowBytes);
+  }
+  auto sourceRow = [&](int y) -> const uint8_t* {
+    if (!copy.empty()) return &copy[static_cast<size_t>(y) * rowBytes];
+    return src->Row(sr.top + y) + static_cast<size_t>(sr.left) * bpp;
+  };
   for (int y = 0; y < dh; ++y) {
     // Different sizes stretch to the nearest source pixel.
     const int syy = static_cast<int>(static_cast<int64_t>(y) * sh / dh);
-    const uint8_t* srow = &rows[static_cast<size_t>(syy) * sw * bpp];
+    const uint8_t* srow = sourceRow(syy);
     uint8_t* drow = d->Row(dr.top + y) + static_cast<size_t>(dr.left) * bpp;
     if (!keyed && sw == dw) {
       std::memcpy(drow, srow, static_cast<size_t>(dw) * bpp);
@@ -639,11 +672,9 @@ HRESULT PL_CreateSurface(PlDDraw* dd, const DDSURFACEDESC& desc, PlSurface** out
         Destroy(front);
         return DDERR_OUTOFVIDEOMEMORY;
       }
-      back->chainFront = front;
       front->attached.push_back({back, true});
       ++back->implicitRefs;
     }
-    front->chainFront = front;
     dd->primary = front;
     PL_Backend().FrameChanged(true);
     *out = front;
@@ -681,7 +712,6 @@ HRESULT PL_CreateSurface(PlDDraw* dd, const DDSURFACEDESC& desc, PlSurface** out
   s->height = static_cast<int>(desc.dwHeight);
   s->format = pf;
   s->bytesPerPixel = bytes;
-  if (caps & DDSCAPS_ZBUFFER) s->zDepth = pf.dwZBufferBitDepth;
   // Video memory when asked for, or when neither is asked and it fits (as a card would).
   bool video = (caps & DDSCAPS_VIDEOMEMORY) != 0;
   if (!video && !(caps & DDSCAPS_SYSTEMMEMORY)) {
@@ -756,9 +786,6 @@ void DestroyDDraw(PlDDraw* dd) {
   }
   dd->exclusive = false;
   g.objects.erase(std::remove(g.objects.begin(), g.objects.end(), dd), g.objects.end());
-  g.state.created = !g.objects.empty();
-  g.state.exclusive = false;
-  for (PlDDraw* o : g.objects) g.state.exclusive |= o->exclusive;
 }
 
 void MaybeDestroyDDraw(PlDDraw* dd) {
@@ -880,9 +907,7 @@ HRESULT SetCooperative(PlDDraw* dd, HWND window, DWORD flags) {
   }
   dd->exclusive = exclusive;
   dd->cooperativeFlags = flags;
-  dd->window = window;
   PlDisplayState& st = G().state;
-  st.exclusive = exclusive;
   st.cooperativeFlags = flags;
   st.cooperativeWindow = window;
   return DD_OK;
@@ -1036,7 +1061,6 @@ HRESULT DirectDrawCreate(GUID* guid, LPDIRECTDRAW* out, IUnknown*) {
   dd->face1->refs = 1;
   G().objects.push_back(dd);
   PlDisplayState& st = G().state;
-  st.created = true;
   st.createdWithGuid = guid && !special;
   st.createdGuid = st.createdWithGuid ? *guid : GUID{};
   *out = dd->face1;
@@ -1057,11 +1081,14 @@ void PL_SetVideoMemory(DWORD bytes) { G().videoTotal = std::max(bytes, G().video
 
 PlDisplayState PL_GetDisplayState() {
   PlDisplayState st = G().state;
-  if (!st.modeSet) {
-    st.width = G().desktopWidth;
-    st.height = G().desktopHeight;
-    st.bits = G().desktopBits;
-  }
+  // Whether an object exists and whether one is exclusive come from the live objects, so
+  // that one object's calls never hide the state of another.
+  st.created = !G().objects.empty();
+  st.exclusive = false;
+  for (const PlDDraw* dd : G().objects) st.exclusive |= dd->exclusive;
+  st.width = CurrentWidth();
+  st.height = CurrentHeight();
+  st.bits = CurrentBits();
   return st;
 }
 
@@ -1100,27 +1127,16 @@ bool PL_FrontPageRGB(std::vector<uint8_t>& rgb, int& width, int& height) {
     }
     return true;
   }
-  // RGB formats: each channel widened from its mask to 8 bits.
-  auto channel = [](DWORD v, DWORD mask) -> uint8_t {
-    if (!mask) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    int bits = 0;
-    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) ++bits;
-    const DWORD c = (v & mask) >> shift;
-    if (bits >= 8) return static_cast<uint8_t>(c >> (bits - 8));
-    DWORD wide = 0;
-    for (int have = 0; have < 8; have += bits) wide = (wide << bits) | c;  // repeat the bits
-    const int total = ((8 + bits - 1) / bits) * bits;
-    return static_cast<uint8_t>(wide >> (total - 8));
-  };
+  // RGB formats: each channel widened from its mask to 8 bits. The masks are read once here,
+  // not per pixel: this runs on every present and screenshot.
+  const Channel red(pf.dwRBitMask), green(pf.dwGBitMask), blue(pf.dwBBitMask);
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = s->Row(y);
     for (int x = 0; x < width; ++x, out += 3) {
       const DWORD v = ReadPixel(row + static_cast<size_t>(x) * s->bytesPerPixel, s->bytesPerPixel);
-      out[0] = channel(v, pf.dwRBitMask);
-      out[1] = channel(v, pf.dwGBitMask);
-      out[2] = channel(v, pf.dwBBitMask);
+      out[0] = red.Widen(v);
+      out[1] = green.Widen(v);
+      out[2] = blue.Widen(v);
     }
   }
   return true;

@@ -46,7 +46,6 @@ struct PlSurface {
   int width = 0, height = 0, pitch = 0;
   int bytesPerPixel = 1;
   DDPIXELFORMAT format{};
-  DWORD zDepth = 0;  // Z-buffers
   std::shared_ptr<std::vector<uint8_t>> page;  // Flip swaps these between front and back
   DWORD videoBytes = 0;  // video memory held
 
@@ -61,7 +60,6 @@ struct PlSurface {
     bool implicit;  // created with this one (the back buffer of a primary)
   };
   std::vector<Attachment> attached;
-  PlSurface* chainFront = nullptr;  // the primary of the flipping chain this belongs to
 
   bool IsPrimary() const { return (caps & DDSCAPS_PRIMARYSURFACE) != 0; }
   uint8_t* Row(int y) const { return page->data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
@@ -75,7 +73,6 @@ struct PlDDraw {
   bool dead = false;
   bool exclusive = false;
   DWORD cooperativeFlags = 0;
-  HWND window = nullptr;
   std::vector<PlSurface*> surfaces;
   PlSurface* primary = nullptr;
 };

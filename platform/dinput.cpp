@@ -59,9 +59,7 @@ class Device final : public IDirectInputDeviceA {
     acquired_ = true;
     lost_ = false;
     if (kind_ == Kind::Mouse) {
-      int32_t dx, dy;
-      uint8_t b[4];
-      if (!PL_Backend().Headless()) PL_Backend().ReadMouse(&dx, &dy, b);  // drop motion from before
+      PL_Backend().DiscardMouseMotion();  // motion from before the acquisition
       if (flags_ & DISCL_EXCLUSIVE) PL_Backend().SetRelativeMouse(true);
     }
     return DI_OK;

@@ -1,7 +1,6 @@
 // The input script, the headless back end, back-end selection and failure injection.
 #include "platform/headless.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "platform/msgbox.h"
 #include "platform/terminal_box.h"
 #include "platform/win32.h"
 
@@ -51,54 +51,30 @@ Script& S() {
   return s;
 }
 
-LPARAM KeyLParam(const PlKey* k, bool up) {
-  uint32_t v = 1u | (static_cast<uint32_t>(k->dik & 0x7F) << 16);
-  if (k->dik & 0x80) v |= 1u << 24;  // extended key
-  if (up) v |= (1u << 30) | (1u << 31);
-  return static_cast<LPARAM>(static_cast<int32_t>(v));
-}
-
-void PostKey(const PlKey* k, bool up) {
-  if (HWND w = PL_MainWindow()) PL_QueueMessage(w, up ? WM_KEYUP : WM_KEYDOWN, k->vk, KeyLParam(k, up));
-}
-
-void Activation(bool active, bool minimized) {
-  HWND w = PL_MainWindow();
-  if (!w) return;
-  if (active) {
-    PL_SetActiveWindow(w);
-    PL_QueueMessage(w, WM_ACTIVATE, WA_ACTIVE, 0);
-  } else {
-    PL_SetActiveWindow(nullptr);
-    PL_NotifyDeactivated();
-    PL_QueueMessage(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, minimized ? 1 : 0), 0);
-  }
-}
-
 void RunEvent(const Event& e) {
   Script& s = S();
   switch (e.kind) {
     case EventKind::KeyPress:
-      PostKey(e.key, false);
-      PostKey(e.key, true);
+      PL_PostKey(e.key, false, false);
+      PL_PostKey(e.key, true, false);
       if (e.key->dik) s.pressed.insert(e.key->dik);
       break;
     case EventKind::KeyDown:
-      PostKey(e.key, false);
+      PL_PostKey(e.key, false, false);
       if (e.key->dik) s.held.insert(e.key->dik);
       break;
     case EventKind::KeyUp:
-      PostKey(e.key, true);
+      PL_PostKey(e.key, true, false);
       s.held.erase(e.key->dik);
       break;
     case EventKind::Activate:
-      Activation(true, false);
+      PL_PostActivation(true, false);
       break;
     case EventKind::Deactivate:
-      Activation(false, false);
+      PL_PostActivation(false, false);
       break;
     case EventKind::Minimize:
-      Activation(false, true);
+      PL_PostActivation(false, true);
       break;
     case EventKind::Close:
       if (HWND w = PL_MainWindow()) PL_QueueMessage(w, WM_CLOSE, 0, 0);
@@ -122,17 +98,6 @@ bool Advance(int32_t* dx, int32_t* dy) {
   if (dx) *dx = step.dx;
   if (dy) *dy = step.dy;
   return true;
-}
-
-int ParseAnswer(const std::string& word) {
-  static const struct {
-    const char* name;
-    int id;
-  } names[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
-               {"ignore", IDIGNORE}, {"yes", IDYES},     {"no", IDNO}};
-  for (const auto& n : names)
-    if (::strcasecmp(n.name, word.c_str()) == 0) return n.id;
-  return 0;
 }
 
 bool ParseInt(const std::string& word, long lo, long hi, long* out) {
@@ -261,7 +226,7 @@ bool Parse(const char* text, std::deque<Step>& steps, std::deque<int>& answers, 
     } else if (cmd == "answer") {
       if (w.size() < 2) return fail("answer wants ok, cancel, yes, no, abort, retry or ignore");
       for (size_t i = 1; i < w.size(); ++i) {
-        const int id = ParseAnswer(w[i]);
+        const int id = PL_BoxAnswerByName(w[i].c_str());
         if (!id) return fail("unknown answer " + w[i]);
         answers.push_back(id);
       }
@@ -319,6 +284,7 @@ class HeadlessBackend : public PlBackend {
   }
   void ReadKeyboard(uint8_t keys[256]) override { PL_ScriptKeyboard(keys); }
   void SetRelativeMouse(bool) override {}
+  void DiscardMouseMotion() override {}
   void DisplayModeChanged(int, int, int, bool) override {}
   void FrameChanged(bool) override {}
 };

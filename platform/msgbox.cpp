@@ -1,4 +1,8 @@
 // MessageBoxA: a scripted answer first, else the back end's own box, else the safe answer.
+#include "platform/msgbox.h"
+
+#include <strings.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -10,49 +14,59 @@ namespace {
 
 std::vector<PlMessageBoxRecord> g_log;
 
-std::vector<int> Buttons(UINT type) {
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    default: return {IDOK};
-  }
-}
+struct BoxType {
+  UINT type;
+  std::span<const PlBoxButton> buttons;
+  int safe;  // see PL_BoxSafeAnswer
+};
 
-// The answer that changes nothing: declining wherever the box offers a way to decline.
-int SafeAnswer(UINT type) {
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-    case MB_YESNOCANCEL:
-    case MB_RETRYCANCEL: return IDCANCEL;
-    case MB_YESNO: return IDNO;
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    default: return IDOK;
-  }
-}
+constexpr PlBoxButton kOk[] = {{IDOK, "OK"}};
+constexpr PlBoxButton kOkCancel[] = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+constexpr PlBoxButton kAbortRetryIgnore[] = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+constexpr PlBoxButton kYesNoCancel[] = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+constexpr PlBoxButton kYesNo[] = {{IDYES, "Yes"}, {IDNO, "No"}};
+constexpr PlBoxButton kRetryCancel[] = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
 
-const char* AnswerName(int id) {
-  switch (id) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDABORT: return "Abort";
-    case IDRETRY: return "Retry";
-    case IDIGNORE: return "Ignore";
-    case IDYES: return "Yes";
-    case IDNO: return "No";
-    default: return "?";
-  }
-}
+constexpr BoxType kBoxTypes[] = {
+    {MB_OK, kOk, IDOK},
+    {MB_OKCANCEL, kOkCancel, IDCANCEL},
+    {MB_ABORTRETRYIGNORE, kAbortRetryIgnore, IDABORT},
+    {MB_YESNOCANCEL, kYesNoCancel, IDCANCEL},
+    {MB_YESNO, kYesNo, IDNO},
+    {MB_RETRYCANCEL, kRetryCancel, IDCANCEL},
+};
 
-bool Offers(UINT type, int id) {
-  for (int b : Buttons(type))
-    if (b == id) return true;
-  return false;
+const BoxType& BoxOf(UINT type) {
+  for (const BoxType& b : kBoxTypes)
+    if (b.type == (type & MB_TYPEMASK)) return b;
+  return kBoxTypes[0];
 }
 
 }  // namespace
+
+std::span<const PlBoxButton> PL_BoxButtons(UINT type) { return BoxOf(type).buttons; }
+
+bool PL_BoxOffers(UINT type, int id) {
+  for (const PlBoxButton& b : PL_BoxButtons(type))
+    if (b.id == id) return true;
+  return false;
+}
+
+int PL_BoxSafeAnswer(UINT type) { return BoxOf(type).safe; }
+
+const char* PL_BoxAnswerName(int id) {
+  for (const BoxType& t : kBoxTypes)
+    for (const PlBoxButton& b : t.buttons)
+      if (b.id == id) return b.name;
+  return "?";
+}
+
+int PL_BoxAnswerByName(const char* name) {
+  for (const BoxType& t : kBoxTypes)
+    for (const PlBoxButton& b : t.buttons)
+      if (::strcasecmp(b.name, name) == 0) return b.id;
+  return 0;
+}
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   if (!text) text = "";
@@ -64,9 +78,9 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
 
   int answer = PL_ScriptTakeAnswer();
   const char* how = "scripted answer";
-  if (answer && !Offers(type, answer)) {
+  if (answer && !PL_BoxOffers(type, answer)) {
     std::fprintf(stderr, "[message box] %s: the scripted answer %s is not a button of this box\n",
-                 caption, AnswerName(answer));
+                 caption, PL_BoxAnswerName(answer));
     answer = 0;
   }
   const bool scripted = answer != 0;
@@ -76,14 +90,14 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   }
   if (!answer) {
     answer = backend.MessageBox(text, caption, type);
-    if (!Offers(type, answer)) {
-      answer = SafeAnswer(type);
+    if (!PL_BoxOffers(type, answer)) {
+      answer = PL_BoxSafeAnswer(type);
       how = "no scripted answer: safe answer taken";
       if (!report) std::fprintf(stderr, "[message box] %s: %s\n", caption, text);
       report = true;
     }
   }
-  if (report) std::fprintf(stderr, "[message box] -> %s (%s)\n", AnswerName(answer), how);
+  if (report) std::fprintf(stderr, "[message box] -> %s (%s)\n", PL_BoxAnswerName(answer), how);
   g_log.push_back({caption, text, type, answer, scripted});
   return answer;
 }

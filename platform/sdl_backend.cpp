@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/keys.h"
+#include "platform/msgbox.h"
 #include "platform/win32.h"
 
 namespace {
@@ -54,23 +55,17 @@ class SdlBackend : public PlBackend {
   }
 
   int MessageBox(const char* text, const char* caption, UINT type) override {
+    // Escape takes the safe answer; Enter the first button, except that it retries rather
+    // than aborts.
+    const std::span<const PlBoxButton> shown = PL_BoxButtons(type);
+    const int escape = PL_BoxSafeAnswer(type);
+    const int enter = (type & MB_TYPEMASK) == MB_ABORTRETRYIGNORE ? IDRETRY : shown[0].id;
     std::vector<SDL_MessageBoxButtonData> buttons;
-    auto add = [&](int id, const char* label, Uint32 flags) {
-      buttons.push_back({flags, id, label});
-    };
-    const Uint32 enter = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    const Uint32 esc = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    switch (type & MB_TYPEMASK) {
-      case MB_OKCANCEL: add(IDOK, "OK", enter); add(IDCANCEL, "Cancel", esc); break;
-      case MB_ABORTRETRYIGNORE:
-        add(IDABORT, "Abort", esc); add(IDRETRY, "Retry", enter); add(IDIGNORE, "Ignore", 0);
-        break;
-      case MB_YESNOCANCEL:
-        add(IDYES, "Yes", enter); add(IDNO, "No", 0); add(IDCANCEL, "Cancel", esc);
-        break;
-      case MB_YESNO: add(IDYES, "Yes", enter); add(IDNO, "No", esc); break;
-      case MB_RETRYCANCEL: add(IDRETRY, "Retry", enter); add(IDCANCEL, "Cancel", esc); break;
-      default: add(IDOK, "OK", enter | esc); break;
+    for (const PlBoxButton& b : shown) {
+      Uint32 flags = 0;
+      if (b.id == enter) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+      if (b.id == escape) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+      buttons.push_back({flags, b.id, b.name});
     }
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
     if ((type & MB_ICONMASK) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
@@ -119,6 +114,11 @@ class SdlBackend : public PlBackend {
     dx_ = dy_ = 0;
   }
 
+  void DiscardMouseMotion() override {
+    PumpEvents();  // the motion still waiting in SDL's queue too
+    dx_ = dy_ = 0;
+  }
+
   void DisplayModeChanged(int width, int height, int, bool restored) override {
     if (!window_) return;
     if (restored) {
@@ -162,15 +162,14 @@ class SdlBackend : public PlBackend {
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (!active_) {
               active_ = true;
-              PL_SetActiveWindow(w);
-              PL_QueueMessage(w, WM_ACTIVATE, WA_ACTIVE, 0);
+              PL_PostActivation(true, false);
             }
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
-            Deactivate(w, false);
+            Deactivate(false);
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
-            Deactivate(w, true);
+            Deactivate(true);
             break;
           case SDL_WINDOWEVENT_CLOSE:
             PL_QueueMessage(w, WM_CLOSE, 0, 0);
@@ -184,18 +183,10 @@ class SdlBackend : public PlBackend {
         }
         break;
       case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        if (!w) break;
-        const PlKey* k = PL_KeyBySdlScancode(e.key.keysym.scancode);
-        if (!k) break;
-        const bool up = e.type == SDL_KEYUP;
-        uint32_t lp = 1u | (static_cast<uint32_t>(k->dik & 0x7F) << 16);
-        if (k->dik & 0x80) lp |= 1u << 24;
-        if (up) lp |= (1u << 30) | (1u << 31);
-        else if (e.key.repeat) lp |= 1u << 30;  // auto-repeat: the key was down already
-        PL_QueueMessage(w, up ? WM_KEYUP : WM_KEYDOWN, k->vk, static_cast<LPARAM>(static_cast<int32_t>(lp)));
+      case SDL_KEYUP:
+        if (const PlKey* k = PL_KeyBySdlScancode(e.key.keysym.scancode))
+          PL_PostKey(k, e.type == SDL_KEYUP, e.key.repeat != 0);
         break;
-      }
       case SDL_MOUSEMOTION:
         dx_ += e.motion.xrel;
         dy_ += e.motion.yrel;
@@ -205,12 +196,10 @@ class SdlBackend : public PlBackend {
     }
   }
 
-  void Deactivate(HWND w, bool minimized) {
+  void Deactivate(bool minimized) {
     if (!active_ && !minimized) return;
     active_ = false;
-    PL_SetActiveWindow(nullptr);
-    PL_NotifyDeactivated();
-    PL_QueueMessage(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, minimized ? 1 : 0), 0);
+    PL_PostActivation(false, minimized);
   }
 
   void Present() {

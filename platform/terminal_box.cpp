@@ -1,42 +1,15 @@
 #include "platform/terminal_box.h"
 
+#include <strings.h>
+
 #include <cctype>
-#include <cstring>
+#include <span>
 #include <string>
-#include <vector>
 
-#include "platform/win32.h"
-
-namespace {
-
-struct Button {
-  int id;
-  const char* name;
-};
-
-std::vector<Button> ButtonsOf(UINT type) {
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
-    default: return {{IDOK, "OK"}};
-  }
-}
-
-bool SameWord(const std::string& answer, const char* name) {
-  if (answer.size() != std::strlen(name)) return false;
-  for (size_t i = 0; i < answer.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(answer[i])) != std::tolower(static_cast<unsigned char>(name[i])))
-      return false;
-  return true;
-}
-
-}  // namespace
+#include "platform/msgbox.h"
 
 int PL_TerminalMessageBox(FILE* in, FILE* out, UINT type) {
-  const std::vector<Button> buttons = ButtonsOf(type);
+  const std::span<const PlBoxButton> buttons = PL_BoxButtons(type);
   for (;;) {
     if (buttons.size() == 1) {
       std::fprintf(out, "[message box] press Enter for OK: ");
@@ -56,9 +29,9 @@ int PL_TerminalMessageBox(FILE* in, FILE* out, UINT type) {
     while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back()))) answer.pop_back();
     while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.front()))) answer.erase(0, 1);
     if (answer.empty() && buttons.size() == 1) return buttons[0].id;
-    for (const Button& b : buttons) {
+    for (const PlBoxButton& b : buttons) {
       const char first[2] = {b.name[0], 0};
-      if (SameWord(answer, b.name) || SameWord(answer, first)) return b.id;
+      if (::strcasecmp(answer.c_str(), b.name) == 0 || ::strcasecmp(answer.c_str(), first) == 0) return b.id;
     }
   }
 }

@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/headless.h"
+#include "platform/keys.h"
 #include "platform/win32.h"
 
 struct PlWindow {
@@ -112,6 +113,31 @@ void PL_SetActiveWindow(HWND window) { g_active = window; }
 void PL_NotifyDeactivated() {
   PL_InputOnDeactivate();
   PL_DDrawOnDeactivate();
+}
+
+void PL_PostKey(const PlKey* key, bool up, bool repeat) {
+  HWND w = PL_MainWindow();
+  if (!w) return;
+  uint32_t lp = 1u | (static_cast<uint32_t>(key->dik & 0x7F) << 16);  // repeat count 1, scan code
+  if (key->dik & 0x80) lp |= 1u << 24;  // extended key
+  if (up)
+    lp |= (1u << 30) | (1u << 31);  // was down, is going up
+  else if (repeat)
+    lp |= 1u << 30;  // was down already
+  PL_QueueMessage(w, up ? WM_KEYUP : WM_KEYDOWN, key->vk, static_cast<LPARAM>(static_cast<int32_t>(lp)));
+}
+
+void PL_PostActivation(bool active, bool minimized) {
+  HWND w = PL_MainWindow();
+  if (!w) return;
+  if (active) {
+    PL_SetActiveWindow(w);
+    PL_QueueMessage(w, WM_ACTIVATE, WA_ACTIVE, 0);
+  } else {
+    PL_SetActiveWindow(nullptr);
+    PL_NotifyDeactivated();
+    PL_QueueMessage(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, minimized ? 1 : 0), 0);
+  }
 }
 
 // ---- Classes and windows ----------------------------------------------------------------

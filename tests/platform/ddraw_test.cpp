@@ -174,6 +174,24 @@ TEST(DirectDraw, ModesNeedTheExclusiveLevelAndRestoreGoesBack) {
   EXPECT_EQ(dd->RestoreDisplayMode(), DDERR_NOEXCLUSIVEMODE);
 }
 
+// The reported state follows every live object: one object going back to the normal level
+// leaves another one's exclusive level in force, and the last one gone clears both.
+TEST(DirectDraw, TheStateStaysExclusiveWhileAnyObjectIs) {
+  HWND w = Window();
+  IDirectDraw *a = nullptr, *b = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &a, nullptr), DD_OK);
+  ASSERT_EQ(DirectDrawCreate(nullptr, &b, nullptr), DD_OK);
+  ASSERT_EQ(a->SetCooperativeLevel(w, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  ASSERT_EQ(b->SetCooperativeLevel(w, DDSCL_NORMAL), DD_OK);
+  EXPECT_TRUE(PL_GetDisplayState().exclusive);
+  EXPECT_EQ(b->SetCooperativeLevel(w, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DDERR_EXCLUSIVEMODEALREADYSET);
+  a->Release();
+  EXPECT_FALSE(PL_GetDisplayState().exclusive);
+  EXPECT_TRUE(PL_GetDisplayState().created);
+  b->Release();
+  EXPECT_FALSE(PL_GetDisplayState().created);
+}
+
 TEST(DirectDraw, FlipSwapsTwoPersistentPages) {
   Screen sc;
   IDirectDrawSurface2 *front = nullptr, *back = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_scene_matrix.h"
 #include "platform/files.h"
+#include "shell/ov_paths.h"
 #include "tools/sceneport/sceneport.h"
 
 float scalefactor = 1.0f;
@@ -25,7 +26,6 @@ OV_Model* combined = nullptr;
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr int kReadSize = 127;  // at most 126 characters per read
 
 // The scene file, read one line at a time; a line can be given back to be read again.
@@ -43,10 +43,7 @@ SceneFile OpenScene(const char* path) {
   SceneFile s;
   s.path = path;
   s.file = PL_fopen(path, "r");
-  if (!s.file) {
-    std::printf("Cannot open LWS file.\n");
-    std::exit(1);
-  }
+  if (!s.file) OV_ExitWithMessage("Cannot open LWS file.");
   return s;
 }
 
@@ -181,10 +178,7 @@ void ReadKeyHeader(SceneFile& s, OV_KeyHeader* h, int32_t key, int32_t count) {
 void* Zeroed(size_t count, size_t size) {
   if (count == 0) return nullptr;
   void* p = std::calloc(count, size);
-  if (!p) {
-    std::printf("Out of memory.\n");
-    std::exit(1);
-  }
+  if (!p) OV_ExitWithMessage("Out of memory.");
   return p;
 }
 
@@ -314,11 +308,6 @@ void LoadObject(SceneFile& s, int32_t k) {
   seg->rotationKeyCount = seg->positionKeyCount = seg->scaleKeyCount = n;
   ReadObjectKeys(s, seg, n);
 
-  // An object without keys stands at the origin.
-  const float first[3] = {n > 0 ? seg->positionKeys[0].value[0] : 0.0f, n > 0 ? seg->positionKeys[0].value[1] : 0.0f,
-                          n > 0 ? seg->positionKeys[0].value[2] : 0.0f};
-  OV_TranslationMatrix(seg->localMatrix, first[0], first[1], first[2]);
-
   while (motion && NextLine(s)) {
     if (Begins(s.text, "ShadowOptions")) break;
     if (IsItemLine(s.text)) {
@@ -329,8 +318,6 @@ void LoadObject(SceneFile& s, int32_t k) {
       float v[3];
       if (!ReadFloats(SkipWord(s.text), v, 3)) SceneError(s, s.line, "PivotPoint needs three numbers");
       for (int a = 0; a < 3; ++a) seg->pivot[a] = v[a] * scalefactor;
-      OV_TranslationMatrix(seg->localMatrix, first[0] - seg->pivot[0], first[1] - seg->pivot[1],
-                           first[2] - seg->pivot[2]);
     } else if (Begins(s.text, "ParentObject")) {
       const int32_t p = PropertyInt(s, "ParentObject");
       if (p < 1 || p > objectcount)
@@ -342,14 +329,17 @@ void LoadObject(SceneFile& s, int32_t k) {
       if (PropertyInt(s, "EndBehavior") == 2) seg->flags |= OV_SEG_LOOP;
     }
   }
+
+  // The first key less the pivot (0 without a PivotPoint line); an object without keys
+  // stands at the origin.
+  float at[3];
+  for (int a = 0; a < 3; ++a) at[a] = (n > 0 ? seg->positionKeys[0].value[a] : 0.0f) - seg->pivot[a];
+  OV_TranslationMatrix(seg->localMatrix, at[0], at[1], at[2]);
 }
 
 void LoadCamera(SceneFile& s) {
   OV_Camera* camera = OV_AllocCamera();
-  if (!camera) {
-    std::printf("Out of memory.\n");
-    std::exit(1);
-  }
+  if (!camera) OV_ExitWithMessage("Out of memory.");
   OV_InitCamera(camera);
   const bool motion = SkipTo(s, "CameraMotion");
   const int32_t n = motion ? KeyCount(s, "CameraMotion") : 0;
