@@ -181,7 +181,7 @@ struct Frame {
       t.cx = v.x;
       t.cy = v.y;
       t.z = v.z;
-      t.cacheKey = -1025;
+      t.cacheKey = OV_LIGHT_CACHE_EMPTY;
       if (v.z < camera.nearClip) {
         t.clipFlags = OV_CLIP_NEAR;
         continue;
