@@ -30,16 +30,18 @@ TEST_F(Ticks, DelayZeroReturnsWithoutPumping) {
 }
 
 TEST_F(Ticks, DelayOfThreeTicksLastsAbout43Milliseconds) {
-  GUI_StartTimer();
+  // Measured from the timer's start: every tick stands for a whole 1/70 s since then, so three
+  // cannot come sooner than 42.9 ms, however the thread is scheduled.
   const auto start = std::chrono::steady_clock::now();
+  GUI_StartTimer();
   GUI_Delay(3);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(gui_ticks, 3);
-  EXPECT_GE(ms, 25);  // two whole periods at least: the first tick may come at once
+  EXPECT_GE(ms, 42);
   EXPECT_LT(ms, 1000);
 }
 
-TEST_F(Ticks, TheTimerCountsAbout70TicksASecondUntilStopped) {
+TEST_F(Ticks, StoppedTimerCountsNoMore) {
   GUI_StartTimer();
   GUI_Delay(14);
   GUI_StopTimer();
