@@ -71,13 +71,17 @@ TEST_F(Ticks, DelayOrKeyEndsOnAKeyTypedWhileItWaits) {
   EXPECT_GT(PL_ScriptPendingSteps(), 900);
 }
 
-TEST_F(Ticks, DelaysEndWhenTheWindowIsClosed) {
-  // No timer: only the close can end these waits.
-  Script("wait 2\nclose\nwait 1\nend none");
+TEST_F(Ticks, WaitsEndWhenTheWindowIsClosed) {
+  // No timer: only the close can end these waits; the button stays held throughout.
+  Script("mouse 0 0 L\nwait 2\nclose\nwait 1000\nend none");
   GUI_Delay(100);
   EXPECT_FALSE(IsWindow(OV_MainWindow));
   GUI_DelayOrKey(100);
   GUI_Delay(100);
+  ASSERT_NE(OV_MouseButtons, 0);
+  OV_WaitMouseRelease();
+  EXPECT_EQ(OV_QuitRequested, 1);
+  EXPECT_GT(PL_ScriptPendingSteps(), 990);
 }
 
 }  // namespace
