@@ -146,8 +146,15 @@ TEST_P(MessageBox, NarrowLinesGiveA120PixelBoxWithOverlappingButtons) {
   FillPattern(0);
   const auto before = ReadPage(0);
   GUI_Hooks.CursorMove = CopyOpenBox;
-  EXPECT_EQ(Ask(320, 200, "mouse 0 0 -\nmouse 0 25 L\nend none", "Short"), 0);  // 320,225: in both buttons
+  const char* line = "50%s%n";
+  EXPECT_EQ(Ask(320, 200, "mouse 0 0 -\nmouse 0 25 L\nend none", line), 0);  // 320,225: in both buttons
   ASSERT_FALSE(g_open.bytes.empty());
+  // The line is text, not a format: the same as the literal drawn on the same face.
+  GUI_BevelBox(260, 150, 380, 250);
+  OVGFX_OutText(260 + (120 - jtextwidth(line, gui_font)) / 2, 160, gui_font, line);
+  const auto reference = ReadPage(0);
+  for (int y = 151; y < 170; ++y)
+    for (int x = 261; x < 380; ++x) ASSERT_EQ(g_open.at(x, y), reference.at(x, y)) << x << "," << y;
   struct Case {
     int x, y;
     uint32_t* cell;
