@@ -57,6 +57,13 @@ TEST_P(Cursor, ShowTwiceHideOnceRestoresBothPages) {
   GUI_CursorShowHook();
   const auto shownFront = ReadPage(0), shownBack = ReadPage(1);
   EXPECT_GT(CursorPixelsAt(shownFront, front, 100, 80), 20);
+  // The arrow's outline and fill in the GUI's colours; black stays transparent.
+  for (const auto* p : {&shownFront, &shownBack}) {
+    EXPECT_EQ(p->at(100, 80), Shown(gui_color_text));
+    EXPECT_EQ(p->at(101, 82), Shown(gui_color_highlight));
+  }
+  EXPECT_EQ(shownFront.at(101, 80), front.at(101, 80));
+  EXPECT_EQ(shownBack.at(111, 80), back.at(111, 80));
   EXPECT_EQ(DifferencesOutside(shownFront, front, 100, 80), 0);
   EXPECT_EQ(DifferencesOutside(shownBack, back, 100, 80), 0);
   EXPECT_GT(CursorPixelsAt(shownBack, back, 100, 80), 20);

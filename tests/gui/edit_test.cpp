@@ -83,8 +83,8 @@ TEST_P(EditText, LeavesTheFieldWhiteWithTheTextAndTheClipRestored) {
   for (int y = 100; y <= 114; ++y)
     for (int x = 100; x <= 300; ++x) {
       const uint32_t v = Pixel(0, x, y);
-      ASSERT_TRUE(v == gui_color_highlight || v == gui_color_text) << x << "," << y;
-      text += v == gui_color_text;
+      ASSERT_TRUE(v == Shown(gui_color_highlight) || v == Shown(gui_color_text)) << x << "," << y;
+      text += v == Shown(gui_color_text);
     }
   EXPECT_GT(text, 10);
 }

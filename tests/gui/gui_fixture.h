@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ddraw/ovglobal.h"
@@ -117,6 +118,21 @@ class GuiTest : public testing::TestWithParam<Driver> {
     ASSERT_NE(gui_font, nullptr);
     OV_TextMode(0);
     OV_TextColor(gui_color_text);
+    // How each colour cell stands on the page (an index, or a 16-bit pixel under Direct3D).
+    OVGFX_SetActivePage(1);
+    for (uint32_t cell : {gui_color_border, gui_color_text, gui_color_shadow, gui_color_face, gui_color_highlight, gui_color_accent}) {
+      OVGFX_SetColor(cell);
+      OVGFX_Bar(0, 0, 0, 0);
+      shown_.push_back({cell, Pixel(1, 0, 0)});
+    }
+    OVGFX_SetActivePage(0);
+  }
+  // The pixel value a colour cell gives on the page.
+  uint32_t Shown(uint32_t cell) const {
+    for (const auto& [c, pixel] : shown_)
+      if (c == cell) return pixel;
+    ADD_FAILURE() << "not a colour cell: " << cell;
+    return 0xDEAD;
   }
   // For fixtures that change the display before the GUI starts.
   virtual void BeforeGuiStart() {}
@@ -125,6 +141,9 @@ class GuiTest : public testing::TestWithParam<Driver> {
     std::string error;
     ASSERT_TRUE(PL_ScriptLoad(text, &error)) << error;
   }
+
+ private:
+  std::vector<std::pair<uint32_t, uint32_t>> shown_;
 };
 
 }  // namespace guitest

@@ -24,7 +24,7 @@ class Widgets : public guitest::GuiTest {
     int left = -1, right = -1;
     for (int x = x1; x <= x2; ++x)
       for (int y = y1; y <= y2; ++y)
-        if (Pixel(0, x, y) == ink) {
+        if (Pixel(0, x, y) == Shown(ink)) {
           if (left < 0) left = x;
           right = x;
         }
@@ -52,7 +52,7 @@ TEST_P(Widgets, BevelBoxPixelsAndCornerOrder) {
       {55, 30, &gui_color_face},      {11, 6, &gui_color_face},      {99, 49, &gui_color_face},
       {8, 3, &gui_color_text},        {102, 52, &gui_color_text},
   };
-  for (const Case& c : cases) EXPECT_EQ(Pixel(0, c.x, c.y), *c.cell) << c.x << "," << c.y;
+  for (const Case& c : cases) EXPECT_EQ(Pixel(0, c.x, c.y), Shown(*c.cell)) << c.x << "," << c.y;
 }
 
 TEST_P(Widgets, ButtonLabelIsCentredAlsoWhenWiderThanTheButton) {
@@ -163,7 +163,7 @@ TEST_P(MessageBox, NarrowLinesGiveA120PixelBoxWithOverlappingButtons) {
       {380, 250, &gui_color_shadow},    {269, 214, &gui_color_border},  {270, 215, &gui_color_highlight},  // left 270..330
       {309, 236, &gui_color_border},    {310, 220, &gui_color_highlight}, {370, 235, &gui_color_shadow},   // right 310..370
   };
-  for (const Case& c : cases) EXPECT_EQ(g_open.at(c.x, c.y), *c.cell) << c.x << "," << c.y;
+  for (const Case& c : cases) EXPECT_EQ(g_open.at(c.x, c.y), Shown(*c.cell)) << c.x << "," << c.y;
   EXPECT_EQ(g_open.at(258, 200), before.at(258, 200));
   EXPECT_EQ(g_open.at(382, 200), before.at(382, 200));
   EXPECT_EQ(OV_MouseLimits[0], 0);  // the whole-screen limits are back
@@ -181,10 +181,10 @@ TEST_P(MessageBox, AWideLineWidensTheBox) {
   // The left button is now 170..230: a click at 200 answers 0; 450 (right button 410..470) 1.
   EXPECT_EQ(Ask(200, 225, "mouse 0 0 L\nend none", line.c_str()), 0);
   ASSERT_FALSE(g_open.bytes.empty());
-  EXPECT_EQ(g_open.at(159, 200), gui_color_border);
-  EXPECT_EQ(g_open.at(160, 200), gui_color_highlight);
-  EXPECT_EQ(g_open.at(480, 200), gui_color_shadow);
-  EXPECT_EQ(g_open.at(481, 200), gui_color_border);
+  EXPECT_EQ(g_open.at(159, 200), Shown(gui_color_border));
+  EXPECT_EQ(g_open.at(160, 200), Shown(gui_color_highlight));
+  EXPECT_EQ(g_open.at(480, 200), Shown(gui_color_shadow));
+  EXPECT_EQ(g_open.at(481, 200), Shown(gui_color_border));
   GUI_FillHooks();
   EXPECT_EQ(Ask(450, 225, "mouse 0 0 L\nend none", line.c_str()), 1);
 }
@@ -241,38 +241,39 @@ INSTANTIATE_TEST_SUITE_P(Drivers, MessageBox, testing::Values(Driver::Software, 
 
 // ---- Start ---------------------------------------------------------------------------------
 
-TEST(GuiStart, CellsPaletteAndHooksUnderTheSoftwareDriver) {
-  OV_CreateMainWindow(GetModuleHandleA(nullptr));
-  OV_RendererMode = 2;
-  OV_Init(7500);
-  choosedriver_shared();
-  OV_SetArchive((std::string(ORVANE_BIN_DIR) + "/guidata.ovb").c_str());
-  GUI_Init();
-  OV_SetArchive(nullptr);
+using GuiStart = guitest::GuiTest;
+
+TEST_P(GuiStart, SetsTheCellsPaletteHooksAndMouseLimits) {
   EXPECT_EQ(jclipx2, 639);
   EXPECT_EQ(jclipy2, 479);
   const uint32_t cells[6] = {gui_color_border, gui_color_text, gui_color_shadow, gui_color_face, gui_color_highlight, gui_color_accent};
   const uint8_t rgb[6][3] = {{0, 0, 0}, {25, 25, 25}, {38, 38, 38}, {51, 51, 51}, {63, 63, 63}, {63, 0, 0}};
-  uint8_t shown[768] = {};
-  jgetpalette(0, 5, shown);
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(cells[i], static_cast<uint32_t>(i));
-    for (int k = 0; k < 3; ++k) {
-      EXPECT_EQ(gui_palette[i * 3 + k], rgb[i][k]);
-      EXPECT_EQ(shown[i * 3 + k], rgb[i][k]);
-    }
+    const uint32_t expected = GetParam() == Driver::Software ? static_cast<uint32_t>(i) : OVGFX_MakeColor(rgb[i][0], rgb[i][1], rgb[i][2]);
+    EXPECT_EQ(cells[i], expected) << i;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(gui_palette[i * 3 + k], rgb[i][k]);
   }
   for (int i = 18; i < 768; ++i) ASSERT_EQ(gui_palette[i], 0) << i;
+  if (GetParam() == Driver::Software) {
+    uint8_t shown[18] = {};
+    jgetpalette(0, 5, shown);
+    for (int i = 0; i < 18; ++i) EXPECT_EQ(shown[i], gui_palette[i]) << i;  // uploaded
+  }
   EXPECT_EQ(gui_cursor_width, 12);
   EXPECT_EQ(gui_cursor_height, 19);
   EXPECT_EQ(OV_MouseLimits[2], 637 - 12);
   EXPECT_EQ(OV_MouseLimits[3], 477 - 19);
+  EXPECT_EQ(GUI_Hooks.MouseReset, &GUI_MouseReset);
+  EXPECT_EQ(GUI_Hooks.CursorMove, &GUI_CursorMove);
   EXPECT_EQ(GUI_Hooks.CursorShow, &GUI_CursorShow);
+  EXPECT_EQ(GUI_Hooks.CursorHide, &GUI_CursorHide);
   EXPECT_EQ(GUI_Hooks.CursorLoad, &GUI_LoadCursor);
   EXPECT_EQ(gui_cursor_visible, 0);
 }
 
-TEST(GuiStart, NoSixForty480ModeEndsWithAClearMessage) {
+INSTANTIATE_TEST_SUITE_P(Drivers, GuiStart, testing::Values(Driver::Software, Driver::Direct3D), guitest::DriverName);
+
+TEST(GuiStartFailure, NoSixForty480ModeEndsWithAClearMessage) {
   EXPECT_EXIT(
       {
         PL_SetDisplayModes({{320, 200, 8, 60, false}, {800, 600, 8, 60, false}});
@@ -285,12 +286,12 @@ TEST(GuiStart, NoSixForty480ModeEndsWithAClearMessage) {
       testing::ExitedWithCode(1), "No 640x480 display mode is available");
 }
 
-TEST(GuiStart, HooksReportTheMissingProcedureUntilTheStart) {
+TEST(GuiStartFailure, HooksReportTheMissingProcedureUntilTheStart) {
   EXPECT_EXIT(GUI_CursorShowHook(), testing::ExitedWithCode(1), "");
   EXPECT_EXIT(GUI_CursorLoadHook("mcurs1.blk"), testing::ExitedWithCode(1), "");
 }
 
-TEST(GuiStart, AMissingCursorImageIsFatal) {
+TEST(GuiStartFailure, AMissingCursorImageIsFatal) {
   EXPECT_EXIT(
       {
         OV_CreateMainWindow(GetModuleHandleA(nullptr));
