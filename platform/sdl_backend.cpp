@@ -209,8 +209,9 @@ class SdlBackend : public PlBackend {
     int width = 0, height = 0;
     if (!PL_FrontPageRGB(rgb_, width, height)) return;
     if (!renderer_) {
-      renderer_ = SDL_CreateRenderer(window_, -1, 0);
-      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      // SDL's software renderer, not an OpenGL one: the only OpenGL context of the process
+      // is the Direct3D device's, which stays current on this thread.
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
       if (!renderer_) return;
     }
     if (!texture_ || width != texW_ || height != texH_) {
@@ -245,6 +246,9 @@ class SdlBackend : public PlBackend {
 
 PlBackend* PL_CreateSdlBackend() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
+  // The window's surface in plain memory: an accelerated one would make an OpenGL context
+  // current on the main thread, where the Direct3D device's context must be.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
   return new SdlBackend;
 }
