@@ -179,7 +179,8 @@ class SdlBackend : public PlBackend {
   }
 
   bool CreateRenderer() {
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    // SDL's software renderer, not an OpenGL one: the only OpenGL context of the process
+    // is the Direct3D device's, which stays current on this thread.
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     return renderer_ != nullptr;
   }
@@ -273,6 +274,9 @@ class SdlBackend : public PlBackend {
 
 PlBackend* PL_CreateSdlBackend() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
+  // The window's surface in plain memory: an accelerated one would make an OpenGL context
+  // current on the main thread, where the Direct3D device's context must be.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
   // Without a display SDL may fall back on a video driver that shows nothing.
   const char* driver = SDL_GetCurrentVideoDriver();
