@@ -152,7 +152,6 @@ void OV_UseSoftDriver() { OV_InstallSoftDriver(); }
 
 void OV_InstallD3DDriver() { OV_FatalError("The Direct3D driver is not available.", "OV_InstallD3DDriver"); }
 
-void OV_ShutdownD3D() {}
 
 namespace {
 int AtExit(void (*handler)()) { return std::atexit(handler); }

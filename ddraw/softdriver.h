@@ -33,8 +33,7 @@ void OVGFX_SoftDrawTextureRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
 void OV_InstallSoftDriver();
 void OV_UseSoftDriver();
 
-// The Direct3D driver is not part of this build: the detection never reports a Direct3D
-// device, so these are reached only if a caller asks for them directly.
+// The Direct3D driver's installer; its shutdown is OV_ShutdownD3D (ddraw/ovhrdwre.h).
 void OV_InstallD3DDriver();
 void OV_ShutdownD3D();
 
