@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "ddraw/d3dclip.h"
+#include "ddraw/d3dgfx.h"
 #include "ddraw/ovglobal.h"
+#include "ddraw/ovhrdwre.h"
 #include "engine/ov_camera.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_errorlog.h"
@@ -15,10 +17,6 @@
 #include "render/ov_facepipe.h"
 #include "render/ov_fixed.h"
 
-// From the Direct3D 2D drawing: the vertices OV_D3D_FillTLVertices fills.
-extern D3DTLVERTEX OV_D3DTLVertices[3];
-
-OV_D3DTriangle* OV_D3DQueue = nullptr;
 int32_t OV_D3DQueueOverflow = 0;
 
 OV_D3DSetup OV_D3D_MethodSetup[OV_D3D_METHOD_SLOTS] = {};
@@ -111,8 +109,7 @@ void Draw(const OV_Material* m, const OV_TransformedVertex* a, const OV_Transfor
     OVGFX_Line(OV_Trunc(a->sx), OV_Trunc(a->sy), OV_Trunc(b->sx), OV_Trunc(b->sy));
     return;
   }
-  OV_D3D_FillTLVertices(const_cast<OV_TransformedVertex*>(a), const_cast<OV_TransformedVertex*>(b),
-                        const_cast<OV_TransformedVertex*>(c));
+  OV_D3D_FillTLVertices(a, b, c);
   if (OV_D3DDeviceInterface)
     OV_D3DDeviceInterface->DrawPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, OV_D3DTLVertices, 3, D3DDP_DONOTCLIP);
 }

@@ -9,8 +9,6 @@
 #include "ddraw/d3dsetup.h"
 #include "engine/ov_records.h"
 
-struct IDirect3DDevice2;
-
 // A deferred triangle: its corners as drawn (screen position, depth, colour, alpha and
 // texture coordinates final) and the material whose states it is drawn with.
 struct OV_D3DTriangle {
@@ -18,9 +16,9 @@ struct OV_D3DTriangle {
   OV_Material* material;
 };
 
-// OV_MaxPolygons entries, allocated by the installer; OV_D3DQueueCount (engine/ov_camera.h)
-// are in use this frame. Entry i's key is OV_SortKeys[i].
-extern OV_D3DTriangle* OV_D3DQueue;
+// The queue OV_D3DQueue (ddraw/ovhrdwre.h) holds OV_MaxPolygons entries, allocated by the
+// installer; OV_D3DQueueCount (engine/ov_camera.h) are in use this frame. Entry i's key is
+// OV_SortKeys[i].
 // Deferred triangles that did not fit the queue this frame and were drawn at once instead;
 // the render list traces the count and resets it.
 extern int32_t OV_D3DQueueOverflow;
@@ -62,7 +60,3 @@ void OV_D3D_DrawOrQueue(const OV_TransformedVertex* a, const OV_TransformedVerte
 // front material (or its distance substitute) or its back material. False when that side is
 // not drawn.
 bool OV_D3D_PieceMaterial(bool front);
-
-// From the Direct3D set-up and 2D drawing.
-extern IDirect3DDevice2* OV_D3DDeviceInterface;
-void OV_D3D_FillTLVertices(OV_TransformedVertex* first, OV_TransformedVertex* second, OV_TransformedVertex* third);
