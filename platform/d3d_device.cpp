@@ -105,7 +105,7 @@ GLuint Compile(GLenum kind, const char* text) {
 
 // The program and vertex layout, made once; null without OpenGL.
 Renderer* R() {
-  static Renderer r;
+  static Renderer& r = *new Renderer;  // outlives the exit handlers, as the registry does
   if (!PL_GLMakeCurrent()) return nullptr;
   if (!r.tried) {
     r.tried = true;
@@ -203,7 +203,9 @@ struct Registry {
 };
 
 Registry& Reg() {
-  static Registry r;
+  // Never destroyed: the driver's exit handler releases materials and textures after static
+  // destructors have run.
+  static Registry& r = *new Registry;
   return r;
 }
 
