@@ -202,9 +202,11 @@ struct Registry {
   std::vector<Device*> devices;
 };
 
+// Never destroyed: the engine's Direct3D shutdown runs from the exit list, after static
+// objects made later than its registration are already gone, and still releases objects.
 Registry& Reg() {
-  static Registry r;
-  return r;
+  static Registry* r = new Registry;
+  return *r;
 }
 
 void RecomputePending();
