@@ -48,6 +48,31 @@ void BeginDraw() {
 }
 void EndDraw() {}
 
+// A texture image: no texel is 0.
+jblock TextureBlock(int w, int h) {
+  jblock b = jnewblock(w, h);
+  int32_t pitch = 0;
+  uint8_t* p = jlockblock(b, &pitch);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p[y * pitch + x] = static_cast<uint8_t>(1 + ((x ^ y) % 200));
+  junlockblock(b);
+  return b;
+}
+
+// The kW x kH view at the top left; extra widens the clip rectangle.
+void SetView(int extra) {
+  OV_Viewport& vp = OV_CurrentViewport;
+  vp = {};
+  vp.x2 = kW - 1 + extra;
+  vp.y2 = kH - 1 + extra;
+  vp.width = kW;
+  vp.height = kH;
+  vp.scaleX = 0.6f + 0.5f * (kW - 1);
+  vp.scaleY = 0.6f + 0.5f * (kH - 1);
+  vp.centerX = vp.scaleX - 0.3f;
+  vp.centerY = vp.scaleY + 0.3f;
+}
+
 // The ground of both frames in camera space, with the face values in either driver's units:
 // 16.16 texels and shade rows (software) or texture fractions and shade fractions (Direct3D).
 struct Ground {
@@ -157,12 +182,7 @@ struct Frame : Ground {
     static OV_Texture textures[2] = {};
     const int sizes[2][2] = {{256, 256}, {128, 64}};
     for (int i = 0; i < 2; ++i) {
-      jblock b = jnewblock(sizes[i][0], sizes[i][1]);
-      int32_t pitch = 0;
-      uint8_t* p = jlockblock(b, &pitch);
-      for (int y = 0; y < sizes[i][1]; ++y)
-        for (int x = 0; x < sizes[i][0]; ++x) p[y * pitch + x] = static_cast<uint8_t>(1 + ((x ^ y) % 200));
-      junlockblock(b);
+      jblock b = TextureBlock(sizes[i][0], sizes[i][1]);
       textures[i].image = b;
       textures[i].width = sizes[i][0];
       textures[i].height = sizes[i][1];
@@ -199,16 +219,7 @@ struct Frame : Ground {
     camera.nearClip = 1.0f;
     camera.farClip = 65535.0f;
     OV_CurrentCamera = &camera;
-    OV_Viewport& vp = OV_CurrentViewport;
-    vp = {};
-    vp.x2 = kW - 1;
-    vp.y2 = kH - 1;
-    vp.width = kW;
-    vp.height = kH;
-    vp.scaleX = 0.6f + 0.5f * (kW - 1);
-    vp.scaleY = 0.6f + 0.5f * (kH - 1);
-    vp.centerX = vp.scaleX - 0.3f;
-    vp.centerY = vp.scaleY + 0.3f;
+    SetView(0);
 
     static OV_Light light{};
     light.on = 1;
@@ -312,12 +323,7 @@ struct D3DFrame : Ground {
     OVGFX_AllocTextures(2);
     const int sizes[2][2] = {{256, 256}, {128, 64}};
     for (int i = 0; i < 2; ++i) {
-      jblock b = jnewblock(sizes[i][0], sizes[i][1]);
-      int32_t pitch = 0;
-      uint8_t* p = jlockblock(b, &pitch);
-      for (int y = 0; y < sizes[i][1]; ++y)
-        for (int x = 0; x < sizes[i][0]; ++x) p[y * pitch + x] = static_cast<uint8_t>(1 + ((x ^ y) % 200));
-      junlockblock(b);
+      jblock b = TextureBlock(sizes[i][0], sizes[i][1]);
       OVGFX_AddTexture(i ? "B" : "A", b);
     }
     OV_AllocMaterials(8);
@@ -332,16 +338,7 @@ struct D3DFrame : Ground {
     camera.nearClip = 1.0f;
     camera.farClip = 65535.0f;
     OV_CurrentCamera = &camera;
-    OV_Viewport& vp = OV_CurrentViewport;
-    vp = {};
-    vp.x2 = kW;  // exclusive under Direct3D
-    vp.y2 = kH;
-    vp.width = kW;
-    vp.height = kH;
-    vp.scaleX = 0.6f + 0.5f * (kW - 1);
-    vp.scaleY = 0.6f + 0.5f * (kH - 1);
-    vp.centerX = vp.scaleX - 0.3f;
-    vp.centerY = vp.scaleY + 0.3f;
+    SetView(1);  // Direct3D's rectangle is exclusive on the right and at the bottom
     light.on = 1;
     light.type = 0;
     light.direction[1] = 1024;
