@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "display_test_util.h"
+#include "platform/d3d.h"
 #include "platform/headless.h"
 
 namespace {
@@ -83,6 +84,7 @@ TEST(ModeTable, SelectionSortKeepsFirstFoundMinimum) {
 }
 
 TEST(Direct3DDetection, NoDeviceInThisLayerMeansSoftware) {
+  PL_SetOpenGLDisabled(true);  // a machine without a Direct3D device
   OV_CreateMainWindow(nullptr);
   OV_Init(50);
   OV_AddDisplayMode(1, 640, 480, 16, 60, 1, 2);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display_test_util.h"
+#include "platform/d3d.h"
 #include "engine/ov_driver.h"
 
 namespace {
@@ -28,6 +29,7 @@ TEST(DriverSelection, MatrixWithoutDirect3D) {
       {false, 1, true, true, 1},   {false, 2, true, true, 2},    {false, 6, true, true, 2},
       {false, 7, false, false, 7},
   };
+  PL_SetOpenGLDisabled(true);  // a machine without a Direct3D device
   OV_CreateMainWindow(nullptr);
   OV_Init(10);
   for (const SelectionCase& c : cases) {
