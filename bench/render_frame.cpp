@@ -1,7 +1,10 @@
-// A whole software frame: 7500 textured and shaded triangles of a ground mesh in a 410x356
-// view, some of them crossing the near plane: add faces (shading, clipping, depth keys),
-// sort and draw. Reported as milliseconds per frame and as the ratio of the frame's time to
-// memset over the frame's drawn pixel count ("memset_ratio").
+// A whole frame: 7500 textured and shaded triangles of a ground mesh in a 410x356 view, some
+// of them crossing the near plane: add faces (shading, clipping, depth keys), sort and draw.
+// The software driver's frame is reported as milliseconds per frame and as the ratio of the
+// frame's time to memset over the frame's drawn pixel count ("memset_ratio"); the Direct3D
+// driver's frame of the same scene and view (BM_FrameD3D, on the layer's OpenGL device in a
+// 640x480 mode, the frame read back into the page) as milliseconds per frame beside the
+// number of draw calls the device made for it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +14,9 @@
 #include <vector>
 
 #include "ddraw/ovglobal.h"
+#include "ddraw/ovhrdwre.h"
+#include "ddraw/softdriver.h"
+#include "engine/ov_camera.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_lights.h"
 #include "engine/ov_material.h"
@@ -19,11 +25,13 @@
 #include "engine/ov_texture.h"
 #include "engine/ov_viewport.h"
 #include "jix95/jix.h"
+#include "platform/d3d.h"
 #include "platform/ddraw.h"
 #include "render/ov_clip3d.h"
 #include "render/ov_facepipe.h"
 #include "render/ov_raster.h"
 #include "render/ov_renderlist.h"
+#include "shell/ov_shell.h"
 
 namespace {
 
@@ -40,11 +48,115 @@ void BeginDraw() {
 }
 void EndDraw() {}
 
-struct Frame {
+// A texture image: no texel is 0.
+jblock TextureBlock(int w, int h) {
+  jblock b = jnewblock(w, h);
+  int32_t pitch = 0;
+  uint8_t* p = jlockblock(b, &pitch);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p[y * pitch + x] = static_cast<uint8_t>(1 + ((x ^ y) % 200));
+  junlockblock(b);
+  return b;
+}
+
+// The kW x kH view at the top left; extra widens the clip rectangle.
+void SetView(int extra) {
+  OV_Viewport& vp = OV_CurrentViewport;
+  vp = {};
+  vp.x2 = kW - 1 + extra;
+  vp.y2 = kH - 1 + extra;
+  vp.width = kW;
+  vp.height = kH;
+  vp.scaleX = 0.6f + 0.5f * (kW - 1);
+  vp.scaleY = 0.6f + 0.5f * (kH - 1);
+  vp.centerX = vp.scaleX - 0.3f;
+  vp.centerY = vp.scaleY + 0.3f;
+}
+
+// The ground of both frames in camera space, with the face values in either driver's units:
+// 16.16 texels and shade rows (software) or texture fractions and shade fractions (Direct3D).
+struct Ground {
   OV_Camera camera{};
   std::vector<OV_Vertex> vertices;
   std::vector<OV_TransformedVertex> transformed;
   std::vector<OV_Face> faces;
+
+  void Build(bool floatValues);
+  void Transform();
+};
+
+void Ground::Build(bool floatValues) {
+  // A rolling ground below the eye, from just behind the camera out to z = 150, seen
+  // slightly from above: the nearest row of quads crosses the near plane.
+  vertices.resize((kCols + 1) * (kRows + 1));
+  transformed.resize(vertices.size());
+  for (int j = 0; j <= kRows; ++j)
+    for (int i = 0; i <= kCols; ++i) {
+      const int k = j * (kCols + 1) + i;
+      OV_Vertex& v = vertices[k];
+      const float z = -0.5f + 150.0f * std::pow(j / float(kRows), 1.6f);
+      const float x = (i - kCols / 2.0f) * (0.1f + z * 0.03f);
+      v.x = x;
+      v.y = -2.0f + 0.6f * std::sin(i * 0.7f) * std::cos(j * 0.5f);
+      v.z = z;
+      v.nx = static_cast<int16_t>(200 * std::sin(i * 0.3f));
+      v.ny = 1000;
+      v.nz = static_cast<int16_t>(200 * std::cos(j * 0.4f));
+      v.transformed = &transformed[k];
+    }
+  for (int j = 0; j < kRows; ++j)
+    for (int i = 0; i < kCols; ++i) {
+      const int a = j * (kCols + 1) + i, b = a + 1, c = a + kCols + 1, d = c + 1;
+      const uint16_t material = static_cast<uint16_t>((i / 5 + j / 7) % 8);
+      for (int half = 0; half < 2; ++half) {
+        OV_Face f{};
+        f.material = material;
+        f.flags = OV_FACE_FRONT | OV_FACE_BACK;
+        f.backMaterial = material;
+        f.vertices[0] = &vertices[half ? b : a];
+        f.vertices[1] = &vertices[half ? d : c];
+        f.vertices[2] = &vertices[half ? c : b];
+        for (int k = 0; k < 3; ++k) {
+          const int u = (i * 16 + (k == 2 ? 16 : 0)) % 128, v = (j * 16 + (k == 1 ? 16 : 0)) % 64;
+          const int shade = 4 + k * 6;
+          if (floatValues) {
+            f.u[k].setReal(u / 128.0f);
+            f.v[k].setReal(v / 64.0f);
+            f.shade[k].setReal(shade / 28.0f);
+          } else {
+            f.u[k].setFixed(u << 16);
+            f.v[k].setFixed(v << 16);
+            f.shade[k].setFixed(shade << 16);
+          }
+        }
+        f.ny = 1024;
+        faces.push_back(f);
+      }
+    }
+}
+
+// The scene layer's part of a frame: transform (here: camera space given), outcodes,
+// projection and the empty light cache.
+void Ground::Transform() {
+  for (size_t k = 0; k < vertices.size(); ++k) {
+    OV_TransformedVertex& t = transformed[k];
+    const OV_Vertex& v = vertices[k];
+    t.cx = v.x;
+    t.cy = v.y;
+    t.z = v.z;
+    t.cacheKey = OV_LIGHT_CACHE_EMPTY;
+    if (v.z < camera.nearClip) {
+      t.clipFlags = OV_CLIP_NEAR;
+      continue;
+    }
+    OV_VertexOutcode(&t, &camera.farClip);
+    const OV_Viewport& vp = OV_CurrentViewport;
+    t.sx = v.x * vp.scaleX * t.invZ + vp.centerX;
+    t.sy = vp.centerY - v.y * vp.scaleY * t.invZ;
+  }
+}
+
+struct Frame : Ground {
   std::vector<OV_Triangle> list;
   std::vector<uint8_t> shade, blend;
 
@@ -70,12 +182,7 @@ struct Frame {
     static OV_Texture textures[2] = {};
     const int sizes[2][2] = {{256, 256}, {128, 64}};
     for (int i = 0; i < 2; ++i) {
-      jblock b = jnewblock(sizes[i][0], sizes[i][1]);
-      int32_t pitch = 0;
-      uint8_t* p = jlockblock(b, &pitch);
-      for (int y = 0; y < sizes[i][1]; ++y)
-        for (int x = 0; x < sizes[i][0]; ++x) p[y * pitch + x] = static_cast<uint8_t>(1 + ((x ^ y) % 200));
-      junlockblock(b);
+      jblock b = TextureBlock(sizes[i][0], sizes[i][1]);
       textures[i].image = b;
       textures[i].width = sizes[i][0];
       textures[i].height = sizes[i][1];
@@ -112,16 +219,7 @@ struct Frame {
     camera.nearClip = 1.0f;
     camera.farClip = 65535.0f;
     OV_CurrentCamera = &camera;
-    OV_Viewport& vp = OV_CurrentViewport;
-    vp = {};
-    vp.x2 = kW - 1;
-    vp.y2 = kH - 1;
-    vp.width = kW;
-    vp.height = kH;
-    vp.scaleX = 0.6f + 0.5f * (kW - 1);
-    vp.scaleY = 0.6f + 0.5f * (kH - 1);
-    vp.centerX = vp.scaleX - 0.3f;
-    vp.centerY = vp.scaleY + 0.3f;
+    SetView(0);
 
     static OV_Light light{};
     light.on = 1;
@@ -131,66 +229,7 @@ struct Frame {
     OV_ActiveLights.lights = &light;
     OV_ActiveLights.count = 1;
 
-    // A rolling ground below the eye, from just behind the camera out to z = 150, seen
-    // slightly from above: the nearest row of quads crosses the near plane.
-    vertices.resize((kCols + 1) * (kRows + 1));
-    transformed.resize(vertices.size());
-    for (int j = 0; j <= kRows; ++j)
-      for (int i = 0; i <= kCols; ++i) {
-        const int k = j * (kCols + 1) + i;
-        OV_Vertex& v = vertices[k];
-        const float z = -0.5f + 150.0f * std::pow(j / float(kRows), 1.6f);
-        const float x = (i - kCols / 2.0f) * (0.1f + z * 0.03f);
-        v.x = x;
-        v.y = -2.0f + 0.6f * std::sin(i * 0.7f) * std::cos(j * 0.5f);
-        v.z = z;
-        v.nx = static_cast<int16_t>(200 * std::sin(i * 0.3f));
-        v.ny = 1000;
-        v.nz = static_cast<int16_t>(200 * std::cos(j * 0.4f));
-        v.transformed = &transformed[k];
-      }
-    for (int j = 0; j < kRows; ++j)
-      for (int i = 0; i < kCols; ++i) {
-        const int a = j * (kCols + 1) + i, b = a + 1, c = a + kCols + 1, d = c + 1;
-        const uint16_t material = static_cast<uint16_t>((i / 5 + j / 7) % 8);
-        for (int half = 0; half < 2; ++half) {
-          OV_Face f{};
-          f.material = material;
-          f.flags = OV_FACE_FRONT | OV_FACE_BACK;
-          f.backMaterial = material;
-          f.vertices[0] = &vertices[half ? b : a];
-          f.vertices[1] = &vertices[half ? d : c];
-          f.vertices[2] = &vertices[half ? c : b];
-          for (int k = 0; k < 3; ++k) {
-            f.u[k].setFixed(((i * 16 + (k == 2 ? 16 : 0)) % 128) << 16);
-            f.v[k].setFixed(((j * 16 + (k == 1 ? 16 : 0)) % 64) << 16);
-            f.shade[k].setFixed((4 + k * 6) << 16);
-          }
-          f.ny = 1024;
-          faces.push_back(f);
-        }
-      }
-  }
-
-  // The scene layer's part of a frame: transform (here: camera space given), outcodes,
-  // projection and the empty light cache.
-  void Transform() {
-    for (size_t k = 0; k < vertices.size(); ++k) {
-      OV_TransformedVertex& t = transformed[k];
-      const OV_Vertex& v = vertices[k];
-      t.cx = v.x;
-      t.cy = v.y;
-      t.z = v.z;
-      t.cacheKey = OV_LIGHT_CACHE_EMPTY;
-      if (v.z < camera.nearClip) {
-        t.clipFlags = OV_CLIP_NEAR;
-        continue;
-      }
-      OV_VertexOutcode(&t, &camera.farClip);
-      const OV_Viewport& vp = OV_CurrentViewport;
-      t.sx = v.x * vp.scaleX * t.invZ + vp.centerX;
-      t.sy = vp.centerY - v.y * vp.scaleY * t.invZ;
-    }
+    Build(false);
   }
 
   void Draw() {
@@ -265,5 +304,90 @@ void BM_Frame(benchmark::State& state) {
   state.SetItemsProcessed(frames * pixels);
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+
+// The same scene and view under the Direct3D driver, started as a program starts it.
+struct D3DFrame : Ground {
+  bool ready = false;
+  OV_Light light{};
+
+  D3DFrame() {
+    // The software frame's tables are its own statics: the Direct3D driver makes its own.
+    OV_Textures = nullptr;
+    OV_MaxTextures = 0;
+    OV_CreateMainWindow(nullptr);
+    OV_RendererMode = 6;
+    OV_HardwareMode = 1;
+    OV_Init(7500 * 3);
+    choosedriver_shared();
+    if (OV_RendererMode != 6 || OVGFX_SetMode(640, 480, 60) != 1) return;
+    OVGFX_AllocTextures(2);
+    const int sizes[2][2] = {{256, 256}, {128, 64}};
+    for (int i = 0; i < 2; ++i) {
+      jblock b = TextureBlock(sizes[i][0], sizes[i][1]);
+      OVGFX_AddTexture(i ? "B" : "A", b);
+    }
+    OV_AllocMaterials(8);
+    const int methods[] = {32, 60, 18, 26, 52, 39, 30, 56};
+    for (int i = 0; i < 8; ++i) {
+      OV_Material& m = OV_Materials[i];
+      m.name[0] = 'M';
+      m.renderMethod = methods[i];
+      m.texture = (i % 2 == 1) ? 0 : 1;
+      m.r = 200, m.g = 180, m.b = 160, m.a = 128;
+    }
+    camera.nearClip = 1.0f;
+    camera.farClip = 65535.0f;
+    OV_CurrentCamera = &camera;
+    SetView(1);  // Direct3D's rectangle is exclusive on the right and at the bottom
+    light.on = 1;
+    light.type = 0;
+    light.direction[1] = 1024;
+    light.intensity = 0.8f / 1024.0f;
+    light.r = light.g = light.b = 1.0f;
+    Build(true);
+    ready = true;
+  }
+
+  // One frame in the scene layer's order, then the page locked: the CPU sees the frame.
+  void Draw() {
+    OVGFX_SetActivePage(1);
+    OVGFX_SetColor(0);
+    OVGFX_ClearScreen();
+    OV_BeginFrame();
+    OV_ActiveLights.lights = &light;
+    OV_ActiveLights.count = 1;
+    Transform();
+    OVGFX_AddFaces(faces.data(), nullptr, nullptr, static_cast<int32_t>(faces.size()));
+    OVGFX_RenderList();
+    DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    if (OV_BackBuffer->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) == DD_OK) OV_BackBuffer->Unlock(nullptr);
+  }
+};
+
+void BM_FrameD3D(benchmark::State& state) {
+  static D3DFrame frame;
+  if (!frame.ready) {
+    state.SkipWithError("no Direct3D device on this machine");
+    return;
+  }
+  frame.Draw();  // textures downloaded, shaders made
+  int64_t frames = 0;
+  PlD3DStats stats{};
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    PL_ResetD3DStats();
+    frame.Draw();
+    stats = PL_GetD3DStats();
+    ++frames;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["ms_per_frame"] = frames ? 1000.0 * seconds / frames : 0.0;
+  state.counters["triangles"] = static_cast<double>(stats.triangles);
+  state.counters["draw_calls"] = static_cast<double>(stats.drawCalls);
+  state.counters["primitives"] = static_cast<double>(stats.primitives);
+  state.counters["queued"] = static_cast<double>(OV_D3DQueueCount);
+}
+BENCHMARK(BM_FrameD3D)->Unit(benchmark::kMillisecond);
 
 }  // namespace

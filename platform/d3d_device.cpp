@@ -202,9 +202,9 @@ struct Registry {
   std::vector<Device*> devices;
 };
 
+// Never destroyed: the engine's Direct3D shutdown runs from the exit list, after static
+// objects made later than its registration are already gone, and still releases objects.
 Registry& Reg() {
-  // Never destroyed: the driver's exit handler releases materials and textures after static
-  // destructors have run.
   static Registry& r = *new Registry;
   return r;
 }

@@ -30,6 +30,7 @@ TEST(DriverSelection, MatrixWithoutDirect3D) {
       {false, 1, true, true, 1},   {false, 2, true, true, 2},    {false, 6, true, true, 2},
       {false, 7, false, false, 7},
   };
+  PL_SetOpenGLDisabled(true);  // a machine without a Direct3D device
   OV_CreateMainWindow(nullptr);
   OV_Init(10);
   for (const SelectionCase& c : cases) {

@@ -34,10 +34,15 @@ class Widgets : public guitest::GuiTest {
 };
 
 TEST_P(Widgets, BevelBoxPixelsAndCornerOrder) {
+  // The page filled by a bar: under Direct3D the clear slot clears only the current viewport.
+  const auto Fill = [] {
+    OVGFX_SetColor(gui_color_text);
+    OVGFX_Bar(0, 0, 639, 479);
+  };
+  Fill();
   GUI_BevelBox(100, 50, 10, 5);
   const auto swapped = ReadPage(0);
-  OVGFX_SetColor(gui_color_text);
-  OVGFX_ClearScreen();
+  Fill();
   GUI_BevelBox(10, 5, 100, 50);
   EXPECT_TRUE(ReadPage(0) == swapped);
 
