@@ -3,5 +3,5 @@ file(GLOB MAPFACE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/mapface/*.
 target_sources(test_mapface PRIVATE ${MAPFACE_SOURCES})
 # The end-to-end tests run the program itself.
 if(TARGET mapface)
-  #TMP add_dependencies(test_mapface mapface)
+  add_dependencies(test_mapface mapface)
 endif()
