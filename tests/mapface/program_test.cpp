@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct Outcome {
 // terminal and the back end is forced, so unscripted boxes take their safe answer.
 Outcome Mapface(const std::string& dir, const std::string& model, const std::string& script) {
   testutil::WriteText(dir + "/script.txt", script);
+  testutil::WriteText("/tmp/mapface_manual/last.txt", script);  // TMP
   const std::string cmd = "cd '" + dir + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT=script.txt '" +
                           ORVANE_BIN_DIR + "/mapface' '" + model + "' </dev/null >stdout.txt 2>stderr.txt";
   const int status = std::system(cmd.c_str());
@@ -93,6 +95,102 @@ struct Folder {
   std::vector<uint8_t> bytes() const { return testutil::ReadFile(dir.file(model)); }
 };
 
+// The screenshot `actual` against the reviewed golden image: exact under the software
+// driver, within `tolerance` per channel under Direct3D. A mismatch keeps the actual image
+// beside the golden one; ORVANE_UPDATE_GOLDEN=1 makes it the golden image.
+::testing::AssertionResult MatchesGolden(const std::string& actual, const std::string& name, int tolerance = 0) {
+  const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/mapface/" + name;
+  int w = 0, h = 0, gw = 0, gh = 0;
+  std::vector<uint8_t> a, g;
+  if (!PL_ReadPNG(actual.c_str(), w, h, a)) return ::testing::AssertionFailure() << "no screenshot " << actual;
+  const std::string kept = golden.substr(0, golden.size() - 4) + ".actual.png";
+  if (std::getenv("ORVANE_UPDATE_GOLDEN")) {
+    PL_WritePNG(golden.c_str(), w, h, a);
+    return ::testing::AssertionSuccess();
+  }
+  if (!PL_ReadPNG(golden.c_str(), gw, gh, g) || gw != w || gh != h) {
+    PL_WritePNG(kept.c_str(), w, h, a);
+    return ::testing::AssertionFailure() << "no golden image of " << w << "x" << h << ": " << golden
+                                         << "; actual kept as " << kept;
+  }
+  int differing = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::abs(a[i] - g[i]) > tolerance) ++differing;
+  if (differing == 0) return ::testing::AssertionSuccess();
+  PL_WritePNG(kept.c_str(), w, h, a);
+  return ::testing::AssertionFailure() << differing << " channel values differ from " << golden << "; actual kept as "
+                                       << kept;
+}
+
+// The face formulas of the mapping, software units: a face value as the editor reads it,
+// and an editor value as it is stored.
+float ReadSoft(int32_t value, float size) { return std::clamp(value * (1.0f / 65536.0f) * (1.0f / size), 0.0f, 1.0f); }
+float ReadShade(int32_t value, float shades) { return value * (1.0f / shades) * (1.0f / 65536.0f); }
+int32_t StoreSoft(float edit, float size) { return static_cast<int32_t>(static_cast<double>(edit) * size * 65536.0); }
+// The preview drag at x or y: 222 x 202 pixels from (415, 156) span the texture.
+int32_t DragU(int mx, float width) { return static_cast<int32_t>((mx - 415) * (1.0 / 222.0) * width * 65536.0); }
+int32_t DragV(int my, float height) { return static_cast<int32_t>((my - 156) * (1.0 / 202.0) * height * 65536.0); }
+
+OV_Model* ReadBack(const std::string& file) {
+  OV_Model* m = OV_LoadOVM(file.c_str(), 0);
+  EXPECT_NE(m, nullptr) << file;
+  return m;
+}
+
+// Start, corner 0 dragged in the preview, the material changed to the next one, the corner's
+// shade raised five times, the model turned, saved with "Yes", quit with "Yes".
+TEST(Program, EditsAndSavesTheModel) {
+  Folder f;
+  Script s;
+  s.line("answer no");
+  s.moveTo(400, 440).screenshot("start.png");
+  s.moveTo(500, 250).press().moveTo(540, 260, "L").moveTo(560, 300, "L").release();
+  s.click(582, 114, "L", 40);                            // material "+"
+  s.moveTo(582, 136).press().wait(4).release().wait(2);  // shade "+", five passes
+  s.moveTo(100, 100).press().at(204, 178);               // the view drag centres the mouse
+  s.moveTo(212, 178, "L").at(204, 178).moveTo(212, 178, "L").at(204, 178).moveTo(204, 190, "L").at(204, 178);
+  s.release();
+  s.moveTo(400, 440).screenshot("edited.png");
+  Save(s, true);
+  Quit(s);
+  const Outcome r = Mapface(f.path(), f.model, s.text());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+
+  mapfacetest::SetUpReadBack();
+  OV_Model* m = ReadBack(f.dir.file(f.model));
+  ASSERT_NE(m, nullptr);
+  const OV_Face& face = m->segments[0].faces[0];
+  EXPECT_STREQ(OV_Materials[face.material].name, "WIDE");
+  EXPECT_STREQ(OV_Materials[face.backMaterial].name, "WIDE");
+
+  // Corner 0 as the drag left it on the 64 x 64 texture, then every corner re-expressed in
+  // the 128 x 64 texture of the new material and its 16 shades.
+  const float c = mapfacetest::kCheckerSize, ww = mapfacetest::kWideWidth, wh = mapfacetest::kWideHeight;
+  const int32_t u[3] = {DragU(560, c), 64 << 16, 64 << 16};
+  const int32_t v[3] = {DragV(300, c), 0, 64 << 16};
+  float shade = ReadShade(16 << 16, mapfacetest::kCheckerShades);
+  int32_t shadeFixed = StoreSoft(shade, mapfacetest::kWideShades);
+  for (int i = 0; i < 5; ++i) {
+    shade = std::min(1.0f, ReadShade(shadeFixed, mapfacetest::kWideShades) + 0.01f);
+    shadeFixed = StoreSoft(shade, mapfacetest::kWideShades);
+  }
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(face.u[i].fixed(), StoreSoft(ReadSoft(u[i], c), ww));
+    EXPECT_EQ(face.v[i].fixed(), StoreSoft(ReadSoft(v[i], c), wh));
+    EXPECT_EQ(face.shade[i].fixed(), i == 0 ? shadeFixed : 8 << 16);
+  }
+  EXPECT_EQ(face.u[0].fixed(), 5479044) << "145/222 of 128 texels (83.6), truncated";
+  // Nothing else changed.
+  const OV_Face& next = m->segments[0].faces[1];
+  EXPECT_STREQ(OV_Materials[next.material].name, "CHECKER");
+  EXPECT_EQ(next.u[1].fixed(), 64 << 16);
+  EXPECT_EQ(next.shade[0].fixed(), 16 << 16);
+
+  EXPECT_TRUE(MatchesGolden(f.dir.file("start.png"), "start.png"));
+  EXPECT_TRUE(MatchesGolden(f.dir.file("edited.png"), "edited.png"));
+}
+
 TEST(Program, EscapeQuitsAtOnceAndLeavesTheFileAlone) {
   Folder f;
   const std::vector<uint8_t> before = f.bytes();
@@ -109,16 +207,5 @@ namespace {
 TEST(Program, DISABLED_WriteModelForManualRuns) {
   std::system("mkdir -p /tmp/mapface_manual");
   mapfacetest::WriteTexturedModel("/tmp/mapface_manual", "BLOCKS.OVM");
-}
-}  // namespace
-namespace {
-TEST(Program, DISABLED_Dump) {
-  mapfacetest::SetUpReadBack();
-  OV_Model* m = OV_LoadOVM("/tmp/mapface_manual/BLOCKS.OVM", 0);
-  ASSERT_TRUE(m);
-  const OV_Face& f = m->segments[0].faces[0];
-  printf("mat %d shades %d tex %d u %d %d %d shade %d %d\n", f.material, OV_Materials[f.material].shades,
-         OV_Materials[f.material].texture, f.u[0].fixed(), f.u[1].fixed(), f.u[2].fixed(), f.shade[0].fixed(),
-         f.shade[1].fixed());
 }
 }  // namespace
