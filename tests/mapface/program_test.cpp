@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,10 +70,11 @@ const char kQuitQuestion[] = "Are you sure you want to quit?";
 const char kSaveQuestion[] = "Are you sure you want to save your changes?";
 const char kSaveNote[] = "(Data may be lost)";
 
-// Clicks a box's button: the box confines the mouse and waits for the release first.
-Script& Answer(Script& s, const Box& box, bool yes) {
+// Clicks a box's button, holding it for `hold` further polls: the box confines the mouse
+// and waits for the release of the click that opened it first.
+Script& Answer(Script& s, const Box& box, bool yes, int hold = 0) {
   s.confine(box.x1, 150, box.x2, 250);
-  return s.moveTo(yes ? box.yesX() : box.noX(), 225).press().release();
+  return s.moveTo(yes ? box.yesX() : box.noX(), 225).press().wait(hold).release();
 }
 
 Script& Save(Script& s, bool yes) {
@@ -80,16 +82,22 @@ Script& Save(Script& s, bool yes) {
   return Answer(s, MessageBoxFor(kSaveQuestion, kSaveNote), yes);
 }
 
-Script& Quit(Script& s) {
+Script& Quit(Script& s, bool yes = true, int hold = 0) {
   s.moveTo(524, 460).press().release();
-  return Answer(s, MessageBoxFor(kQuitQuestion), true);
+  return Answer(s, MessageBoxFor(kQuitQuestion), yes, hold);
 }
+
+// Material "+" (a 20-tick delay follows).
+Script& NextMaterial(Script& s) { return s.click(582, 114, "L", 40); }
 
 struct Folder {
   testutil::TempDir dir;
   std::string model = "BLOCKS.OVM";
+  // The model is written under a short name and renamed: the writer needs room for its
+  // temporary name beside it.
   explicit Folder(const std::string& name = "BLOCKS.OVM") : model(name) {
-    mapfacetest::WriteTexturedModel(dir.path(), model);
+    mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
+    if (name != "BLOCKS.OVM") std::filesystem::rename(dir.file("BLOCKS.OVM"), dir.file(name));
   }
   std::string path() const { return dir.path(); }
   std::vector<uint8_t> bytes() const { return testutil::ReadFile(dir.file(model)); }
@@ -98,11 +106,24 @@ struct Folder {
 // The screenshot `actual` against the reviewed golden image: exact under the software
 // driver, within `tolerance` per channel under Direct3D. A mismatch keeps the actual image
 // beside the golden one; ORVANE_UPDATE_GOLDEN=1 makes it the golden image.
-::testing::AssertionResult MatchesGolden(const std::string& actual, const std::string& name, int tolerance = 0) {
+// `crop` (x1, y1, x2, y2 inclusive) compares only that part of the screen.
+struct Rect {
+  int x1, y1, x2, y2;
+};
+::testing::AssertionResult MatchesGolden(const std::string& actual, const std::string& name, int tolerance = 0,
+                                         const Rect* crop = nullptr) {
   const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/mapface/" + name;
   int w = 0, h = 0, gw = 0, gh = 0;
   std::vector<uint8_t> a, g;
   if (!PL_ReadPNG(actual.c_str(), w, h, a)) return ::testing::AssertionFailure() << "no screenshot " << actual;
+  if (crop) {
+    std::vector<uint8_t> part;
+    for (int y = crop->y1; y <= crop->y2; ++y)
+      part.insert(part.end(), a.begin() + (y * w + crop->x1) * 3, a.begin() + (y * w + crop->x2 + 1) * 3);
+    a = part;
+    w = crop->x2 - crop->x1 + 1;
+    h = crop->y2 - crop->y1 + 1;
+  }
   const std::string kept = golden.substr(0, golden.size() - 4) + ".actual.png";
   if (std::getenv("ORVANE_UPDATE_GOLDEN")) {
     PL_WritePNG(golden.c_str(), w, h, a);
@@ -145,7 +166,7 @@ TEST(Program, EditsAndSavesTheModel) {
   s.line("answer no");
   s.moveTo(400, 440).screenshot("start.png");
   s.moveTo(500, 250).press().moveTo(540, 260, "L").moveTo(560, 300, "L").release();
-  s.click(582, 114, "L", 40);                            // material "+"
+  NextMaterial(s);
   s.moveTo(582, 136).press().wait(4).release().wait(2);  // shade "+", five passes
   s.moveTo(100, 100).press().at(204, 178);               // the view drag centres the mouse
   s.moveTo(212, 178, "L").at(204, 178).moveTo(212, 178, "L").at(204, 178).moveTo(204, 190, "L").at(204, 178);
@@ -189,6 +210,81 @@ TEST(Program, EditsAndSavesTheModel) {
 
   EXPECT_TRUE(MatchesGolden(f.dir.file("start.png"), "start.png"));
   EXPECT_TRUE(MatchesGolden(f.dir.file("edited.png"), "edited.png"));
+}
+
+// "No" to the save question, and a window closed from outside, keep the file as it was.
+TEST(Program, EditsNotSavedLeaveTheFileAlone) {
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "window closed" : "No to the save");
+    Folder f;
+    const std::vector<uint8_t> before = f.bytes();
+    Script s;
+    s.line("answer no");
+    NextMaterial(s);
+    if (close) {
+      s.line("close").wait(5);
+    } else {
+      Save(s, false);
+      s.line("key ESCAPE").wait(3);
+    }
+    const Outcome r = Mapface(f.path(), f.model, s.text());
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(f.bytes(), before);
+  }
+}
+
+// "No" at the quit question is answered inside the 3D view's area; the button held on after
+// it must not start a view drag (which would move the mouse to the view's centre, and the
+// material click after it would miss).
+TEST(Program, QuitAnsweredNoKeepsEditingWithoutAViewDrag) {
+  const Box box = MessageBoxFor(kQuitQuestion);
+  ASSERT_LE(box.noX(), 409) << "the case needs the No button over the 3D view";
+  Folder f;
+  Script s;
+  s.line("answer no");
+  Quit(s, false, 3);
+  NextMaterial(s);
+  Save(s, true);
+  s.line("key ESCAPE").wait(3);
+  const Outcome r = Mapface(f.path(), f.model, s.text());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  mapfacetest::SetUpReadBack();
+  OV_Model* m = ReadBack(f.dir.file(f.model));
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(OV_Materials[m->segments[0].faces[0].material].name, "WIDE");
+}
+
+// A save that cannot be written says so, and the old file stays. The model's name is long
+// enough that the writer's temporary name beside it exceeds the file-name limit.
+TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
+  Folder f(std::string(246, 'B') + ".OVM");
+  const std::vector<uint8_t> before = f.bytes();
+  ASSERT_FALSE(before.empty());
+  const char kFailed[] = "The file could not be written.", kKept[] = "(The old file is kept)";
+  Script s;
+  s.line("answer no");
+  NextMaterial(s);
+  Save(s, true);
+  const Box box = MessageBoxFor(kFailed, kKept);
+  s.confine(box.x1, 150, box.x2, 250).moveTo(box.x1 + 40, 180).screenshot("failed.png");
+  s.moveTo(box.yesX(), 225).press().release();
+  s.line("key ESCAPE").wait(3);
+  const Outcome r = Mapface(f.path(), f.model, s.text());
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(f.bytes(), before);
+  const Rect around{box.x1 - 1, 149, box.x2 + 1, 251};
+  EXPECT_TRUE(MatchesGolden(f.dir.file("failed.png"), "save_failed.png", 0, &around));
+}
+
+TEST(Program, RefusesAModelWithoutFacesAndAMissingName) {
+  testutil::TempDir dir;
+  mapfacetest::WriteFacelessModel(dir.path(), "EMPTY.OVM");
+  Outcome r = Mapface(dir.path(), "EMPTY.OVM", "answer no\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("The model has no faces to map."), std::string::npos) << r.err;
+  r = Mapface(dir.path(), "MISSING.OVM", "answer no\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("An error has occurred when loading the OVM file."), std::string::npos) << r.err;
 }
 
 TEST(Program, EscapeQuitsAtOnceAndLeavesTheFileAlone) {

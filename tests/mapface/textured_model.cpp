@@ -193,6 +193,18 @@ void WriteTexturedModel(const std::string& folder, const std::string& name) {
   if (!OV_SaveOVM((folder + "/" + name).c_str(), model, 1)) std::abort();
 }
 
+void WriteFacelessModel(const std::string& folder, const std::string& name) {
+  Tables();
+  OV_Model* model = OV_AllocModel();
+  model->name = strdup("NOTHING");
+  model->segmentCount = 1;
+  model->segments = static_cast<OV_Segment*>(std::calloc(1, sizeof(OV_Segment)));
+  SetSegment(model->segments[0], "EMPTY", 0, {0, 0, 0, 1, 1, 1});
+  OV_SegmentBounds(&model->segments[0]);
+  OV_ModelBounds(model);
+  if (!OV_SaveOVM((folder + "/" + name).c_str(), model, 1)) std::abort();
+}
+
 void SetUpReadBack() {
   Tables();
   OVGFX_Driver.LoadTexture = FakeLoadTexture;

@@ -17,6 +17,8 @@ constexpr int kCheckerShades = 32, kWideShades = 16;
 
 // Writes the two textures and the model file `name` into the folder.
 void WriteTexturedModel(const std::string& folder, const std::string& name);
+// A model whose only segment has no faces.
+void WriteFacelessModel(const std::string& folder, const std::string& name);
 // Material, texture and shade tables in software units with a texture-load slot that
 // registers the two textures' names and sizes without reading them, for OV_LoadOVM.
 void SetUpReadBack();
