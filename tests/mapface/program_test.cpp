@@ -33,7 +33,6 @@ struct Outcome {
 // terminal and the back end is forced, so unscripted boxes take their safe answer.
 Outcome Mapface(const std::string& dir, const std::string& model, const std::string& script) {
   testutil::WriteText(dir + "/script.txt", script);
-  testutil::WriteText("/tmp/mapface_manual/last.txt", script);  // TMP
   const std::string cmd = "cd '" + dir + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT=script.txt '" +
                           ORVANE_BIN_DIR + "/mapface' '" + model + "' </dev/null >stdout.txt 2>stderr.txt";
   const int status = std::system(cmd.c_str());
@@ -298,10 +297,4 @@ TEST(Program, EscapeQuitsAtOnceAndLeavesTheFileAlone) {
   EXPECT_EQ(f.bytes(), before);
 }
 
-}  // namespace
-namespace {
-TEST(Program, DISABLED_WriteModelForManualRuns) {
-  std::system("mkdir -p /tmp/mapface_manual");
-  mapfacetest::WriteTexturedModel("/tmp/mapface_manual", "BLOCKS.OVM");
-}
 }  // namespace
