@@ -39,6 +39,7 @@ void MaybeDestroy(PlSurface* s) {
 
 void Destroy(PlSurface* s) {
   s->dead = true;
+  if (s->image) PL_SurfaceImageGone(s);
   s->locked = false;
   G().videoUsed -= std::min(G().videoUsed, s->videoBytes);
   s->videoBytes = 0;
@@ -134,7 +135,7 @@ HRESULT FillDesc(PlSurface* s, LPDDSURFACEDESC d) {
   return DD_OK;
 }
 
-HRESULT Lock(PlSurface* s, LPRECT rect, LPDDSURFACEDESC d, DWORD) {
+HRESULT Lock(PlSurface* s, LPRECT rect, LPDDSURFACEDESC d, DWORD flags) {
   if (!d || d->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
   if (!Live(s)) return DDERR_INVALIDOBJECT;
   if (s->lost) return DDERR_SURFACELOST;
@@ -144,9 +145,11 @@ HRESULT Lock(PlSurface* s, LPRECT rect, LPDDSURFACEDESC d, DWORD) {
   if (!CheckRect(rect, s->width, s->height, &r)) return DDERR_INVALIDRECT;
   const HRESULT hr = FillDesc(s, d);
   if (hr != DD_OK) return hr;
+  PL_SurfaceToMemory(s);  // a lock sees everything drawn before it
   d->dwFlags |= DDSD_LPSURFACE;
   d->lpSurface = s->Row(r.top) + static_cast<size_t>(r.left) * static_cast<size_t>(s->bytesPerPixel);
   s->locked = true;
+  s->lockedReadOnly = (flags & DDLOCK_READONLY) != 0;
   return DD_OK;
 }
 
@@ -154,6 +157,7 @@ HRESULT Unlock(PlSurface* s) {
   if (!Live(s)) return DDERR_INVALIDOBJECT;
   if (!s->locked) return DDERR_NOTLOCKED;
   s->locked = false;
+  if (!s->lockedReadOnly) PL_SurfaceWritten(s);
   FrameChanged(s, false);
   return DD_OK;
 }
@@ -240,6 +244,7 @@ HRESULT SetPalette(PlSurface* s, PlPalette* p) {
   }
   s->palette = p;
   if (p && s->IsPrimary()) ++p->primaryUses;
+  PL_SurfaceWritten(s);  // a palettised texture changes colour
   FrameChanged(s, false);
   return DD_OK;
 }
