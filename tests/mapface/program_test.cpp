@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "ddraw/ovglobal.h"
+#include "ddraw/ovhrdwre.h"
 #include "engine/ov_material.h"
 #include "engine/ov_ovm_reader.h"
 #include "jix95/jix.h"
 #include "platform/png.h"
 #include "script_builder.h"
 #include "shell/ov_archive.h"
+#include "shell/ov_shell.h"
 #include "support/test_util.h"
 #include "textured_model.h"
 
@@ -159,10 +162,9 @@ OV_Model* ReadBack(const std::string& file) {
 
 // Start, corner 0 dragged in the preview, the material changed to the next one, the corner's
 // shade raised five times, the model turned, saved with "Yes", quit with "Yes".
-TEST(Program, EditsAndSavesTheModel) {
-  Folder f;
+std::string EditingSession(bool direct3d) {
   Script s;
-  s.line("answer no");
+  s.line(direct3d ? "answer yes" : "answer no");
   s.moveTo(400, 440).screenshot("start.png");
   s.moveTo(500, 250).press().moveTo(540, 260, "L").moveTo(560, 300, "L").release();
   NextMaterial(s);
@@ -173,7 +175,12 @@ TEST(Program, EditsAndSavesTheModel) {
   s.moveTo(400, 440).screenshot("edited.png");
   Save(s, true);
   Quit(s);
-  const Outcome r = Mapface(f.path(), f.model, s.text());
+  return s.text();
+}
+
+TEST(Program, EditsAndSavesTheModel) {
+  Folder f;
+  const Outcome r = Mapface(f.path(), f.model, EditingSession(false));
   ASSERT_EQ(r.code, 0) << r.out << r.err;
 
   mapfacetest::SetUpReadBack();
@@ -209,6 +216,44 @@ TEST(Program, EditsAndSavesTheModel) {
 
   EXPECT_TRUE(MatchesGolden(f.dir.file("start.png"), "start.png"));
   EXPECT_TRUE(MatchesGolden(f.dir.file("edited.png"), "edited.png"));
+}
+
+// Whether "Use Direct3D Hardware?" answered Yes gets the Direct3D driver on this machine.
+bool Direct3DAvailable() {
+  OV_CreateMainWindow(nullptr);
+  OV_RendererMode = 6;
+  OV_HardwareMode = 1;
+  OV_Init(16);
+  return OV_DetectD3D() == 6;
+}
+
+// The same session under the Direct3D driver: the face holds floats scaled by the texture's
+// limits (0.99 for the square texture; 0.99 and 0.495 for the 2:1 one).
+TEST(Program, EditsAndSavesTheModelUnderDirect3D) {
+  if (!Direct3DAvailable())
+    GTEST_SKIP() << "no Direct3D driver in this build: the start question's Yes runs the software driver";
+  Folder f;
+  const Outcome r = Mapface(f.path(), f.model, EditingSession(true));
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+
+  mapfacetest::SetUpReadBack(true);
+  OV_Model* m = ReadBack(f.dir.file(f.model));
+  ASSERT_NE(m, nullptr);
+  const OV_Face& face = m->segments[0].faces[0];
+  EXPECT_STREQ(OV_Materials[face.material].name, "WIDE");
+  const float k = 0.99f, wideV = 0.5f * 0.99f;
+  const float u[3] = {145.0f * (1.0f / 222.0f) * k, k, k};
+  const float v[3] = {144.0f * (1.0f / 202.0f) * k, 0.0f, k};
+  float shade = 0.5f;
+  for (int i = 0; i < 5; ++i) shade = std::min(1.0f, shade + 0.01f);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(face.u[i].real(), std::clamp(u[i] * (1.0f / k), 0.0f, 1.0f) * k, 1e-6);
+    EXPECT_NEAR(face.v[i].real(), std::clamp(v[i] * (1.0f / k), 0.0f, 1.0f) * wideV, 1e-6);
+    EXPECT_NEAR(face.shade[i].real(), i == 0 ? shade : 0.5f, 1e-6);
+  }
+  EXPECT_TRUE(MatchesGolden(f.dir.file("start.png"), "start_d3d.png", 8));
+  EXPECT_TRUE(MatchesGolden(f.dir.file("edited.png"), "edited_d3d.png", 8));
 }
 
 // "No" to the save question, and a window closed from outside, keep the file as it was.

@@ -104,7 +104,7 @@ void RegisterTexture(int32_t slot, const char* name, int32_t w, int32_t h) {
   t.name = strdup(name);
   t.width = w;
   t.height = h;
-  t.uScale = t.vScale = 1.0f;
+  t.uScale = t.vScale = OV_FloatTexCoords ? 0.0039215689f : 1.0f;  // 1/255 under Direct3D
 }
 
 void Tables() {
@@ -205,8 +205,9 @@ void WriteFacelessModel(const std::string& folder, const std::string& name) {
   if (!OV_SaveOVM((folder + "/" + name).c_str(), model, 1)) std::abort();
 }
 
-void SetUpReadBack() {
+void SetUpReadBack(bool floatUnits) {
   Tables();
+  OV_FloatTexCoords = floatUnits ? 1 : 0;
   OVGFX_Driver.LoadTexture = FakeLoadTexture;
 }
 

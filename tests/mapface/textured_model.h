@@ -19,8 +19,8 @@ constexpr int kCheckerShades = 32, kWideShades = 16;
 void WriteTexturedModel(const std::string& folder, const std::string& name);
 // A model whose only segment has no faces.
 void WriteFacelessModel(const std::string& folder, const std::string& name);
-// Material, texture and shade tables in software units with a texture-load slot that
-// registers the two textures' names and sizes without reading them, for OV_LoadOVM.
-void SetUpReadBack();
+// Material, texture and shade tables in software (or Direct3D) units with a texture-load
+// slot that registers the two textures' names and sizes without reading them, for OV_LoadOVM.
+void SetUpReadBack(bool floatUnits = false);
 
 }  // namespace mapfacetest
