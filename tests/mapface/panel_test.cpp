@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "ddraw/ovhrdwre.h"
 #include "engine/ov_material.h"
+#include "gui/gui.h"
+#include "platform/ddraw.h"
 #include "engine/ov_ovm_reader.h"
 #include "platform/dinput.h"
 #include "platform/headless.h"
@@ -154,6 +157,41 @@ TEST_F(Panel, SpaceAndZSwitchTheMouseModeFromAnywhere) {
   EXPECT_EQ(Pass(520, 368), 1);  // "Rot Object"
   EXPECT_EQ(mousemode, 0);
   EXPECT_EQ(Pass(630, 470, 0), 0) << "nothing under the mouse: an idle pass";
+}
+
+// Pixels of colour index `colour` inside the 3D view on the displayed page.
+int ViewPixels(uint8_t colour) {
+  DDSURFACEDESC d{};
+  d.dwSize = sizeof d;
+  if (OV_PrimarySurface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK) return -1;
+  int n = 0;
+  for (int y = 0; y <= 355; ++y)
+    for (int x = 0; x <= 409; ++x) n += static_cast<const uint8_t*>(d.lpSurface)[y * d.lPitch + x] == colour;
+  OV_PrimarySurface->Unlock(nullptr);
+  return n;
+}
+
+// The outline is drawn from this frame's transformed corners only: once the current face's
+// segment is culled (the camera moved past the model), no outline is left from before.
+TEST_F(Panel, OutlineOnlyForAFaceTransformedThisFrame) {
+  const uint8_t white = static_cast<uint8_t>(gui_color_highlight);
+  drawview();
+  EXPECT_GT(ViewPixels(white), 100) << "the first face's outline";
+  camdistance = 100.0f;  // the whole model behind the camera
+  drawview();
+  EXPECT_EQ(segmentptr->flags & OV_SEG_VISIBLE, 0u);
+  EXPECT_EQ(ViewPixels(white), 0);
+}
+
+TEST_F(Panel, RestoredScreenShowsRotObjectAgain) {
+  OV_KeyState[DIK_Z] = 0x80;
+  Pass(630, 470, 0);
+  OV_KeyState[DIK_Z] = 0;
+  ASSERT_EQ(mousemode, 1);
+  OV_SurfacesLost = 1;
+  restorescreen();
+  EXPECT_EQ(OV_SurfacesLost, 0);
+  EXPECT_EQ(mousemode, 0);
 }
 
 }  // namespace
