@@ -379,6 +379,10 @@ struct IDirect3D2 : IUnknown {
   ~IDirect3D2() = default;
 };
 
+// A texture format as EnumTextureFormats describes it: caps DDSCAPS_TEXTURE and this pixel
+// format (flags DDPF_RGB, with DDPF_ALPHAPIXELS or DDPF_PALETTEINDEXED8; bits and masks).
+DDSURFACEDESC PL_D3DTextureFormat(DWORD flags, DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a);
+
 // ---- Test hooks ---------------------------------------------------------------------------
 
 // A Direct3D in place of the layer's own: the DirectDraw object's QueryInterface

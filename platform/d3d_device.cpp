@@ -476,26 +476,11 @@ HRESULT Viewport::Clear(DWORD count, LPD3DRECT rects, DWORD flags) {
   return device->Clear(this, count, rects, flags);
 }
 
-DDSURFACEDESC TextureFormat(DWORD flags, DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a) {
-  DDSURFACEDESC d{};
-  d.dwSize = sizeof d;
-  d.dwFlags = DDSD_CAPS | DDSD_PIXELFORMAT;
-  d.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-  d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-  d.ddpfPixelFormat.dwFlags = flags;
-  d.ddpfPixelFormat.dwRGBBitCount = bits;
-  d.ddpfPixelFormat.dwRBitMask = r;
-  d.ddpfPixelFormat.dwGBitMask = g;
-  d.ddpfPixelFormat.dwBBitMask = b;
-  d.ddpfPixelFormat.dwRGBAlphaBitMask = a;
-  return d;
-}
-
 HRESULT Device::EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK cb, LPVOID ctx) {
   if (!cb) return DDERR_INVALIDPARAMS;
-  DDSURFACEDESC formats[] = {TextureFormat(DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0),
-                             TextureFormat(DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x7C00, 0x03E0, 0x001F, 0x8000),
-                             TextureFormat(DDPF_RGB | DDPF_PALETTEINDEXED8, 8, 0, 0, 0, 0)};
+  DDSURFACEDESC formats[] = {PL_D3DTextureFormat(DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0),
+                             PL_D3DTextureFormat(DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x7C00, 0x03E0, 0x001F, 0x8000),
+                             PL_D3DTextureFormat(DDPF_RGB | DDPF_PALETTEINDEXED8, 8, 0, 0, 0, 0)};
   for (DDSURFACEDESC& f : formats)
     if (cb(&f, ctx) == D3DENUMRET_CANCEL) break;
   return DD_OK;
@@ -839,6 +824,21 @@ void PL_D3DFlushAll() {
   const std::vector<Device*> devices = Reg().devices;
   for (Device* d : devices) d->Flush();
   PL_D3DPending = false;
+}
+
+DDSURFACEDESC PL_D3DTextureFormat(DWORD flags, DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a) {
+  DDSURFACEDESC d{};
+  d.dwSize = sizeof d;
+  d.dwFlags = DDSD_CAPS | DDSD_PIXELFORMAT;
+  d.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+  d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+  d.ddpfPixelFormat.dwFlags = flags;
+  d.ddpfPixelFormat.dwRGBBitCount = bits;
+  d.ddpfPixelFormat.dwRBitMask = r;
+  d.ddpfPixelFormat.dwGBitMask = g;
+  d.ddpfPixelFormat.dwBBitMask = b;
+  d.ddpfPixelFormat.dwRGBAlphaBitMask = a;
+  return d;
 }
 
 PlD3DStats& PL_D3DStatsRef() { return g_stats; }

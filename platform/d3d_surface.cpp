@@ -144,8 +144,7 @@ PlSurfaceImage* PL_SurfaceImageForDraw(PlSurface* s, bool target) {
     return im;
   }
   if (im->target) return nullptr;  // a page is not sampled while a device draws on it
-  // The key is checked too: a key set after the last upload changes the mask.
-  if (im->state == PlSurfaceImage::kMemoryNewer || !im->color || im->keyed != s->srcKeySet) {
+  if (im->state == PlSurfaceImage::kMemoryNewer || !im->color) {
     if (!UploadTexture(s, im)) return nullptr;
     ++PL_D3DStatsRef().uploads;
     im->state = PlSurfaceImage::kSame;

@@ -207,8 +207,10 @@ HRESULT SetColorKey(PlSurface* s, DWORD flags, LPDDCOLORKEY key) {
     if (!(flags & DDCKEY_COLORSPACE)) k.dwColorSpaceHighValue = k.dwColorSpaceLowValue;
   }
   if (flags & DDCKEY_SRCBLT) {
+    PL_SurfaceToMemory(s);  // triangles already given are drawn with the old key
     s->srcKeySet = key != nullptr;
     s->srcKey = k;
+    PL_SurfaceWritten(s);  // a texture's keyed texels change
   } else if (flags & DDCKEY_DESTBLT) {
     s->destKeySet = key != nullptr;
     s->destKey = k;
@@ -237,6 +239,7 @@ HRESULT SetPalette(PlSurface* s, PlPalette* p) {
   if (!Live(s)) return DDERR_INVALIDOBJECT;
   if (p && !(s->format.dwFlags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4)))
     return DDERR_INVALIDPIXELFORMAT;
+  PL_SurfaceToMemory(s);
   if (p) p->AddRef();
   if (s->palette) {
     if (s->IsPrimary()) --s->palette->primaryUses;

@@ -7,7 +7,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 orvane_install_packages
 
 cd "$ORVANE_ROOT"
-orvane_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF
+# Only the programs and their data are built; the build folder's other settings (tests,
+# benchmarks) are left as they were.
+cmake -S "$ORVANE_ROOT" -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=(sceneport mapface orvane_data)
+if cmake --build build --target help | grep -q '^orvane_samples:'; then targets+=(orvane_samples); fi
+cmake --build build -j "$(orvane_jobs)" --target "${targets[@]}"
 out="$ORVANE_ROOT/build/sample/SAMPLE.OVM"
 mkdir -p "$(dirname "$out")"
 rm -f "$out"

@@ -11,16 +11,21 @@ using d3dtest::Scene;
 using d3dtest::To565;
 using d3dtest::V;
 
+// The page as rows of '#' (drawn) and '.' (black).
+std::vector<std::string> Coverage(Scene& s) {
+  const std::vector<uint16_t> px = s.Pixels();
+  std::vector<std::string> rows(s.height);
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) rows[y] += px[y * s.width + x] ? '#' : '.';
+  return rows;
+}
+
 TEST(DeviceRaster, AQuadCoversThePixelsWhoseCentresItHolds) {
   Scene s(8, 6);
   s.Clear(0, 0, 0);
   s.Draw(Quad(2, 1, 5, 3, 0.5f, 0xFFFFFFFF));
-  const std::vector<uint16_t> px = s.Pixels();
-  for (int y = 0; y < 6; ++y) {
-    std::string row;
-    for (int x = 0; x < 8; ++x) row += px[y * 8 + x] ? '#' : '.';
-    EXPECT_EQ(row, (y >= 1 && y < 3) ? std::string("..###...") : std::string("........")) << "row " << y;
-  }
+  EXPECT_EQ(Coverage(s), (std::vector<std::string>{"........", "..###...", "..###...", "........", "........",
+                                                   "........"}));
 }
 
 TEST(DeviceRaster, ATriangleWithVerticesOnPixelCentresFollowsTheTopLeftRule) {
@@ -30,12 +35,8 @@ TEST(DeviceRaster, ATriangleWithVerticesOnPixelCentresFollowsTheTopLeftRule) {
   s.Clear(0, 0, 0);
   s.Draw({V(1, 1, 0.5f, 0xFFFFFFFF), V(5, 1, 0.5f, 0xFFFFFFFF), V(5, 5, 0.5f, 0xFFFFFFFF),
           V(1, 1, 0.5f, 0xFFFFFFFF), V(5, 5, 0.5f, 0xFFFFFFFF), V(1, 5, 0.5f, 0xFFFFFFFF)});
-  const std::vector<uint16_t> px = s.Pixels();
-  for (int y = 0; y < 8; ++y) {
-    std::string row;
-    for (int x = 0; x < 8; ++x) row += px[y * 8 + x] ? '#' : '.';
-    EXPECT_EQ(row, (y >= 1 && y < 5) ? std::string(".####...") : std::string("........")) << "row " << y;
-  }
+  EXPECT_EQ(Coverage(s), (std::vector<std::string>{"........", ".####...", ".####...", ".####...", ".####...",
+                                                   "........", "........", "........"}));
 }
 
 TEST(DeviceRaster, FlatShadingTakesTheFirstVertexColourAndGouraudBlends) {

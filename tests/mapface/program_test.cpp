@@ -4,6 +4,7 @@
 // compared with reviewed golden images.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -218,13 +219,19 @@ TEST(Program, EditsAndSavesTheModel) {
   EXPECT_TRUE(MatchesGolden(f.dir.file("edited.png"), "edited.png"));
 }
 
-// Whether "Use Direct3D Hardware?" answered Yes gets the Direct3D driver on this machine.
+// Whether "Use Direct3D Hardware?" answered Yes gets the Direct3D driver on this machine,
+// asked in a child process (the engine start-up it needs cannot be undone).
 bool Direct3DAvailable() {
-  OV_CreateMainWindow(nullptr);
-  OV_RendererMode = 6;
-  OV_HardwareMode = 1;
-  OV_Init(16);
-  return OV_DetectD3D() == 6;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    OV_CreateMainWindow(nullptr);
+    OV_RendererMode = 6;
+    OV_HardwareMode = 1;
+    OV_Init(16);
+    _exit(OV_DetectD3D() == 6 ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The same session under the Direct3D driver: the face holds floats scaled by the texture's

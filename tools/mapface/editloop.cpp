@@ -8,13 +8,13 @@
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_ovm_writer.h"
 #include "gui/gui.h"
-#include "gui/gui_wait.h"
 #include "platform/ddraw.h"
 #include "platform/dinput.h"
 #include "platform/win32.h"
 #include "shell/ov_input.h"
 #include "shell/ov_paths.h"
 #include "shell/ov_shell.h"
+#include "shell/ov_timer.h"
 #include "tools/mapface/mapface.h"
 
 namespace {
@@ -266,7 +266,7 @@ void editloop() {
     const bool moved = OV_MouseX != lastX || OV_MouseY != lastY;
     lastX = OV_MouseX;
     lastY = OV_MouseY;
-    if (!acted && !moved && OV_MouseButtons == 0) GUI_IdleWait();  // at most one tick
+    if (!acted && !moved && OV_MouseButtons == 0) OV_IdleWait();  // at most one tick
   }
   GUI_CursorHideHook();
 }
