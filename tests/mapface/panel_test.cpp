@@ -3,11 +3,14 @@
 // each test puts the mouse on a control and runs one pass of the hit tests.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "ddraw/ovhrdwre.h"
 #include "engine/ov_material.h"
+#include "engine/ov_texture.h"
 #include "gui/gui.h"
+#include "jix95/jix.h"
 #include "platform/ddraw.h"
 #include "engine/ov_ovm_reader.h"
 #include "platform/dinput.h"
@@ -62,6 +65,15 @@ TEST_F(Panel, StartsOnTheFirstFaceWithItsMappingClamped) {
   EXPECT_EQ(editshade[0], 0.5f);
   EXPECT_EQ(editu[1], 1.0f);
   EXPECT_EQ(mousemode, 0);
+}
+
+// The display palette: the GUI's six colours, then the palette the model's textures brought.
+TEST_F(Panel, PaletteKeepsTheGuiColoursAndTakesTheTextures) {
+  uint8_t shown[768];
+  jgetpalette(0, 255, shown);
+  for (int i = 0; i < 18; ++i) EXPECT_EQ(shown[i], gui_palette[i]) << i;
+  for (int i = 18; i < 768; ++i) EXPECT_EQ(shown[i], OV_Palette[i]) << i;
+  EXPECT_NE(std::memcmp(OV_Palette + 18, gui_palette + 18, 750), 0);
 }
 
 TEST_F(Panel, SegmentRowSkipsFacelessSegmentsAndKeepsTheFaceInRange) {
