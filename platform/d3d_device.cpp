@@ -202,9 +202,11 @@ struct Registry {
   std::vector<Device*> devices;
 };
 
+// Never destroyed: the driver's shutdown runs from the exit list, after function-local
+// statics made later than its registration would have been destroyed.
 Registry& Reg() {
-  static Registry r;
-  return r;
+  static Registry* r = new Registry;
+  return *r;
 }
 
 void RecomputePending();
@@ -793,8 +795,8 @@ class Direct3D final : public IDirect3D2 {
 };
 
 std::map<PlDDraw*, Direct3D*>& Objects() {
-  static std::map<PlDDraw*, Direct3D*> m;
-  return m;
+  static auto* m = new std::map<PlDDraw*, Direct3D*>;  // never destroyed, as Reg()
+  return *m;
 }
 
 ULONG Direct3D::Release() {
