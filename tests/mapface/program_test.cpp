@@ -265,12 +265,14 @@ TEST(Program, EditsAndSavesTheModelUnderDirect3D) {
 
 // "No" to the save question, and a window closed from outside, keep the file as it was.
 TEST(Program, EditsNotSavedLeaveTheFileAlone) {
-  for (bool close : {false, true}) {
-    SCOPED_TRACE(close ? "window closed" : "No to the save");
+  const bool direct3d = Direct3DAvailable();
+  for (int run = 0; run < (direct3d ? 4 : 2); ++run) {
+    const bool close = run % 2 == 1;
+    SCOPED_TRACE(std::string(close ? "window closed" : "No to the save") + (run >= 2 ? ", Direct3D" : ""));
     Folder f;
     const std::vector<uint8_t> before = f.bytes();
     Script s;
-    s.line("answer no");
+    s.line(run >= 2 ? "answer yes" : "answer no");
     NextMaterial(s);
     if (close) {
       s.line("close").wait(5);
