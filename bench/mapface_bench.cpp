@@ -96,11 +96,11 @@ void DrawView(benchmark::State& state, bool direct3d) {
 }
 
 void BM_DrawViewSoftware(benchmark::State& state) { DrawView(state, false); }
-BENCHMARK(BM_DrawViewSoftware)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawViewSoftware)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Run in a process of its own (a second WinMain would start a second editor).
 void BM_DrawViewDirect3D(benchmark::State& state) { DrawView(state, true); }
-BENCHMARK(BM_DrawViewDirect3D)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawViewDirect3D)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Processor seconds of a process so far, from /proc.
 double CpuSeconds(pid_t pid) {
