@@ -26,10 +26,9 @@ struct D3DState {
   std::vector<PlD3DDevice> devices;
 };
 
-// Never destroyed: the driver's shutdown may run from the exit list after it would be.
 D3DState& S() {
-  static D3DState* s = new D3DState;
-  return *s;
+  static D3DState s;
+  return s;
 }
 
 // What the OpenGL device draws: RGB colour, Gouraud and flat shading, Z-buffers of 16 and

@@ -20,10 +20,10 @@ struct Context {
   std::string renderer;
 };
 
-// Never destroyed: the driver's shutdown may run from the exit list after it would be.
 Context& C() {
-  static Context* c = new Context;
-  return *c;
+  // Never destroyed: exit handlers release Direct3D objects after static destructors run.
+  static Context& c = *new Context;
+  return c;
 }
 
 bool Fail(const char* step) {

@@ -105,7 +105,7 @@ GLuint Compile(GLenum kind, const char* text) {
 
 // The program and vertex layout, made once; null without OpenGL.
 Renderer* R() {
-  static Renderer r;
+  static Renderer& r = *new Renderer;  // outlives the exit handlers, as the registry does
   if (!PL_GLMakeCurrent()) return nullptr;
   if (!r.tried) {
     r.tried = true;
@@ -202,11 +202,11 @@ struct Registry {
   std::vector<Device*> devices;
 };
 
-// Never destroyed: the driver's shutdown runs from the exit list, after function-local
-// statics made later than its registration would have been destroyed.
 Registry& Reg() {
-  static Registry* r = new Registry;
-  return *r;
+  // Never destroyed: the driver's exit handler releases materials and textures after static
+  // destructors have run.
+  static Registry& r = *new Registry;
+  return r;
 }
 
 void RecomputePending();
@@ -795,8 +795,8 @@ class Direct3D final : public IDirect3D2 {
 };
 
 std::map<PlDDraw*, Direct3D*>& Objects() {
-  static auto* m = new std::map<PlDDraw*, Direct3D*>;  // never destroyed, as Reg()
-  return *m;
+  static std::map<PlDDraw*, Direct3D*> m;
+  return m;
 }
 
 ULONG Direct3D::Release() {
