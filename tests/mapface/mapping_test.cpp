@@ -1,0 +1,256 @@
+// The conversions between a face's units and the editor's normalised mapping, for both
+// drivers, with the values worked out from the formulas by hand.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "ddraw/ovglobal.h"
+#include "engine/ov_material.h"
+#include "engine/ov_texture.h"
+#include "tools/mapface/mapface.h"
+
+namespace {
+
+// Materials 0.. with one texture each of the given sizes (0 x 0: a material without one).
+class Mapping : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(OV_AllocMaterials(512), 0);
+    OV_Textures = static_cast<OV_Texture*>(std::calloc(256, sizeof(OV_Texture)));
+    OV_MaxTextures = 256;
+    faceptr = &face;
+  }
+  // Material m with a texture of w x h (none for 0 x 0) and the shade count.
+  void Material(int m, int w, int h, int shades) {
+    OV_Materials[m].shades = shades;
+    OV_Materials[m].texture = 0;
+    if (w == 0 && h == 0) {
+      OV_Materials[m].texture = 200;  // a free slot of the table
+      return;
+    }
+    OV_Materials[m].texture = m + 1;
+    OV_Texture& t = OV_Textures[m + 1];
+    t.name = strdup("T.PCX");
+    t.width = w;
+    t.height = h;
+  }
+  void Software() { OV_FloatTexCoords = 0; }
+  void Direct3D() {
+    OV_FloatTexCoords = 1;
+    OV_TexCoordMax = 0.99f;
+  }
+  // The face uses material m; all three corners have the same u, v and shade.
+  void FixedFace(int m, int32_t u, int32_t v, int32_t shade) {
+    face.material = face.backMaterial = static_cast<uint16_t>(m);
+    for (int i = 0; i < 3; ++i) face.u[i].setFixed(u), face.v[i].setFixed(v), face.shade[i].setFixed(shade);
+  }
+  void RealFace(int m, float u, float v, float shade) {
+    face.material = face.backMaterial = static_cast<uint16_t>(m);
+    for (int i = 0; i < 3; ++i) face.u[i].setReal(u), face.v[i].setReal(v), face.shade[i].setReal(shade);
+  }
+  OV_Face face{};
+};
+
+TEST_F(Mapping, SoftwareStoresTexelsAndShadeLevelsIn16Point16) {
+  Software();
+  Material(0, 256, 256, 32);
+  FixedFace(0, 0, 0, 0);
+  selectface();
+  EXPECT_EQ(shadescale, 32.0f);
+  EXPECT_EQ(texwidth, 256.0f);
+  editu[0] = 0.5f, editu[1] = 1.0f, editu[2] = 0.25f;
+  editv[0] = 1.0f, editv[1] = 0.5f, editv[2] = 0.0f;
+  editshade[0] = 0.5f, editshade[1] = 1.0f, editshade[2] = 0.0f;
+  storemapping();
+  EXPECT_EQ(face.u[0].fixed(), 8388608);   // 128.0 texels
+  EXPECT_EQ(face.u[1].fixed(), 16777216);  // 256.0 texels
+  EXPECT_EQ(face.u[2].fixed(), 4194304);
+  EXPECT_EQ(face.v[0].fixed(), 16777216);
+  EXPECT_EQ(face.v[1].fixed(), 8388608);
+  EXPECT_EQ(face.shade[0].fixed(), 1048576);  // shade level 16.0 of 32
+  EXPECT_EQ(face.shade[1].fixed(), 2097152);
+  // Read back as they were stored.
+  EXPECT_EQ(editu[0], 0.5f);
+  EXPECT_EQ(editshade[0], 0.5f);
+}
+
+TEST_F(Mapping, MaterialChangeKeepsTheRelativeMapping) {
+  Software();
+  Material(0, 64, 64, 32);
+  Material(1, 256, 128, 16);
+  FixedFace(0, 32 << 16, 16 << 16, 8 << 16);  // 32.0, 16.0 texels; shade 8 of 32
+  selectface();
+  EXPECT_EQ(editu[0], 0.5f);
+  EXPECT_EQ(editv[0], 0.25f);
+  EXPECT_EQ(editshade[0], 0.25f);
+  curmaterial = 1;
+  storemapping();
+  EXPECT_EQ(face.u[0].fixed(), 128 << 16);
+  EXPECT_EQ(face.v[0].fixed(), 32 << 16);
+  EXPECT_EQ(face.shade[0].fixed(), 4 << 16);  // a quarter of 16 shades
+  EXPECT_EQ(materialptr, &OV_Materials[1]);
+}
+
+TEST_F(Mapping, ReadClampsCoordinatesButNotShades) {
+  Software();
+  Material(0, 64, 32, 32);
+  FixedFace(0, 0, 0, 0);
+  face.u[0].setFixed(-65536);     // left of the texture
+  face.u[1].setFixed(100 << 16);  // beyond its right edge
+  face.v[2].setFixed(40 << 16);   // below its bottom edge
+  face.shade[0].setFixed(48 << 16);
+  face.shade[1].setFixed(-(8 << 16));
+  selectface();
+  EXPECT_EQ(editu[0], 0.0f);
+  EXPECT_EQ(editu[1], 1.0f);
+  EXPECT_EQ(editv[2], 1.0f);
+  EXPECT_EQ(editshade[0], 1.5f);
+  EXPECT_EQ(editshade[1], -0.25f);
+  // Written back, the coordinates are the clamped ones.
+  storemapping();
+  EXPECT_EQ(face.u[0].fixed(), 0);
+  EXPECT_EQ(face.u[1].fixed(), 64 << 16);
+  EXPECT_EQ(face.v[2].fixed(), 32 << 16);
+  EXPECT_EQ(face.shade[0].fixed(), 48 << 16);
+}
+
+TEST_F(Mapping, SoftwareStoreTruncatesTowardZero) {
+  Software();
+  Material(0, 100, 100, 3);
+  FixedFace(0, 0, 0, 0);
+  selectface();
+  editu[0] = 1.0f / 3.0f;
+  editshade[0] = 1.0f / 3.0f;
+  storemapping();
+  EXPECT_EQ(face.u[0].fixed(), static_cast<int32_t>(static_cast<double>(1.0f / 3.0f) * 100.0 * 65536.0));
+  EXPECT_EQ(face.shade[0].fixed(), static_cast<int32_t>(static_cast<double>(1.0f / 3.0f) * 3.0 * 65536.0));
+}
+
+// A material without a texture or without shades has no factor: the face keeps its values
+// and the editor shows 0, never infinity or NaN.
+TEST_F(Mapping, MissingFactorsLeaveTheFaceAlone) {
+  for (bool d3d : {false, true}) {
+    SCOPED_TRACE(d3d ? "Direct3D" : "software");
+    if (d3d)
+      Direct3D();
+    else
+      Software();
+    Material(0, 0, 0, 0);
+    Material(1, 64, 0, 0);  // a texture without an image
+    for (int m : {0, 1}) {
+      if (d3d)
+        RealFace(m, 12.5f, 200.0f, 0.75f);
+      else
+        FixedFace(m, 12345, -678, 9999);
+      const OV_Face before = face;
+      selectface();
+      if (d3d) {
+        EXPECT_GT(umax, 0.0f);
+        EXPECT_GT(vmax, 0.0f);
+      }
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(editv[i], 0.0f);
+        if (m == 0) {
+          EXPECT_EQ(editu[i], 0.0f);
+        }
+        if (!d3d) {
+          EXPECT_EQ(editshade[i], 0.0f);
+        }
+      }
+      editu[0] = editv[0] = 0.5f;
+      storemapping();
+      dragcorner(1, 500, 300);
+      if (m == 0) {
+        EXPECT_EQ(face.u[0].bits, before.u[0].bits);
+        EXPECT_EQ(face.u[1].bits, before.u[1].bits);
+      }
+      EXPECT_EQ(face.v[0].bits, before.v[0].bits);
+      EXPECT_EQ(face.v[1].bits, before.v[1].bits);
+      if (!d3d) {
+        EXPECT_EQ(face.shade[0].bits, before.shade[0].bits);
+      }
+    }
+  }
+}
+
+struct Aspect {
+  int w, h;
+  float umax, vmax;
+};
+
+// Every quotient has a row: the largest power of two not above it, at most 8.
+TEST_F(Mapping, Direct3DLimitsFollowTheAspectRatio) {
+  Direct3D();
+  const float k = 0.99f;
+  const Aspect cases[] = {
+      {256, 256, k, k},          {128, 96, k, k},           {256, 128, k, 0.5f * k},   {64, 256, 0.25f * k, k},
+      {512, 64, k, 0.125f * k},  {192, 64, k, 0.5f * k},    {320, 64, k, 0.25f * k},   {448, 64, k, 0.25f * k},
+      {1024, 8, k, 0.125f * k},  {64, 192, 0.5f * k, k},    {64, 384, 0.25f * k, k},   {8, 1024, 0.125f * k, k},
+      {16, 144, 0.125f * k, k},  {0, 0, k, k},
+  };
+  for (const Aspect& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    texwidth = static_cast<float>(c.w);
+    texheight = static_cast<float>(c.h);
+    calcuvscale();
+    EXPECT_FLOAT_EQ(umax, c.umax);
+    EXPECT_FLOAT_EQ(vmax, c.vmax);
+  }
+  texwidth = 64, texheight = 256;
+  calcuvscale();
+  EXPECT_FLOAT_EQ(umax, 0.2475f);
+  EXPECT_FLOAT_EQ(vmax, 0.99f);
+}
+
+TEST_F(Mapping, SoftwareLeavesTheLimitsAlone) {
+  Software();
+  umax = vmax = -7.0f;
+  texwidth = 64, texheight = 256;
+  calcuvscale();
+  EXPECT_EQ(umax, -7.0f);
+}
+
+TEST_F(Mapping, Direct3DStoresFloatsScaledByTheLimits) {
+  Direct3D();
+  Material(0, 64, 256, 32);
+  RealFace(0, 0.2475f, 0.495f, 0.5f);
+  selectface();
+  EXPECT_EQ(shadescale, 1.0f);
+  EXPECT_FLOAT_EQ(editu[0], 1.0f);
+  EXPECT_FLOAT_EQ(editv[0], 0.5f);
+  EXPECT_EQ(editshade[0], 0.5f);
+  editu[1] = 0.5f;
+  editshade[1] = 0.25f;
+  storemapping();
+  EXPECT_EQ(face.u[1].real(), 0.5f * umax);
+  EXPECT_EQ(face.shade[1].real(), 0.25f);
+  // Beyond the limit reads as the edge.
+  face.v[2].setReal(0.995f);
+  readmapping();
+  EXPECT_EQ(editv[2], 1.0f);
+}
+
+// The preview drag's formulas: x 416..636 (multiples of 4) and y 157..357.
+TEST_F(Mapping, DragWritesTheCornerInDriverUnits) {
+  Software();
+  Material(0, 64, 32, 32);
+  FixedFace(0, 0, 0, 7 << 16);
+  selectface();
+  dragcorner(2, 416, 357);
+  EXPECT_EQ(face.u[2].fixed(), static_cast<int32_t>(1 * (1.0 / 222.0) * 64 * 65536.0));
+  EXPECT_EQ(face.v[2].fixed(), static_cast<int32_t>(201 * (1.0 / 202.0) * 32 * 65536.0));
+  EXPECT_EQ(face.u[0].fixed(), 0);
+  EXPECT_EQ(face.shade[2].fixed(), 7 << 16);
+
+  Direct3D();
+  Material(1, 128, 64, 32);
+  RealFace(1, 0, 0, 0.5f);
+  selectface();
+  dragcorner(0, 636, 157);
+  EXPECT_EQ(face.u[0].real(), 221.0f * (1.0f / 222.0f) * 0.99f);
+  EXPECT_EQ(face.v[0].real(), 1.0f * (1.0f / 202.0f) * (0.5f * 0.99f));
+  EXPECT_EQ(face.shade[0].real(), 0.5f);
+}
+
+}  // namespace

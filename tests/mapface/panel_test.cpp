@@ -1,0 +1,209 @@
+// The panel's controls, one pass at a time: the editor started through WinMain on the
+// headless back end and left at once with Escape; its screen, model and state stay, and
+// each test puts the mouse on a control and runs one pass of the hit tests.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ddraw/ovhrdwre.h"
+#include "engine/ov_material.h"
+#include "engine/ov_texture.h"
+#include "gui/gui.h"
+#include "jix95/jix.h"
+#include "platform/ddraw.h"
+#include "engine/ov_ovm_reader.h"
+#include "platform/dinput.h"
+#include "platform/headless.h"
+#include "platform/win32.h"
+#include "shell/ov_input.h"
+#include "shell/ov_shell.h"
+#include "support/test_util.h"
+#include "textured_model.h"
+#include "tools/mapface/mapface.h"
+
+namespace {
+
+class Panel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(PL_SelectBackend("headless") || std::string(PL_BackendName()) == "headless");
+    mapfacetest::WriteTexturedModel(dir_.path(), "BLOCKS.OVM");
+    testutil::ScopedChdir cd(dir_.path());
+    std::string error;
+    ASSERT_TRUE(PL_ScriptLoad("answer no\nwait 3\nkey ESCAPE\n", &error)) << error;
+    const std::string program = std::string(ORVANE_BIN_DIR) + "/mapface";
+    const char* argv[] = {program.c_str(), "BLOCKS.OVM"};
+    PL_SetCommandLine(2, argv);
+    WinMain(nullptr, nullptr, GetCommandLineA(), 0);
+    ASSERT_NE(editmodel, nullptr);
+    OV_KeyState[DIK_ESCAPE] = 0;
+  }
+  // One pass with the mouse at (x, y) and the buttons held (1 left, 2 right).
+  int32_t Pass(int x, int y, int buttons = 1) {
+    OV_MouseX = static_cast<int16_t>(x);
+    OV_MouseY = static_cast<int16_t>(y);
+    OV_MouseButtons = static_cast<int16_t>(buttons);
+    int32_t quit = 0;
+    const int32_t acted = editpass(&quit);
+    EXPECT_EQ(quit, 0);
+    OV_MouseButtons = 0;
+    return acted;
+  }
+  int32_t Minus(int rowY, int buttons = 1) { return Pass(470, rowY, buttons); }
+  int32_t Plus(int rowY, int buttons = 1) { return Pass(582, rowY, buttons); }
+  static constexpr int kSegment = 46, kFace = 68, kVertex = 92, kMaterial = 114, kShade = 136;
+
+  testutil::TempDir dir_;
+};
+
+TEST_F(Panel, StartsOnTheFirstFaceWithItsMappingClamped) {
+  EXPECT_EQ(cursegment, 0);
+  EXPECT_EQ(curface, 0);
+  EXPECT_EQ(faceptr, &editmodel->segments[0].faces[0]);
+  EXPECT_EQ(curmaterial, 0);
+  EXPECT_EQ(editshade[0], 0.5f);
+  EXPECT_EQ(editu[1], 1.0f);
+  EXPECT_EQ(mousemode, 0);
+}
+
+// The display palette: the GUI's six colours, then the palette the model's textures brought.
+TEST_F(Panel, PaletteKeepsTheGuiColoursAndTakesTheTextures) {
+  uint8_t shown[768];
+  jgetpalette(0, 255, shown);
+  for (int i = 0; i < 18; ++i) EXPECT_EQ(shown[i], gui_palette[i]) << i;
+  for (int i = 18; i < 768; ++i) EXPECT_EQ(shown[i], OV_Palette[i]) << i;
+  EXPECT_NE(std::memcmp(OV_Palette + 18, gui_palette + 18, 750), 0);
+}
+
+TEST_F(Panel, SegmentRowSkipsFacelessSegmentsAndKeepsTheFaceInRange) {
+  // "-" at segment 0 changes nothing, and the rows below are still tested in that pass.
+  EXPECT_EQ(Minus(kSegment), 0);
+  EXPECT_EQ(cursegment, 0);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Plus(kFace, 2), 1);
+  EXPECT_EQ(curface, 10);
+  // Segment 1 has no faces: "+" goes on to the roof, whose last face is 3.
+  EXPECT_EQ(Plus(kSegment), 1);
+  EXPECT_EQ(cursegment, 2);
+  EXPECT_EQ(curface, 3);
+  EXPECT_EQ(faceptr, &editmodel->segments[2].faces[3]);
+  EXPECT_EQ(curmaterial, 1) << "the roof's material is read";
+  EXPECT_EQ(Plus(kSegment), 1);
+  EXPECT_EQ(cursegment, 3);
+  EXPECT_EQ(curface, 1);
+  EXPECT_EQ(Plus(kSegment), 0) << "the last segment";
+  EXPECT_EQ(Plus(kFace), 0) << "the last face";
+  // Back to a segment with more faces: the face number stays.
+  EXPECT_EQ(Minus(kSegment), 1);
+  EXPECT_EQ(cursegment, 2);
+  EXPECT_EQ(curface, 1);
+  EXPECT_EQ(Minus(kSegment), 1);
+  EXPECT_EQ(cursegment, 0);
+  EXPECT_EQ(curface, 1);
+  EXPECT_EQ(Minus(kFace), 1);
+  EXPECT_EQ(Minus(kFace), 0);
+  EXPECT_EQ(curface, 0);
+}
+
+TEST_F(Panel, MaterialWrapsBothWaysAndTheBackMaterialFollows) {
+  ASSERT_EQ(OV_ModelMaterialCount, 2);
+  EXPECT_EQ(Minus(kMaterial), 1);
+  EXPECT_EQ(curmaterial, 1);
+  EXPECT_EQ(faceptr->material, 1);
+  EXPECT_EQ(faceptr->backMaterial, 1);
+  EXPECT_EQ(texwidth, 128.0f);
+  EXPECT_EQ(faceptr->u[1].fixed(), 128 << 16) << "the texture's right edge in the new size";
+  EXPECT_EQ(Plus(kMaterial), 1);
+  EXPECT_EQ(curmaterial, 0);
+  EXPECT_EQ(faceptr->backMaterial, 0);
+  EXPECT_EQ(faceptr->u[1].fixed(), 64 << 16);
+}
+
+TEST_F(Panel, ModelWithoutMaterialsLeavesTheMaterialRowIdle) {
+  OV_ModelMaterialCount = 0;
+  EXPECT_EQ(Plus(kMaterial), 0);
+  EXPECT_EQ(Minus(kMaterial), 0);
+  EXPECT_EQ(curmaterial, 0);
+}
+
+TEST_F(Panel, ShadeStepsAreClampedToTheRange) {
+  // 32 shades: 0.995 is not a stored level, so the editor value is set directly.
+  editshade[0] = 0.995f;
+  EXPECT_EQ(Plus(kShade), 1);
+  EXPECT_EQ(editshade[0], 1.0f);
+  EXPECT_EQ(faceptr->shade[0].fixed(), 32 << 16);
+  EXPECT_EQ(Plus(kShade), 0) << "already at 1";
+  editshade[0] = 0.004f;
+  EXPECT_EQ(Minus(kShade), 1);
+  EXPECT_EQ(editshade[0], 0.0f);
+  EXPECT_EQ(faceptr->shade[0].fixed(), 0);
+  EXPECT_EQ(Minus(kShade), 0);
+  // Only the selected corner's shade moves.
+  EXPECT_EQ(faceptr->shade[1].fixed(), 16 << 16);
+}
+
+TEST_F(Panel, VertexRowAndRightClickInThePreviewCycleTheCorner) {
+  EXPECT_EQ(Minus(kVertex), 1);
+  EXPECT_EQ(curvertex, 2);
+  EXPECT_EQ(Plus(kVertex), 1);
+  EXPECT_EQ(curvertex, 0);
+  const int expected[] = {1, 2, 0, 1};
+  for (int e : expected) {
+    EXPECT_EQ(Pass(500, 250, 2), 1);
+    EXPECT_EQ(curvertex, e);
+  }
+}
+
+TEST_F(Panel, SpaceAndZSwitchTheMouseModeFromAnywhere) {
+  OV_KeyState[DIK_Z] = 0x80;
+  EXPECT_EQ(Pass(630, 470, 0), 1);
+  EXPECT_EQ(mousemode, 1);
+  EXPECT_EQ(Pass(630, 470, 0), 0) << "the active mode's key does nothing";
+  OV_KeyState[DIK_Z] = 0;
+  OV_KeyState[DIK_SPACE] = 0x80;
+  EXPECT_EQ(Pass(630, 470, 0), 1);
+  EXPECT_EQ(mousemode, 0);
+  OV_KeyState[DIK_SPACE] = 0;
+  EXPECT_EQ(Pass(520, 388), 1);  // "Camera"
+  EXPECT_EQ(mousemode, 1);
+  EXPECT_EQ(Pass(520, 368), 1);  // "Rot Object"
+  EXPECT_EQ(mousemode, 0);
+  EXPECT_EQ(Pass(630, 470, 0), 0) << "nothing under the mouse: an idle pass";
+}
+
+// Pixels of colour index `colour` inside the 3D view on the displayed page.
+int ViewPixels(uint8_t colour) {
+  DDSURFACEDESC d{};
+  d.dwSize = sizeof d;
+  if (OV_PrimarySurface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK) return -1;
+  int n = 0;
+  for (int y = 0; y <= 355; ++y)
+    for (int x = 0; x <= 409; ++x) n += static_cast<const uint8_t*>(d.lpSurface)[y * d.lPitch + x] == colour;
+  OV_PrimarySurface->Unlock(nullptr);
+  return n;
+}
+
+// The outline is drawn from this frame's transformed corners only: once the current face's
+// segment is culled (the camera moved past the model), no outline is left from before.
+TEST_F(Panel, OutlineOnlyForAFaceTransformedThisFrame) {
+  const uint8_t white = static_cast<uint8_t>(gui_color_highlight);
+  drawview();
+  EXPECT_GT(ViewPixels(white), 100) << "the first face's outline";
+  camdistance = 100.0f;  // the whole model behind the camera
+  drawview();
+  EXPECT_EQ(segmentptr->flags & OV_SEG_VISIBLE, 0u);
+  EXPECT_EQ(ViewPixels(white), 0);
+}
+
+TEST_F(Panel, RestoredScreenShowsRotObjectAgain) {
+  OV_KeyState[DIK_Z] = 0x80;
+  Pass(630, 470, 0);
+  OV_KeyState[DIK_Z] = 0;
+  ASSERT_EQ(mousemode, 1);
+  OV_SurfacesLost = 1;
+  restorescreen();
+  EXPECT_EQ(OV_SurfacesLost, 0);
+  EXPECT_EQ(mousemode, 0);
+}
+
+}  // namespace

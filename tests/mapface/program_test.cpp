@@ -1,0 +1,354 @@
+// MAPFACE run as a person runs it: the program started through WinMain on the headless back
+// end, in a folder holding a small textured model, driven by an input script; the saved
+// file read back and compared with what the formulas say the edits give, and screenshots
+// compared with reviewed golden images.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ddraw/ovglobal.h"
+#include "ddraw/ovhrdwre.h"
+#include "engine/ov_material.h"
+#include "engine/ov_ovm_reader.h"
+#include "jix95/jix.h"
+#include "platform/png.h"
+#include "script_builder.h"
+#include "shell/ov_archive.h"
+#include "shell/ov_shell.h"
+#include "support/test_util.h"
+#include "textured_model.h"
+
+namespace {
+
+using mapfacetest::Script;
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+// Runs the editor in `dir` on the model `model` with the script; standard input is not a
+// terminal and the back end is forced, so unscripted boxes take their safe answer.
+Outcome Mapface(const std::string& dir, const std::string& model, const std::string& script) {
+  testutil::WriteText(dir + "/script.txt", script);
+  const std::string cmd = "cd '" + dir + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT=script.txt '" +
+                          ORVANE_BIN_DIR + "/mapface' '" + model + "' </dev/null >stdout.txt 2>stderr.txt";
+  const int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(dir + "/stdout.txt"),
+          testutil::ReadText(dir + "/stderr.txt")};
+}
+
+// Widths of the GUI font, for placing the mouse on a message box's buttons.
+int TextWidth(const char* text) {
+  static uint8_t* font = [] {
+    testutil::ScopedChdir cd(ORVANE_BIN_DIR);
+    OV_SetArchive("guidata.ovb");
+    uint8_t* f = jloadfont("guifont.jfn");
+    OV_SetArchive(nullptr);
+    return f;
+  }();
+  return jtextwidth(text, font);
+}
+
+// The GUI box's left and right edge for its lines.
+struct Box {
+  int x1, x2;
+  int yesX() const { return x1 + 40; }
+  int noX() const { return x2 - 40; }
+};
+Box MessageBoxFor(const char* line1, const char* line2 = nullptr) {
+  int widest = std::max(100, TextWidth(line1));
+  if (line2) widest = std::max(widest, TextWidth(line2));
+  const int half = (widest + 20) / 2;
+  return {320 - half, 320 + half};
+}
+
+const char kQuitQuestion[] = "Are you sure you want to quit?";
+const char kSaveQuestion[] = "Are you sure you want to save your changes?";
+const char kSaveNote[] = "(Data may be lost)";
+
+// Clicks a box's button, holding it for `hold` further polls: the box confines the mouse
+// and waits for the release of the click that opened it first.
+Script& Answer(Script& s, const Box& box, bool yes, int hold = 0) {
+  s.confine(box.x1, 150, box.x2, 250);
+  return s.moveTo(yes ? box.yesX() : box.noX(), 225).press().wait(hold).release();
+}
+
+Script& Save(Script& s, bool yes) {
+  s.moveTo(524, 420).press().release();
+  return Answer(s, MessageBoxFor(kSaveQuestion, kSaveNote), yes);
+}
+
+Script& Quit(Script& s, bool yes = true, int hold = 0) {
+  s.moveTo(524, 460).press().release();
+  return Answer(s, MessageBoxFor(kQuitQuestion), yes, hold);
+}
+
+// Material "+" (a 20-tick delay follows).
+Script& NextMaterial(Script& s) { return s.click(582, 114, "L", 40); }
+
+struct Folder {
+  testutil::TempDir dir;
+  std::string model = "BLOCKS.OVM";
+  // The model is written under a short name and renamed: the writer needs room for its
+  // temporary name beside it.
+  explicit Folder(const std::string& name = "BLOCKS.OVM") : model(name) {
+    mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
+    if (name != "BLOCKS.OVM") std::filesystem::rename(dir.file("BLOCKS.OVM"), dir.file(name));
+  }
+  std::string path() const { return dir.path(); }
+  std::vector<uint8_t> bytes() const { return testutil::ReadFile(dir.file(model)); }
+};
+
+// The screenshot `actual` against the reviewed golden image: exact under the software
+// driver, within `tolerance` per channel under Direct3D. A mismatch keeps the actual image
+// beside the golden one; ORVANE_UPDATE_GOLDEN=1 makes it the golden image.
+// `crop` (x1, y1, x2, y2 inclusive) compares only that part of the screen.
+struct Rect {
+  int x1, y1, x2, y2;
+};
+::testing::AssertionResult MatchesGolden(const std::string& actual, const std::string& name, int tolerance = 0,
+                                         const Rect* crop = nullptr) {
+  const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/mapface/" + name;
+  int w = 0, h = 0, gw = 0, gh = 0;
+  std::vector<uint8_t> a, g;
+  if (!PL_ReadPNG(actual.c_str(), w, h, a)) return ::testing::AssertionFailure() << "no screenshot " << actual;
+  if (crop) {
+    std::vector<uint8_t> part;
+    for (int y = crop->y1; y <= crop->y2; ++y)
+      part.insert(part.end(), a.begin() + (y * w + crop->x1) * 3, a.begin() + (y * w + crop->x2 + 1) * 3);
+    a = part;
+    w = crop->x2 - crop->x1 + 1;
+    h = crop->y2 - crop->y1 + 1;
+  }
+  const std::string kept = golden.substr(0, golden.size() - 4) + ".actual.png";
+  if (std::getenv("ORVANE_UPDATE_GOLDEN")) {
+    PL_WritePNG(golden.c_str(), w, h, a);
+    return ::testing::AssertionSuccess();
+  }
+  if (!PL_ReadPNG(golden.c_str(), gw, gh, g) || gw != w || gh != h) {
+    PL_WritePNG(kept.c_str(), w, h, a);
+    return ::testing::AssertionFailure() << "no golden image of " << w << "x" << h << ": " << golden
+                                         << "; actual kept as " << kept;
+  }
+  int differing = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::abs(a[i] - g[i]) > tolerance) ++differing;
+  if (differing == 0) return ::testing::AssertionSuccess();
+  PL_WritePNG(kept.c_str(), w, h, a);
+  return ::testing::AssertionFailure() << differing << " channel values differ from " << golden << "; actual kept as "
+                                       << kept;
+}
+
+// The face formulas of the mapping, software units: a face value as the editor reads it,
+// and an editor value as it is stored.
+float ReadSoft(int32_t value, float size) { return std::clamp(value * (1.0f / 65536.0f) * (1.0f / size), 0.0f, 1.0f); }
+float ReadShade(int32_t value, float shades) { return value * (1.0f / shades) * (1.0f / 65536.0f); }
+int32_t StoreSoft(float edit, float size) { return static_cast<int32_t>(static_cast<double>(edit) * size * 65536.0); }
+// The preview drag at x or y: 222 x 202 pixels from (415, 156) span the texture.
+int32_t DragU(int mx, float width) { return static_cast<int32_t>((mx - 415) * (1.0 / 222.0) * width * 65536.0); }
+int32_t DragV(int my, float height) { return static_cast<int32_t>((my - 156) * (1.0 / 202.0) * height * 65536.0); }
+
+OV_Model* ReadBack(const std::string& file) {
+  OV_Model* m = OV_LoadOVM(file.c_str(), 0);
+  EXPECT_NE(m, nullptr) << file;
+  return m;
+}
+
+// Start, corner 0 dragged in the preview, the material changed to the next one, the corner's
+// shade raised five times, the model turned, saved with "Yes", quit with "Yes".
+std::string EditingSession(bool direct3d) {
+  Script s;
+  s.line(direct3d ? "answer yes" : "answer no");
+  s.moveTo(400, 440).screenshot("start.png");
+  s.moveTo(500, 250).press().moveTo(540, 260, "L").moveTo(560, 300, "L").release();
+  NextMaterial(s);
+  s.moveTo(582, 136).press().wait(4).release().wait(2);  // shade "+", five passes
+  s.moveTo(100, 100).press().at(204, 178);               // the view drag centres the mouse
+  s.moveTo(212, 178, "L").at(204, 178).moveTo(212, 178, "L").at(204, 178).moveTo(204, 190, "L").at(204, 178);
+  s.release();
+  s.moveTo(400, 440).screenshot("edited.png");
+  Save(s, true);
+  Quit(s);
+  return s.text();
+}
+
+TEST(Program, EditsAndSavesTheModel) {
+  Folder f;
+  const Outcome r = Mapface(f.path(), f.model, EditingSession(false));
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+
+  mapfacetest::SetUpReadBack();
+  OV_Model* m = ReadBack(f.dir.file(f.model));
+  ASSERT_NE(m, nullptr);
+  const OV_Face& face = m->segments[0].faces[0];
+  EXPECT_STREQ(OV_Materials[face.material].name, "WIDE");
+  EXPECT_STREQ(OV_Materials[face.backMaterial].name, "WIDE");
+
+  // Corner 0 as the drag left it on the 64 x 64 texture, then every corner re-expressed in
+  // the 128 x 64 texture of the new material and its 16 shades.
+  const float c = mapfacetest::kCheckerSize, ww = mapfacetest::kWideWidth, wh = mapfacetest::kWideHeight;
+  const int32_t u[3] = {DragU(560, c), 64 << 16, 64 << 16};
+  const int32_t v[3] = {DragV(300, c), 0, 64 << 16};
+  float shade = ReadShade(16 << 16, mapfacetest::kCheckerShades);
+  int32_t shadeFixed = StoreSoft(shade, mapfacetest::kWideShades);
+  for (int i = 0; i < 5; ++i) {
+    shade = std::min(1.0f, ReadShade(shadeFixed, mapfacetest::kWideShades) + 0.01f);
+    shadeFixed = StoreSoft(shade, mapfacetest::kWideShades);
+  }
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(face.u[i].fixed(), StoreSoft(ReadSoft(u[i], c), ww));
+    EXPECT_EQ(face.v[i].fixed(), StoreSoft(ReadSoft(v[i], c), wh));
+    EXPECT_EQ(face.shade[i].fixed(), i == 0 ? shadeFixed : 8 << 16);
+  }
+  EXPECT_EQ(face.u[0].fixed(), 5479044) << "145/222 of 128 texels (83.6), truncated";
+  // Nothing else changed.
+  const OV_Face& next = m->segments[0].faces[1];
+  EXPECT_STREQ(OV_Materials[next.material].name, "CHECKER");
+  EXPECT_EQ(next.u[1].fixed(), 64 << 16);
+  EXPECT_EQ(next.shade[0].fixed(), 16 << 16);
+
+  EXPECT_TRUE(MatchesGolden(f.dir.file("start.png"), "start.png"));
+  EXPECT_TRUE(MatchesGolden(f.dir.file("edited.png"), "edited.png"));
+}
+
+// Whether "Use Direct3D Hardware?" answered Yes gets the Direct3D driver on this machine,
+// asked in a child process (the engine start-up it needs cannot be undone).
+bool Direct3DAvailable() {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    OV_CreateMainWindow(nullptr);
+    OV_RendererMode = 6;
+    OV_HardwareMode = 1;
+    OV_Init(16);
+    _exit(OV_DetectD3D() == 6 ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The same session under the Direct3D driver: the face holds floats scaled by the texture's
+// limits (0.99 for the square texture; 0.99 and 0.495 for the 2:1 one).
+TEST(Program, EditsAndSavesTheModelUnderDirect3D) {
+  if (!Direct3DAvailable())
+    GTEST_SKIP() << "no Direct3D driver in this build: the start question's Yes runs the software driver";
+  Folder f;
+  const Outcome r = Mapface(f.path(), f.model, EditingSession(true));
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+
+  mapfacetest::SetUpReadBack(true);
+  OV_Model* m = ReadBack(f.dir.file(f.model));
+  ASSERT_NE(m, nullptr);
+  const OV_Face& face = m->segments[0].faces[0];
+  EXPECT_STREQ(OV_Materials[face.material].name, "WIDE");
+  const float k = 0.99f, wideV = 0.5f * 0.99f;
+  const float u[3] = {145.0f * (1.0f / 222.0f) * k, k, k};
+  const float v[3] = {144.0f * (1.0f / 202.0f) * k, 0.0f, k};
+  float shade = 0.5f;
+  for (int i = 0; i < 5; ++i) shade = std::min(1.0f, shade + 0.01f);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(face.u[i].real(), std::clamp(u[i] * (1.0f / k), 0.0f, 1.0f) * k, 1e-6);
+    EXPECT_NEAR(face.v[i].real(), std::clamp(v[i] * (1.0f / k), 0.0f, 1.0f) * wideV, 1e-6);
+    EXPECT_NEAR(face.shade[i].real(), i == 0 ? shade : 0.5f, 1e-6);
+  }
+  EXPECT_TRUE(MatchesGolden(f.dir.file("start.png"), "start_d3d.png", 8));
+  EXPECT_TRUE(MatchesGolden(f.dir.file("edited.png"), "edited_d3d.png", 8));
+}
+
+// "No" to the save question, and a window closed from outside, keep the file as it was.
+TEST(Program, EditsNotSavedLeaveTheFileAlone) {
+  const bool direct3d = Direct3DAvailable();
+  for (int run = 0; run < (direct3d ? 4 : 2); ++run) {
+    const bool close = run % 2 == 1;
+    SCOPED_TRACE(std::string(close ? "window closed" : "No to the save") + (run >= 2 ? ", Direct3D" : ""));
+    Folder f;
+    const std::vector<uint8_t> before = f.bytes();
+    Script s;
+    s.line(run >= 2 ? "answer yes" : "answer no");
+    NextMaterial(s);
+    if (close) {
+      s.line("close").wait(5);
+    } else {
+      Save(s, false);
+      s.line("key ESCAPE").wait(3);
+    }
+    const Outcome r = Mapface(f.path(), f.model, s.text());
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(f.bytes(), before);
+  }
+}
+
+// "No" at the quit question is answered inside the 3D view's area; the button held on after
+// it must not start a view drag (which would move the mouse to the view's centre, and the
+// material click after it would miss).
+TEST(Program, QuitAnsweredNoKeepsEditingWithoutAViewDrag) {
+  const Box box = MessageBoxFor(kQuitQuestion);
+  ASSERT_LE(box.noX(), 409) << "the case needs the No button over the 3D view";
+  Folder f;
+  Script s;
+  s.line("answer no");
+  Quit(s, false, 3);
+  NextMaterial(s);
+  Save(s, true);
+  s.line("key ESCAPE").wait(3);
+  const Outcome r = Mapface(f.path(), f.model, s.text());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  mapfacetest::SetUpReadBack();
+  OV_Model* m = ReadBack(f.dir.file(f.model));
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(OV_Materials[m->segments[0].faces[0].material].name, "WIDE");
+}
+
+// A save that cannot be written says so, and the old file stays. The model's name is long
+// enough that the writer's temporary name beside it exceeds the file-name limit.
+TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
+  Folder f(std::string(246, 'B') + ".OVM");
+  const std::vector<uint8_t> before = f.bytes();
+  ASSERT_FALSE(before.empty());
+  const char kFailed[] = "The file could not be written.", kKept[] = "(The old file is kept)";
+  Script s;
+  s.line("answer no");
+  NextMaterial(s);
+  Save(s, true);
+  const Box box = MessageBoxFor(kFailed, kKept);
+  s.confine(box.x1, 150, box.x2, 250).moveTo(box.x1 + 40, 180).screenshot("failed.png");
+  s.moveTo(box.yesX(), 225).press().release();
+  s.line("key ESCAPE").wait(3);
+  const Outcome r = Mapface(f.path(), f.model, s.text());
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(f.bytes(), before);
+  const Rect around{box.x1 - 1, 149, box.x2 + 1, 251};
+  EXPECT_TRUE(MatchesGolden(f.dir.file("failed.png"), "save_failed.png", 0, &around));
+}
+
+TEST(Program, RefusesAModelWithoutFacesAndAMissingName) {
+  testutil::TempDir dir;
+  mapfacetest::WriteFacelessModel(dir.path(), "EMPTY.OVM");
+  Outcome r = Mapface(dir.path(), "EMPTY.OVM", "answer no\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("The model has no faces to map."), std::string::npos) << r.err;
+  r = Mapface(dir.path(), "MISSING.OVM", "answer no\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("An error has occurred when loading the OVM file."), std::string::npos) << r.err;
+}
+
+TEST(Program, EscapeQuitsAtOnceAndLeavesTheFileAlone) {
+  Folder f;
+  const std::vector<uint8_t> before = f.bytes();
+  Script s;
+  s.line("answer no").wait(5).line("key ESCAPE").wait(5);
+  const Outcome r = Mapface(f.path(), f.model, s.text());
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("MAPFACE Utility    version 2.5", 0), 0u) << r.out;
+  EXPECT_EQ(f.bytes(), before);
+}
+
+}  // namespace

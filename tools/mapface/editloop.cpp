@@ -1,0 +1,285 @@
+// The edit loop: one input poll per pass, the screen's hit tests in a fixed order, the drags
+// of the preview and the 3D view, the panel rows, Save and Quit.
+#include "ddraw/ovglobal.h"
+#include "ddraw/ovhrdwre.h"
+#include "engine/ov_camera.h"
+#include "engine/ov_entity.h"
+#include "engine/ov_material.h"
+#include "engine/ov_ovm_reader.h"
+#include "engine/ov_ovm_writer.h"
+#include "gui/gui.h"
+#include "platform/ddraw.h"
+#include "platform/dinput.h"
+#include "platform/win32.h"
+#include "shell/ov_input.h"
+#include "shell/ov_paths.h"
+#include "shell/ov_shell.h"
+#include "shell/ov_timer.h"
+#include "tools/mapface/mapface.h"
+
+namespace {
+
+// The corner under the mouse follows it while a button is held; the mouse stays in the box.
+void previewdrag() {
+  OV_SetMouseLimits(416, 157, 636, 357);
+  GUI_CursorHideHook();
+  while (OV_MouseButtons != 0 && !OV_QuitRequested) {
+    OV_ProcessMessages();
+    dragcorner(curvertex, OV_MouseX, OV_MouseY);
+    drawpreview();
+    drawview();
+  }
+  OV_SetMouseLimits(0, 0, 637 - gui_cursor_width, 477 - gui_cursor_height);
+  GUI_CursorShowHook();
+}
+
+// Each poll measures the mouse's offset from the view's centre and puts it back there.
+void viewdrag() {
+  GUI_CursorHideHook();
+  OV_SetMousePosition(204, 178);
+  while (OV_MouseButtons != 0 && !OV_QuitRequested) {
+    OV_ProcessMessages();
+    const int32_t mx = OV_MouseX, my = OV_MouseY;
+    if (mousemode == 0) {
+      if (OV_MouseButtons == 1) {
+        rotstep[0] = static_cast<float>(178 - my);
+        rotstep[1] = static_cast<float>(204 - mx);
+      } else if (OV_MouseButtons == 2) {
+        rotstep[2] = static_cast<float>(204 - mx);
+      }
+      OV_RotateEntity(viewentity, rotstep[0], rotstep[1], rotstep[2]);
+    } else {
+      if (OV_MouseButtons == 1) {
+        viewcamera->position[0] += static_cast<float>((204 - mx) * 10);
+        viewcamera->position[1] -= static_cast<float>((178 - my) * 10);
+        viewcamera->target[0] = viewcamera->position[0];
+        viewcamera->target[1] = viewcamera->position[1];
+      } else if (OV_MouseButtons == 2) {
+        camdistance -= static_cast<float>(178 - my) * zoomstep;
+      }
+    }
+    OV_SetMousePosition(204, 178);
+    drawview();
+  }
+  GUI_CursorShowHook();
+}
+
+// The panel rows. Each step returns true when it changed something.
+bool segmentminus() {
+  const int32_t s = facedsegment(cursegment - 1, -1);
+  if (s < 0) return false;
+  cursegment = s;
+  return true;
+}
+bool segmentplus() {
+  const int32_t s = facedsegment(cursegment + 1, 1);
+  if (s < 0) return false;
+  cursegment = s;
+  return true;
+}
+bool faceminus() {
+  if (curface <= 0) return false;
+  --curface;
+  return true;
+}
+bool faceplus() {
+  if (curface >= segmentptr->faceCount - 1) return false;
+  ++curface;
+  return true;
+}
+bool vertexminus() {
+  curvertex = curvertex == 0 ? 2 : curvertex - 1;
+  return true;
+}
+bool vertexplus() {
+  curvertex = curvertex == 2 ? 0 : curvertex + 1;
+  return true;
+}
+// A model without materials gives the row nothing to step through.
+bool materialminus() {
+  if (OV_ModelMaterialCount <= 0) return false;
+  curmaterial = curmaterial <= 0 ? OV_ModelMaterialCount - 1 : curmaterial - 1;
+  return true;
+}
+bool materialplus() {
+  if (OV_ModelMaterialCount <= 0) return false;
+  curmaterial = curmaterial >= OV_ModelMaterialCount - 1 ? 0 : curmaterial + 1;
+  return true;
+}
+bool shadestep(float step) {
+  float s = editshade[curvertex] + step;
+  if (s < 0.0f) s = 0.0f;
+  if (s > 1.0f) s = 1.0f;
+  if (s == editshade[curvertex]) return false;
+  editshade[curvertex] = s;
+  return true;
+}
+bool shademinus() { return shadestep(-0.01f); }
+bool shadeplus() { return shadestep(0.01f); }
+
+void aftersegment() {
+  setsegment(cursegment);
+  selectface();
+  drawpreview();
+  showvalues();
+  drawview();
+}
+void afterface() {
+  faceptr = &segmentptr->faces[curface];
+  selectface();
+  drawpreview();
+  showvalues();
+  drawview();
+}
+void aftervertex() {
+  drawpreview();
+  showvalues();
+  drawview();
+}
+void aftermaterial() {
+  faceptr->material = faceptr->backMaterial = static_cast<uint16_t>(curmaterial);
+  storemapping();
+  drawpreview();
+  showvalues();
+  drawview();
+}
+void aftershade() {
+  storemapping();
+  showvalues();
+  drawview();
+}
+
+// Segments and faces step every tick with the right button, every 10 ticks with the left.
+int32_t stepdelay() { return OV_MouseButtons == 2 ? 1 : 10; }
+int32_t delay10() { return 10; }
+int32_t delay20() { return 20; }
+int32_t nodelay() { return 0; }
+
+struct PanelRow {
+  int32_t y1, y2;
+  bool (*minus)();
+  bool (*plus)();
+  void (*after)();
+  int32_t (*delay)();
+};
+
+const PanelRow kPanelRows[5] = {
+    {40, 52, segmentminus, segmentplus, aftersegment, stepdelay},
+    {62, 74, faceminus, faceplus, afterface, stepdelay},
+    {86, 98, vertexminus, vertexplus, aftervertex, delay10},
+    {108, 120, materialminus, materialplus, aftermaterial, delay20},
+    {130, 142, shademinus, shadeplus, aftershade, nodelay},
+};
+
+// The first row button under a click that changes something does its action.
+bool panelrows() {
+  for (const PanelRow& r : kPanelRows) {
+    bool (*step)() = GUI_MouseClickIn(460, r.y1, 480, r.y2) ? r.minus
+                     : GUI_MouseClickIn(572, r.y1, 592, r.y2) ? r.plus
+                                                               : nullptr;
+    if (!step) continue;
+    GUI_CursorHideHook();
+    const bool changed = step();
+    if (changed) r.after();
+    GUI_CursorShowHook();
+    if (!changed) continue;
+    const int32_t ticks = r.delay();
+    if (ticks > 0) GUI_Delay(ticks);
+    return true;
+  }
+  return false;
+}
+
+void save() {
+  if (GUI_MessageBox("Are you sure you want to save your changes?", "(Data may be lost)", nullptr, "Yes", "No") ==
+      0) {
+    OV_SwitchToUserPath();
+    // The writer keeps the old file when it cannot write the new one.
+    if (!OV_SaveOVM(modelfile, editmodel, 0))
+      GUI_MessageBox("The file could not be written.", "(The old file is kept)", nullptr, "OK", "OK");
+  }
+  OV_WaitMouseRelease();
+}
+
+}  // namespace
+
+int32_t editpass(int32_t* quit) {
+  int32_t acted = 0;
+  if (GUI_MouseClickIn(460, 450, 592, 470)) {
+    *quit = GUI_MessageBox("Are you sure you want to quit?", nullptr, nullptr, "Yes", "No") == 0;
+    // The answer's click must not reach the tests below (a "No" lies over the 3D view).
+    OV_WaitMouseRelease();
+    acted = 1;
+  }
+  if ((GUI_MouseClickIn(480, 360, 572, 375) || OV_KeyState[DIK_SPACE]) && mousemode != 0) {
+    mousemode = 0;
+    showmode();
+    acted = 1;
+  } else if ((GUI_MouseClickIn(480, 380, 572, 395) || OV_KeyState[DIK_Z]) && mousemode != 1) {
+    mousemode = 1;
+    showmode();
+    acted = 1;
+  }
+  if (GUI_MouseClickIn(416, 157, 636, 357) && OV_MouseButtons == 1) {
+    previewdrag();
+    acted = 1;
+  } else if (GUI_MouseClickIn(416, 157, 636, 357) && OV_MouseButtons == 2) {
+    curvertex = curvertex == 2 ? 0 : curvertex + 1;
+    GUI_CursorHideHook();
+    drawpreview();
+    showvalues();
+    drawview();
+    GUI_CursorShowHook();
+    GUI_Delay(10);
+    acted = 1;
+  }
+  if (GUI_MouseClickIn(0, 0, 409, 355)) {
+    viewdrag();
+    acted = 1;
+  }
+  if (panelrows()) return 1;
+  if (GUI_MouseClickIn(460, 410, 592, 430)) {
+    save();
+    acted = 1;
+  }
+  return acted;
+}
+
+void editloop() {
+  // The cursor is off the pages while the view is drawn, or its saved background would be
+  // the old frame's and a later move would put that back.
+  GUI_CursorHideHook();
+  drawview();
+  GUI_CursorShowHook();
+  int32_t quit = 0;
+  int16_t lastX = OV_MouseX, lastY = OV_MouseY;
+  for (;;) {
+    if (OV_KeyState[DIK_ESCAPE]) break;
+    OV_ProcessMessages();
+    // A window closed from outside ends the editor without saving.
+    if (OV_QuitRequested) break;
+    if (OV_SurfacesLost) restorescreen();
+    GUI_CursorMoveHook();
+    const int32_t acted = editpass(&quit);
+    if (quit) break;
+    // Nothing to do: wait for input instead of polling again at once.
+    const bool moved = OV_MouseX != lastX || OV_MouseY != lastY;
+    lastX = OV_MouseX;
+    lastY = OV_MouseY;
+    if (!acted && !moved && OV_MouseButtons == 0) OV_IdleWait();  // at most one tick
+  }
+  GUI_CursorHideHook();
+}
+
+void restorescreen() {
+  if (OV_PrimarySurface->Restore() != DD_OK) return;
+  // drawscreen shows the cursor again with its mode outline: hide it once more for the rest.
+  GUI_CursorHideHook();
+  drawscreen();
+  GUI_CursorHideHook();
+  drawview();
+  drawpreview();
+  showvalues();
+  GUI_CursorShowHook();
+  OV_SurfacesLost = 0;
+}

@@ -1,0 +1,84 @@
+// MAPFACE's entry: the start question, the engine and GUI start-up, the model load, the
+// screen, the edit loop and the shutdown.
+#include <cstdio>
+#include <cstring>
+
+#include "ddraw/ovglobal.h"
+#include "ddraw/ovhrdwre.h"
+#include "ddraw/softdriver.h"
+#include "engine/ov_driver.h"
+#include "engine/ov_material.h"
+#include "engine/ov_ovm_reader.h"
+#include "engine/ov_shade.h"
+#include "gui/gui.h"
+#include "platform/win32.h"
+#include "shell/ov_archive.h"
+#include "shell/ov_input.h"
+#include "shell/ov_paths.h"
+#include "shell/ov_shell.h"
+#include "tools/mapface/mapface.h"
+
+namespace {
+
+const char kUsage[] = "MAPFACE Utility    version 2.5\n\nUsage: \nMAPFACE filename.OVM\n";
+
+}  // namespace
+
+void appmain(int argc, char** argv) {
+  OV_InitPaths(argv[0]);
+  if (argc < 2) OV_FatalError(kUsage, "MAPFACE");
+  // The save writes to this name: one that does not fit is refused rather than cut.
+  if (std::strlen(argv[1]) >= sizeof modelfile) OV_FatalError("The file name is too long.", "MAPFACE");
+  std::printf("MAPFACE Utility    version ");
+  std::printf("2.5");
+  std::printf("\n");
+  std::fflush(stdout);
+
+  if (MessageBoxA(nullptr, "Use Direct3D Hardware?", "Orvane Initialization", MB_YESNO) == IDYES) {
+    OV_RendererMode = 6;
+    OV_HardwareMode = 1;
+  } else {
+    OV_RendererMode = 2;
+    OV_HardwareMode = 0;
+  }
+  OV_Init(7500);
+  OV_SwitchToStartPath();
+  OV_SetArchive("guidata.ovb");
+  choosedriver_shared();
+  OV_AllocMaterials(512);
+  OV_AllocTables(32);
+  OVGFX_AllocTextures(256);
+  if (OV_RendererMode == 6)
+    GUI_InitHiColor();
+  else
+    GUI_Init();
+  firstpage = 0;
+  lastpage = OV_ScreenPages == 1 ? 0 : 1;
+  OV_SwitchToUserPath();
+  OV_SetArchive(nullptr);
+
+  OV_CopyTexturePalette = 1;
+  std::strcpy(modelfile, argv[1]);
+  editmodel = OV_LoadOVM(argv[1], 0);
+  if (!editmodel) OV_FatalError("An error has occurred when loading the OVM file.", "MAPFACE");
+  // Every segment may be without faces; then there is nothing to map.
+  if (facedsegment(0, 1) < 0) OV_FatalError("The model has no faces to map.", "MAPFACE");
+
+  GUI_StartTimer();
+  initeditor();
+  OV_InitKeyboard();
+  initheadlight();
+  drawscreen();
+  selectface();
+  storemapping();
+  showvalues();  // the panel was drawn before the first face was read
+  initview();
+  drawpreview();
+  GUI_CursorHideHook();
+  drawview();
+  GUI_CursorShowHook();
+  OV_SwitchToUserPath();
+  editloop();
+  OV_ShutdownKeyboard();
+  GUI_StopTimer();
+}
