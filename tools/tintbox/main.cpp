@@ -57,6 +57,18 @@ void appmain(int argc, char** argv) {
     OV_RendererMode = 2;
     OV_HardwareMode = 0;
   }
+  startengine();
+  loadmodel(argv[1]);
+  GUI_StartTimer();
+  curtexture = OV_FirstTexture;
+  OV_InitKeyboard();
+  initmenu();
+  editloop();
+  OV_ShutdownKeyboard();
+  GUI_StopTimer();
+}
+
+void startengine() {
   OV_Init(7500);
   choosedriver_tintbox();
   OV_AllocMaterials(512);
@@ -69,21 +81,15 @@ void appmain(int argc, char** argv) {
   else GUI_Init();
   OV_SwitchToUserPath();
   OV_SetArchive(nullptr);
+}
 
-  modelfile = argv[1];
-  editmodel = OV_LoadOVM(argv[1], 0);
+void loadmodel(const char* name) {
+  modelfile = name;
+  editmodel = OV_LoadOVM(name, 0);
   if (!editmodel) OV_FatalError("An error has occurred when loading the OVM file.", "TINTBOX");
   materialsused = OV_ModelMaterialCount;
   texturesused = OV_ModelTextureCount;
   tablesused = OV_ModelTableCount;
-
-  GUI_StartTimer();
-  curtexture = OV_FirstTexture;
-  OV_InitKeyboard();
-  initmenu();
-  editloop();
-  OV_ShutdownKeyboard();
-  GUI_StopTimer();
 }
 
 void editloop() {

@@ -21,6 +21,11 @@ extern int32_t reloadgui;            // 1: the next initmenu draws the whole scr
 
 // Start-up, loop and save (main.cpp).
 void appmain(int argc, char** argv);
+// The engine for OV_RendererMode (the driver, the three tables) and the GUI started.
+void startengine();
+// Reads the model file into editmodel and takes the counts in use; a file that cannot be read
+// ends the program.
+void loadmodel(const char* name);
 void editloop();
 void restorescreen();
 // Sets segment flag 0x20 exactly where a face's front or back material is environment mapped.
