@@ -421,6 +421,9 @@ int OV_SaveOVM(const char* name, OV_Model* model, int32_t all) {
       target = real;
       std::free(real);
     }
+    // The rename below needs only the folder's permission: a file the user may not write
+    // is refused as a write in place would refuse it.
+    if (access(target.c_str(), W_OK) != 0) return 0;
   }
 
   std::string temp = target + ".XXXXXX";

@@ -1,6 +1,6 @@
 // Inside the platform layer: the objects behind the DirectDraw interfaces, so that the
-// Direct3D-style device (a later part of this layer) can reach a surface's pages and add
-// interfaces of its own to surfaces and to the DirectDraw object.
+// Direct3D-style device can reach a surface's pages and add interfaces of its own to
+// surfaces and to the DirectDraw object.
 #pragma once
 
 #include <memory>
@@ -77,19 +77,68 @@ struct PlDDraw {
   PlSurface* primary = nullptr;
 };
 
-// Extension points: further interfaces of a surface or of the DirectDraw object
-// (IDirect3DTexture, IDirect3D2). Return E_NOINTERFACE for IIDs they do not know.
-using PlSurfaceQuery = HRESULT (*)(PlSurface* surface, REFIID iid, LPVOID* out);
-using PlDDrawQuery = HRESULT (*)(PlDDraw* dd, REFIID iid, LPVOID* out);
-extern PlSurfaceQuery PL_SurfaceQueryExtension;
-extern PlDDrawQuery PL_DDrawQueryExtension;
+// Direct3D's interfaces of the DirectDraw object (IDirect3D2) and of a surface
+// (IDirect3DTexture), from platform/d3d*.cpp; E_NOINTERFACE for IIDs they do not know.
+HRESULT PL_D3DQueryDDraw(PlDDraw* dd, REFIID iid, LPVOID* out);
+HRESULT PL_D3DQuerySurface(PlSurface* surface, REFIID iid, LPVOID* out);
 
 // The object behind an interface pointer of this layer (null for null).
 PlSurface* PL_SurfaceOf(IDirectDrawSurface* s);
 PlSurface* PL_SurfaceOf(IDirectDrawSurface2* s);
 PlDDraw* PL_DDrawOf(IDirectDraw* d);
 PlDDraw* PL_DDrawOf(IDirectDraw2* d);
+// Gives a video-memory surface made with DDSCAPS_ALLOCONLOAD its share of video memory
+// (true when it has it); the share goes back when the surface goes.
+bool PL_TakeVideoMemory(PlSurface* s);
 // Releases one extra reference; the surface goes when nothing holds it any more.
 void PL_SurfaceReleaseExtra(PlSurface* s);
 // Creates a surface as CreateSurface would (the result has no counted interface yet).
 HRESULT PL_CreateSurface(PlDDraw* dd, const DDSURFACEDESC& desc, PlSurface** out);
+
+// ---- Shared by the DirectDraw files (objects and modes, surfaces, blits, palettes, presentation)
+namespace pldd {
+
+constexpr int kMaxSide = 16384;
+
+struct Display {
+  std::vector<PlDisplayMode> modes = PL_DefaultDisplayModes();
+  std::vector<PlDDrawDevice> devices;
+  DWORD videoTotal = 8u << 20;
+  DWORD videoUsed = 0;
+  std::vector<PlDDraw*> objects;
+  PlDisplayState state{};  // `created`, `exclusive` and the current size: see PL_GetDisplayState
+  // The mode the desktop runs in while no mode is set.
+  int desktopWidth = 640, desktopHeight = 480, desktopBits = 16;
+};
+Display& G();
+
+int CurrentWidth();
+int CurrentHeight();
+int CurrentBits();
+DDPIXELFORMAT FormatForBits(int bits);
+
+// A pixel of 1 to 4 bytes, little-endian.
+inline DWORD ReadPixel(const uint8_t* p, int bytes) {
+  DWORD v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<DWORD>(p[i]) << (8 * i);
+  return v;
+}
+
+inline bool Live(const PlSurface* s) { return s && !s->dead; }
+// Unusable surfaces: dead, lost or locked.
+HRESULT Usable(PlSurface* s);
+// A rectangle of the surface, or the whole surface for none.
+bool CheckRect(const RECT* r, int width, int height, RECT* out);
+// Tells the back end when the surface is the primary.
+void FrameChanged(PlSurface* s, bool urgent);
+void Destroy(PlSurface* s);
+void MaybeDestroy(PlSurface* s);
+void GiveFace(PlSurface* s, IDirectDrawSurface** out);
+void GiveFace(PlSurface* s, IDirectDrawSurface2** out);
+
+HRESULT Blt(PlSurface* d, LPRECT destRect, PlSurface* src, LPRECT srcRect, DWORD flags, LPDDBLTFX fx);
+HRESULT BltFast(PlSurface* d, DWORD x, DWORD y, PlSurface* src, LPRECT srcRect, DWORD trans);
+HRESULT Flip(PlSurface* s, PlSurface* target);
+HRESULT CreatePalette(PlDDraw* dd, DWORD flags, LPPALETTEENTRY entries, LPDIRECTDRAWPALETTE* out);
+
+}  // namespace pldd

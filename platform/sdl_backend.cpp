@@ -246,5 +246,9 @@ class SdlBackend : public PlBackend {
 PlBackend* PL_CreateSdlBackend() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+  // Without a display SDL may fall back on a video driver that shows nothing.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+    std::fprintf(stderr, "SDL runs on its \"%s\" video driver: there is no display, nothing will be shown\n", driver);
   return new SdlBackend;
 }

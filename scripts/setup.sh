@@ -33,4 +33,18 @@ orvane_build() {
   cmake --build "$dir" -j "$(orvane_jobs)"
 }
 
+# orvane_build_tests <build dir> [cmake options...]: tests are switched on whatever the build
+# folder was configured with before (run_sample.sh, a build by hand).
+orvane_build_tests() {
+  local dir=$1
+  shift
+  orvane_build "$dir" "$@" -DORVANE_TESTS=ON
+}
+
+# orvane_run_tests <build dir>: every test of the build folder; a folder without tests is a
+# failure, not a pass.
+orvane_run_tests() {
+  ctest --test-dir "$1" -j "$(orvane_jobs)" --output-on-failure --no-tests=error
+}
+
 ORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

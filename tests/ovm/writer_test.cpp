@@ -370,6 +370,27 @@ TEST_F(Saving, MissingFolderFailsAndWritesNothing) {
   EXPECT_EQ(FilesInDir(), 1u);
 }
 
+TEST_F(Saving, ReadOnlyFileIsRefusedAndKept) {
+  // A file the user may not write, in a folder the user may: the save refuses it as a write
+  // in place would, and keeps the old file and its owner. Root may write anything, so the
+  // save runs as an ordinary user then.
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(path_.c_str(), &before), 0);
+  auto saveAsUser = [this] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(4);
+    std::exit(OV_SaveOVM(path_.c_str(), model_, 1) == 0 ? 0 : 3);
+  };
+  EXPECT_EXIT(saveAsUser(), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testutil::ReadText(path_), "old contents");
+  struct stat after {};
+  ASSERT_EQ(stat(path_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_mode & 0777, 0444u);
+  EXPECT_EQ(FilesInDir(), 1u);
+}
+
 TEST_F(Saving, FullDeviceFails) { EXPECT_EQ(OV_SaveOVM("/dev/full", model_, 1), 0); }
 
 TEST_F(Saving, WriteFailingPartwayLeavesTheOldFile) {

@@ -161,6 +161,7 @@ TEST(Program, OverwriteQuestionAnsweredOnTheTerminal) {
   EXPECT_EQ(testutil::ReadText(out), "keep me");
   screen.clear();
   EXPECT_EQ(OnTerminal(d.path(), "ok\n", &screen), 0) << screen;
+  EXPECT_NE(screen.find("[message box] -> OK (answered on the terminal)"), std::string::npos) << screen;
   EXPECT_NE(testutil::ReadText(out), "keep me");
 }
 
