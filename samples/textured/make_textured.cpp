@@ -347,6 +347,7 @@ int main(int argc, char** argv) {
 
   OV_Model* model = BuildModel();
   ok = OV_SaveOVM((dir + "/TEXTURED.OVM").c_str(), model, 1) && ok;
+  OV_FreeModel(model);
   if (!ok) {
     std::fprintf(stderr, "make_textured_sample: cannot write into %s\n", dir.c_str());
     return 1;

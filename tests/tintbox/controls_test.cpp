@@ -1,7 +1,9 @@
 // The controls, the add, delete and edit commands and the save of what they changed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ddraw/ovglobal.h"
 #include "engine/ov_driver.h"
@@ -12,6 +14,8 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "platform/headless.h"
+#include "shell/ov_input.h"
+#include "shell/ov_shell.h"
 #include "tintbox/tintbox_fixture.h"
 #include "tools/tintbox/layout.h"
 #include "tools/tintbox/tintbox.h"
@@ -276,6 +280,54 @@ TEST_F(Controls, DeletedReferencesReadBackOnTheFirstEntry) {
   // Saved again, the file is the same.
   ASSERT_EQ(OV_SaveOVM("AGAIN.OVM", m, 1), 1);
   EXPECT_EQ(testutil::ReadFile("AGAIN.OVM"), testutil::ReadFile("SAVED.OVM"));
+  OV_FreeModel(m);
+}
+
+}  // namespace
+
+namespace {
+
+// Names from a file reach 79 characters: the entry edits them whole, and one left as it was
+// stays whole.
+TEST_F(Controls, LongNamesAreEditedWhole) {
+  editmode = 1;
+  const std::string longer(60, 'T');
+  std::free(textureptr->name);
+  textureptr->name = strdup(longer.c_str());
+  ASSERT_TRUE(PL_ScriptLoad("key END\ntype X\nkey RETURN\n"));
+  EXPECT_EQ(Click(kEditButton), 1);
+  EXPECT_EQ(std::string(textureptr->name), longer + "x");  // keys type lower case
+  EXPECT_TRUE(OV_KeyboardAcquired);
+
+  const std::string longest(79, 'U');
+  std::free(textureptr->name);
+  textureptr->name = strdup(longest.c_str());
+  ASSERT_TRUE(PL_ScriptLoad("type Y\nkey ESCAPE\n"));
+  EXPECT_EQ(Click(kEditButton), 1);
+  EXPECT_EQ(std::string(textureptr->name), longest);
+
+  // The material name in place, at most 18 characters.
+  editmode = 0;
+  ASSERT_TRUE(PL_ScriptLoad("key END\ntype ABCDEFGHIJKLMNOPQRSTUVWXYZ\nkey RETURN\n"));
+  EXPECT_EQ(Click(kEditButton), 1);
+  EXPECT_STREQ(materialptr->name, "CRATEabcdefghijklm");
+}
+
+TEST_F(Controls, RestoredSurfacesGetTheWholeScreenAgain) {
+  // Another program took the display for a while.
+  ASSERT_TRUE(PL_ScriptLoad("deactivate\nwait\nactivate\nwait 2\n"));
+  for (int i = 0; i < 3; ++i) OV_ProcessMessages();
+  ASSERT_EQ(OV_SurfacesLost, 1);
+  PL_InjectFailure(PL_FAIL_RESTORE, 1);
+  Clear();
+  restorescreen();
+  EXPECT_EQ(OV_SurfacesLost, 1);  // tried again on the next pass
+  EXPECT_TRUE(texts().empty());
+  restorescreen();
+  EXPECT_EQ(OV_SurfacesLost, 0);
+  EXPECT_EQ(reloadgui, 0);
+  EXPECT_EQ(TextAt(10, 5), "TINTBOX 1.0");
+  EXPECT_EQ(TextAt(140, 60), "CRATE");
 }
 
 }  // namespace

@@ -292,12 +292,11 @@ void editname() {
     GUI_EditText(140, 59, 365, 70, materialptr->name, kAllowed, 18);
   } else {
     char*& name = editmode == 1 ? textureptr->name : tableptr->name;
-    // Names from a file reach 79 characters: the buffer holds any, and a name longer than the
-    // usual 12 may be edited at its own length.
+    // Names from a file reach 79 characters: the buffer holds any, and a name already longer
+    // than the usual 12 may grow to the longest the entry takes.
     char buffer[OVM_MAX_STRING] = {};
     std::strncpy(buffer, name, sizeof buffer - 1);
-    const int32_t length = static_cast<int32_t>(std::strlen(buffer));
-    const int32_t maximum = std::clamp(length, 12, 78);
+    const int32_t maximum = std::strlen(buffer) > 12 ? 78 : 12;
     buffer[maximum] = 0;
     const std::string before = buffer;
     GUI_EditText(140, 59, 365, 70, buffer, kAllowed, maximum);
