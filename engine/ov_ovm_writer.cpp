@@ -213,8 +213,8 @@ void Face(Out& o, const OV_Segment& seg, const OV_Face& f, const Collected& mats
   o.U16(static_cast<uint16_t>(mats.FileNumber(f.backMaterial)));
   for (const OV_Vertex* v : f.vertices) o.I32(v && seg.vertices ? OV_VertexIndex(seg.vertices, v) : 0);
   const OV_FaceUnits units = LandingUnits(f.material, mats, texs);
-  for (const OV_FaceValue& u : f.u) o.F32(OV_FaceValueToFile(u.bits, units.ku, units.floatUnits));
-  for (const OV_FaceValue& v : f.v) o.F32(OV_FaceValueToFile(v.bits, units.kv, units.floatUnits));
+  for (const OV_FaceValue& u : f.u) o.F32(OV_FaceValueToFile(u.bits, units.ku, units.uvFloat));
+  for (const OV_FaceValue& v : f.v) o.F32(OV_FaceValueToFile(v.bits, units.kv, units.uvFloat));
   for (const OV_FaceValue& s : f.shade) o.F32(OV_FaceValueToFile(s.bits, units.ks, units.floatUnits));
   o.I16(f.nx);
   o.I16(f.ny);

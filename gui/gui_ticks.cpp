@@ -27,7 +27,7 @@ void WaitTicks(int32_t n, bool stopOnKey) {
     if (stopOnKey && OV_KeyHit()) return;
     OV_ProcessMessages();
     if (gui_ticks >= n || GUI_WindowGone()) return;
-    GUI_IdleWait();
+    OV_IdleWait();
   }
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include "jix95/jix.h"
 #include "shell/ov_input.h"
 #include "shell/ov_shell.h"
+#include "shell/ov_timer.h"
 
 uint32_t gui_color_border = 0;
 uint32_t gui_color_text = 1;
@@ -142,7 +143,7 @@ int32_t GUI_MessageBox(const char* line1, const char* line2, const char* line3, 
     else if (GUI_MouseClickIn(x2 - 70, 215, x2 - 10, 235))
       answer = 1;
     else if (OV_MouseX == lastX && OV_MouseY == lastY)
-      GUI_IdleWait();  // the mouse is at rest: no need to poll at full speed
+      OV_IdleWait();  // the mouse is at rest: no need to poll at full speed
   }
   OV_SetMouseLimits(0, 0, 637 - gui_cursor_width, 477 - gui_cursor_height);
 

@@ -379,6 +379,10 @@ struct IDirect3D2 : IUnknown {
   ~IDirect3D2() = default;
 };
 
+// A texture format as EnumTextureFormats describes it: caps DDSCAPS_TEXTURE and this pixel
+// format (flags DDPF_RGB, with DDPF_ALPHAPIXELS or DDPF_PALETTEINDEXED8; bits and masks).
+DDSURFACEDESC PL_D3DTextureFormat(DWORD flags, DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a);
+
 // ---- Test hooks ---------------------------------------------------------------------------
 
 // A Direct3D in place of the layer's own: the DirectDraw object's QueryInterface
@@ -410,8 +414,11 @@ void PL_SetD3DDevices(const std::vector<PlD3DDevice>& devices);
 void PL_ResetD3DDevices();
 // Behaves as a machine on which no OpenGL context can be made (before the first query).
 void PL_SetOpenGLDisabled(bool disabled);
-// Whether the layer could make its OpenGL context (it tries once, on first use).
+// Whether the layer could make its OpenGL context (it tries once, on first use); when not,
+// why (empty while it could), and the OpenGL renderer's name when it could.
 bool PL_OpenGLAvailable();
+const char* PL_OpenGLFailure();
+const char* PL_OpenGLRenderer();
 
 // Video memory is DirectDraw's (PL_SetVideoMemory, platform/ddraw.h): a texture surface made
 // with DDSCAPS_VIDEOMEMORY | DDSCAPS_ALLOCONLOAD takes its share at its first Load, which

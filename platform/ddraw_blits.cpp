@@ -34,7 +34,9 @@ HRESULT Blt(PlSurface* d, LPRECT destRect, PlSurface* src, LPRECT srcRect, DWORD
   if (!CheckRect(destRect, d->width, d->height, &dr)) return DDERR_INVALIDRECT;
   if (flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL)) {
     if (!fx || fx->dwSize != sizeof(DDBLTFX)) return DDERR_INVALIDPARAMS;
+    PL_SurfaceToMemory(d);
     const HRESULT hr = Fill(d, dr, (flags & DDBLT_DEPTHFILL) ? fx->dwFillDepth : fx->dwFillColor);
+    PL_SurfaceWritten(d);
     FrameChanged(d, false);
     return hr;
   }
@@ -56,6 +58,8 @@ HRESULT Blt(PlSurface* d, LPRECT destRect, PlSurface* src, LPRECT srcRect, DWORD
     key = src->srcKey;
   }
 
+  PL_SurfaceToMemory(src);
+  PL_SurfaceToMemory(d);
   const int bpp = d->bytesPerPixel;
   const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
   const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
@@ -92,6 +96,7 @@ HRESULT Blt(PlSurface* d, LPRECT destRect, PlSurface* src, LPRECT srcRect, DWORD
       std::memcpy(drow + static_cast<size_t>(x) * bpp, sp, static_cast<size_t>(bpp));
     }
   }
+  PL_SurfaceWritten(d);
   FrameChanged(d, false);
   return DD_OK;
 }

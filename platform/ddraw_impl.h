@@ -10,6 +10,7 @@
 
 struct PlSurface;
 struct PlDDraw;
+struct PlSurfaceImage;
 
 // An interface of an object: its own count, a link to the object.
 template <class Iface, class Object>
@@ -54,6 +55,9 @@ struct PlSurface {
   bool srcKeySet = false, destKeySet = false;
   DDCOLORKEY srcKey{}, destKey{};
   PlPalette* palette = nullptr;
+  bool lockedReadOnly = false;
+  // The surface's OpenGL copy, once a Direct3D device used it (platform/d3d_surface.cpp).
+  PlSurfaceImage* image = nullptr;
 
   struct Attachment {
     PlSurface* surface;
@@ -76,6 +80,23 @@ struct PlDDraw {
   std::vector<PlSurface*> surfaces;
   PlSurface* primary = nullptr;
 };
+
+// The two copies of a surface, its memory and its OpenGL image (platform/d3d_surface.cpp).
+// Before the CPU reads or writes the memory: PL_SurfaceToMemory (draws what the devices
+// still hold, reads the image back when it is newer); after it wrote: PL_SurfaceWritten.
+extern bool PL_D3DPending;  // some device holds triangles not drawn yet
+void PL_SurfaceSyncMemory(PlSurface* s);
+inline void PL_SurfaceToMemory(PlSurface* s) {
+  if (PL_D3DPending || s->image) PL_SurfaceSyncMemory(s);
+}
+void PL_SurfaceMarkWritten(PlSurface* s);
+inline void PL_SurfaceWritten(PlSurface* s) {
+  if (s->image) PL_SurfaceMarkWritten(s);
+}
+// The surface goes: its image with it.
+void PL_SurfaceImageGone(PlSurface* s);
+// Releases one extra reference of the DirectDraw object (held by its Direct3D).
+void PL_DDrawReleaseExtra(PlDDraw* dd);
 
 // Direct3D's interfaces of the DirectDraw object (IDirect3D2) and of a surface
 // (IDirect3DTexture), from platform/d3d*.cpp; E_NOINTERFACE for IIDs they do not know.
@@ -123,6 +144,30 @@ inline DWORD ReadPixel(const uint8_t* p, int bytes) {
   for (int i = 0; i < bytes; ++i) v |= static_cast<DWORD>(p[i]) << (8 * i);
   return v;
 }
+
+// One colour channel of an RGB format, widened to 8 bits: a channel of 8 bits or more keeps
+// its top 8; a narrower one repeats its bits until they fill 8 (5 bits abcde -> abcdeabc).
+struct Channel {
+  explicit Channel(DWORD m) : mask(m) {
+    if (!mask) return;
+    while (!((mask >> shift) & 1)) ++shift;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) ++bits;
+    if (bits < 8) {
+      repeats = (8 + bits - 1) / bits;
+      drop = repeats * bits - 8;
+    }
+  }
+  uint8_t Widen(DWORD v) const {
+    if (!mask) return 0;
+    const DWORD c = (v & mask) >> shift;
+    if (bits >= 8) return static_cast<uint8_t>(c >> (bits - 8));
+    DWORD wide = 0;
+    for (int i = 0; i < repeats; ++i) wide = (wide << bits) | c;
+    return static_cast<uint8_t>(wide >> drop);
+  }
+  DWORD mask;
+  int shift = 0, bits = 0, repeats = 0, drop = 0;
+};
 
 inline bool Live(const PlSurface* s) { return s && !s->dead; }
 // Unusable surfaces: dead, lost or locked.

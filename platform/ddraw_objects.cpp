@@ -289,6 +289,12 @@ class DDrawFace2 final : public DDrawFace<IDirectDraw2> {
 
 }  // namespace
 
+void PL_DDrawReleaseExtra(PlDDraw* dd) {
+  if (!dd || !dd->extraRefs) return;
+  --dd->extraRefs;
+  MaybeDestroyDDraw(dd);
+}
+
 PlDDraw* PL_DDrawOf(IDirectDraw* d) { return d ? static_cast<PlFace<IDirectDraw, PlDDraw>*>(d)->object : nullptr; }
 PlDDraw* PL_DDrawOf(IDirectDraw2* d) { return d ? static_cast<PlFace<IDirectDraw2, PlDDraw>*>(d)->object : nullptr; }
 

@@ -6,34 +6,6 @@
 #include "platform/backend.h"
 #include "platform/ddraw_impl.h"
 
-namespace {
-
-// One colour channel of an RGB format, widened to 8 bits: a channel of 8 bits or more keeps
-// its top 8; a narrower one repeats its bits until they fill 8 (5 bits abcde -> abcdeabc).
-struct Channel {
-  explicit Channel(DWORD m) : mask(m) {
-    if (!mask) return;
-    while (!((mask >> shift) & 1)) ++shift;
-    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) ++bits;
-    if (bits < 8) {
-      repeats = (8 + bits - 1) / bits;
-      drop = repeats * bits - 8;
-    }
-  }
-  uint8_t Widen(DWORD v) const {
-    if (!mask) return 0;
-    const DWORD c = (v & mask) >> shift;
-    if (bits >= 8) return static_cast<uint8_t>(c >> (bits - 8));
-    DWORD wide = 0;
-    for (int i = 0; i < repeats; ++i) wide = (wide << bits) | c;
-    return static_cast<uint8_t>(wide >> drop);
-  }
-  DWORD mask;
-  int shift = 0, bits = 0, repeats = 0, drop = 0;
-};
-
-}  // namespace
-
 namespace pldd {
 
 void FrameChanged(PlSurface* s, bool urgent) {
@@ -49,7 +21,10 @@ HRESULT Flip(PlSurface* s, PlSurface* target) {
   if (!back) return DDERR_NOTFLIPPABLE;
   if (target && target != back) return DDERR_INVALIDPARAMS;
   if (HRESULT hr = Usable(back); hr != DD_OK) return hr;
+  // The page shown is in memory; each page keeps its OpenGL copy with it.
+  PL_SurfaceToMemory(back);
   std::swap(s->page, back->page);
+  std::swap(s->image, back->image);
   PL_Backend().FrameChanged(true);
   return DD_OK;
 }
@@ -63,6 +38,7 @@ bool PL_FrontPageRGB(std::vector<uint8_t>& rgb, int& width, int& height) {
   for (PlDDraw* dd : G().objects)
     if (dd->primary && (!s || dd->exclusive)) s = dd->primary;
   if (!Live(s) || !s->page) return false;
+  PL_SurfaceToMemory(s);
   width = s->width;
   height = s->height;
   rgb.resize(static_cast<size_t>(width) * height * 3);

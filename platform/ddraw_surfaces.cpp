@@ -39,6 +39,7 @@ void MaybeDestroy(PlSurface* s) {
 
 void Destroy(PlSurface* s) {
   s->dead = true;
+  if (s->image) PL_SurfaceImageGone(s);
   s->locked = false;
   G().videoUsed -= std::min(G().videoUsed, s->videoBytes);
   s->videoBytes = 0;
@@ -134,7 +135,7 @@ HRESULT FillDesc(PlSurface* s, LPDDSURFACEDESC d) {
   return DD_OK;
 }
 
-HRESULT Lock(PlSurface* s, LPRECT rect, LPDDSURFACEDESC d, DWORD) {
+HRESULT Lock(PlSurface* s, LPRECT rect, LPDDSURFACEDESC d, DWORD flags) {
   if (!d || d->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
   if (!Live(s)) return DDERR_INVALIDOBJECT;
   if (s->lost) return DDERR_SURFACELOST;
@@ -144,9 +145,11 @@ HRESULT Lock(PlSurface* s, LPRECT rect, LPDDSURFACEDESC d, DWORD) {
   if (!CheckRect(rect, s->width, s->height, &r)) return DDERR_INVALIDRECT;
   const HRESULT hr = FillDesc(s, d);
   if (hr != DD_OK) return hr;
+  PL_SurfaceToMemory(s);  // a lock sees everything drawn before it
   d->dwFlags |= DDSD_LPSURFACE;
   d->lpSurface = s->Row(r.top) + static_cast<size_t>(r.left) * static_cast<size_t>(s->bytesPerPixel);
   s->locked = true;
+  s->lockedReadOnly = (flags & DDLOCK_READONLY) != 0;
   return DD_OK;
 }
 
@@ -154,6 +157,7 @@ HRESULT Unlock(PlSurface* s) {
   if (!Live(s)) return DDERR_INVALIDOBJECT;
   if (!s->locked) return DDERR_NOTLOCKED;
   s->locked = false;
+  if (!s->lockedReadOnly) PL_SurfaceWritten(s);
   FrameChanged(s, false);
   return DD_OK;
 }
@@ -203,8 +207,10 @@ HRESULT SetColorKey(PlSurface* s, DWORD flags, LPDDCOLORKEY key) {
     if (!(flags & DDCKEY_COLORSPACE)) k.dwColorSpaceHighValue = k.dwColorSpaceLowValue;
   }
   if (flags & DDCKEY_SRCBLT) {
+    PL_SurfaceToMemory(s);  // triangles already given are drawn with the old key
     s->srcKeySet = key != nullptr;
     s->srcKey = k;
+    PL_SurfaceWritten(s);  // a texture's keyed texels change
   } else if (flags & DDCKEY_DESTBLT) {
     s->destKeySet = key != nullptr;
     s->destKey = k;
@@ -233,6 +239,7 @@ HRESULT SetPalette(PlSurface* s, PlPalette* p) {
   if (!Live(s)) return DDERR_INVALIDOBJECT;
   if (p && !(s->format.dwFlags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4)))
     return DDERR_INVALIDPIXELFORMAT;
+  PL_SurfaceToMemory(s);
   if (p) p->AddRef();
   if (s->palette) {
     if (s->IsPrimary()) --s->palette->primaryUses;
@@ -240,6 +247,7 @@ HRESULT SetPalette(PlSurface* s, PlPalette* p) {
   }
   s->palette = p;
   if (p && s->IsPrimary()) ++p->primaryUses;
+  PL_SurfaceWritten(s);  // a palettised texture changes colour
   FrameChanged(s, false);
   return DD_OK;
 }

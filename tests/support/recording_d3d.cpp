@@ -316,18 +316,7 @@ HRESULT RecordingD3D::QueryTexture(LPDIRECTDRAWSURFACE surface, LPDIRECT3DTEXTUR
 }
 
 DDSURFACEDESC RecordingD3D::Format(DWORD flags, DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a) {
-  DDSURFACEDESC d{};
-  d.dwSize = sizeof d;
-  d.dwFlags = DDSD_CAPS | DDSD_PIXELFORMAT;
-  d.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-  d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-  d.ddpfPixelFormat.dwFlags = flags;
-  d.ddpfPixelFormat.dwRGBBitCount = bits;
-  d.ddpfPixelFormat.dwRBitMask = r;
-  d.ddpfPixelFormat.dwGBitMask = g;
-  d.ddpfPixelFormat.dwBBitMask = b;
-  d.ddpfPixelFormat.dwRGBAlphaBitMask = a;
-  return d;
+  return PL_D3DTextureFormat(flags, bits, r, g, b, a);
 }
 
 const char* RecordingD3D::StateName(D3DRENDERSTATETYPE s) {
