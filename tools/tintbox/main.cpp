@@ -12,7 +12,7 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "gui/gui.h"
-#include "gui/gui_wait.h"
+#include "shell/ov_timer.h"
 #include "platform/ddraw.h"
 #include "platform/dinput.h"
 #include "platform/win32.h"
@@ -115,7 +115,7 @@ void editloop() {
     }
     if (quit) break;
     // A pass that changed nothing waits for the next tick instead of polling again at once.
-    if (!acted) GUI_IdleWait();
+    if (!acted) OV_IdleWait();
   }
   GUI_CursorHideHook();
 }
