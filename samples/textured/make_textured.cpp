@@ -143,7 +143,7 @@ Bytes TableFile(int32_t value, const Bytes& rows) {
   return b;
 }
 
-struct MaterialSpec {
+struct MaterialEntry {
   const char* name;
   int32_t method;
   int32_t texture;
@@ -160,7 +160,7 @@ enum { T_CRATE, T_BRICK, T_CHECKER, T_SKY };
 enum { S_SHADE, S_GLASS };
 
 void AddMaterials() {
-  const MaterialSpec specs[] = {
+  const MaterialEntry entries[] = {
       {"CRATE", 8, T_CRATE, 0, 0, S_SHADE, 0, 0, 255, 255, 255, 255},             // T_TEXTURED
       {"BRICK", 18, T_BRICK, 0, 32, S_SHADE, 0, 0, 255, 220, 200, 255},           // T_FLAT_TEXTURED
       {"FLOOR", 60, T_CHECKER, 0, 32, S_SHADE, 0, 0, 255, 255, 255, 255},         // T_PGOURAUD_TEXTURED
@@ -170,7 +170,7 @@ void AddMaterials() {
       {"FAR_FLOOR", 18, T_CHECKER, 0, 32, S_SHADE, 0, 0, 255, 255, 255, 255},     // T_FLAT_TEXTURED
       {"EDGES", 1, T_CRATE, static_cast<uint8_t>(Ink(GREY, 24)), 0, S_SHADE, 0, 0, 255, 255, 255, 0},  // T_WIREFRAME
   };
-  for (const MaterialSpec& s : specs) {
+  for (const MaterialEntry& s : entries) {
     OV_Material m{};
     std::strcpy(m.name, s.name);
     m.renderMethod = s.method;
@@ -227,7 +227,7 @@ class SegmentBuilder {
     seg->faceCount = static_cast<int32_t>(faces_.size());
     seg->faces = static_cast<OV_Face*>(std::calloc(faces_.size(), sizeof(OV_Face)));
     for (size_t i = 0; i < faces_.size(); ++i) {
-      const FaceSpec& s = faces_[i];
+      const FaceEntry& s = faces_[i];
       OV_Face& f = seg->faces[i];
       f.material = f.backMaterial = s.material;
       f.flags = s.flags;
@@ -245,7 +245,7 @@ class SegmentBuilder {
   }
 
  private:
-  struct FaceSpec {
+  struct FaceEntry {
     uint16_t material;
     uint8_t flags;
     int32_t vertex[3];
@@ -260,7 +260,7 @@ class SegmentBuilder {
   }
   const char* name_;
   std::vector<Corner> points_;
-  std::vector<FaceSpec> faces_;
+  std::vector<FaceEntry> faces_;
 };
 
 // A box from (x0, y0, z0) to (x1, y1, z1), each side textured whole; y is up. The sides are

@@ -24,8 +24,6 @@ namespace {
 constexpr int32_t kMaterialSlots = 512, kTextureSlots = 256, kTableSlots = 32;
 const char kAllowed[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz12234567890_ .";
 
-bool clicked(const TB_Box& b) { return GUI_MouseClickIn(b.x1, b.y1, b.x2, b.y2) != 0; }
-
 // After a change has been drawn: a left click makes one step (wait for the release); any other
 // button held repeats after `ticks` GUI ticks.
 void repeatdelay(int32_t ticks) {

@@ -4,12 +4,16 @@
 
 #include <cstdint>
 
+#include "gui/gui_widgets.h"
+
 struct TB_Box {
   int32_t x1, y1, x2, y2;
 };
 struct TB_Pair {
   TB_Box minus, plus;
 };
+// A mouse button is down inside the box.
+inline bool clicked(const TB_Box& b) { return GUI_MouseClickIn(b.x1, b.y1, b.x2, b.y2) != 0; }
 
 constexpr TB_Box kSaveButton{140, 367, 200, 388};
 constexpr TB_Box kQuitButton{440, 367, 500, 388};

@@ -27,8 +27,6 @@ namespace {
 
 const char kUsage[] = "TINTBOX Utility    version 2.5\n\nUsage: \nTINTBOX filename.OVM\n";
 
-bool clicked(const TB_Box& b) { return GUI_MouseClickIn(b.x1, b.y1, b.x2, b.y2) != 0; }
-
 // The page tabs: the first one under a pressed button that is not the page shown.
 bool pagetabs() {
   for (int32_t page = 0; page < 3; ++page) {
