@@ -360,6 +360,10 @@ struct IDirect3DDevice2 : IUnknown {
   virtual HRESULT EndScene() = 0;
   virtual HRESULT SetCurrentViewport(LPDIRECT3DVIEWPORT2 viewport) = 0;
   virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) = 0;
+  // D3DPT_TRIANGLELIST of D3DVT_TLVERTEX (count a multiple of 3). The layer's device collects
+  // the triangles and draws them together when a state changes, at Clear and EndScene, and
+  // whenever the CPU reaches a surface (Lock, Blt, Flip, screenshots); a draw outside
+  // BeginScene .. EndScene is drawn all the same.
   virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType, LPVOID vertices, DWORD count,
                                 DWORD flags) = 0;
 
@@ -371,8 +375,9 @@ struct IDirect3D2 : IUnknown {
   virtual HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK callback, LPVOID context) = 0;
   virtual HRESULT CreateMaterial(LPDIRECT3DMATERIAL2* out, IUnknown* outer) = 0;
   virtual HRESULT CreateViewport(LPDIRECT3DVIEWPORT2* out, IUnknown* outer) = 0;
-  // A device of the enumerated GUID drawing on the surface (made with DDSCAPS_3DDEVICE); a
-  // Z-buffer attached to the surface is its depth buffer.
+  // A device of the enumerated GUID drawing on the surface (RGB565, made with
+  // DDSCAPS_3DDEVICE); a Z-buffer attached to the surface is its depth buffer. Only a device
+  // with a hardware part draws: the emulation device gives DDERR_UNSUPPORTED.
   virtual HRESULT CreateDevice(REFCLSID device, LPDIRECTDRAWSURFACE surface, LPDIRECT3DDEVICE2* out) = 0;
 
  protected:

@@ -124,7 +124,7 @@ constexpr int kMaxSide = 16384;
 struct Display {
   std::vector<PlDisplayMode> modes = PL_DefaultDisplayModes();
   std::vector<PlDDrawDevice> devices;
-  DWORD videoTotal = 8u << 20;
+  DWORD videoTotal = 32u << 20;  // room for the 16-bit pages, a Z-buffer and many textures
   DWORD videoUsed = 0;
   std::vector<PlDDraw*> objects;
   PlDisplayState state{};  // `created`, `exclusive` and the current size: see PL_GetDisplayState

@@ -127,6 +127,10 @@ struct RecTexture final : Rec<IDirect3DTexture> {
     if (!source) return DDERR_INVALIDPARAMS;
     HRESULT hr = rec->Record("Load");
     if (hr != DD_OK) return hr;
+    if (rec->failingLoads > 0) {
+      --rec->failingLoads;
+      return DDERR_OUTOFVIDEOMEMORY;
+    }
     if (rec->loadsLeft == 0) return DDERR_OUTOFVIDEOMEMORY;
     if (rec->loadsLeft > 0) --rec->loadsLeft;
     return DD_OK;

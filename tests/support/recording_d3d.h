@@ -38,6 +38,8 @@ class RecordingD3D final : public PlDirect3DProvider {
   std::map<std::string, HRESULT> failures;
   // Loads that succeed before every further Load fails with DDERR_OUTOFVIDEOMEMORY; -1 = all.
   int loadsLeft = -1;
+  // The next n Loads fail with DDERR_OUTOFVIDEOMEMORY (before loadsLeft is counted).
+  int failingLoads = 0;
 
   std::vector<std::string> log;
   std::vector<D3DTLVERTEX> vertices;  // of every DrawPrimitive, in order
