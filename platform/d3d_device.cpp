@@ -202,8 +202,10 @@ struct Registry {
   std::vector<Device*> devices;
 };
 
+// Never destroyed: a program's exit handler (the driver shutdown) releases materials and
+// devices after the statics are gone.
 Registry& Reg() {
-  static Registry r;
+  static Registry& r = *new Registry;
   return r;
 }
 
@@ -793,7 +795,7 @@ class Direct3D final : public IDirect3D2 {
 };
 
 std::map<PlDDraw*, Direct3D*>& Objects() {
-  static std::map<PlDDraw*, Direct3D*> m;
+  static auto& m = *new std::map<PlDDraw*, Direct3D*>;  // never destroyed, as Reg()
   return m;
 }
 
