@@ -331,3 +331,28 @@ TEST_F(Controls, RestoredSurfacesGetTheWholeScreenAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+class ControlsDirect3D : public Tintbox {
+ protected:
+  bool Direct3D() const override { return true; }
+};
+
+// Under Direct3D a deleted texture gives up its video-memory copy too; the page still works.
+TEST_F(ControlsDirect3D, DeleteReleasesTheTexturesCopies) {
+  if (OV_DriverKind != 6) GTEST_SKIP() << "no Direct3D device here (no OpenGL context)";
+  editmode = 1;
+  ASSERT_NE(OV_Textures[0].image, nullptr);
+  deleteentry();
+  EXPECT_EQ(OV_Textures[0].image, nullptr);
+  EXPECT_EQ(OV_Textures[0].resident, 0);
+  EXPECT_EQ(OV_Textures[0].videoSurface, nullptr);
+  Clear();
+  initmenu();
+  EXPECT_EQ(TextAt(140, 60), "EMPTY");
+  addtexture();
+  EXPECT_STREQ(OV_Textures[0].name, "New");
+}
+
+}  // namespace

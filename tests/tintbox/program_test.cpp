@@ -21,6 +21,7 @@
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
+#include "platform/d3d.h"
 #include "shell/ov_shell.h"
 #include "support/test_util.h"
 #include "tintbox/tintbox_fixture.h"
@@ -106,16 +107,18 @@ class TintboxProgram : public ::testing::Test {
     OV_InstallSoftDriver();
   }
   bool Unchanged() const { return testutil::ReadFile(dir_.file("TEXTURED.OVM")) == original_; }
+  void EditSession(const char* answer);
 
   testutil::TempDir dir_, out_;
   std::vector<uint8_t> original_;
 };
 
 // The whole session: pages, left clicks, a held right button, two renames, an add, two
-// deletes and the save; then every field of the saved file against the original.
-TEST_F(TintboxProgram, EditSessionSavesWhatWasDone) {
+// deletes and the save; then every field of the saved file against the original. `answer`
+// answers "Use Direct3D Hardware?".
+void TintboxProgram::EditSession(const char* answer) {
   Script s;
-  s.Line("answer no").Line("wait 3");
+  s.Line(std::string("answer ") + answer).Line("wait 3");
   // Material page, material 0 (CRATE).
   Click(s, MaterialPair(kMethodRow).plus);
   Click(s, MaterialPair(kMethodRow).plus);                                    // 8 -> 10
@@ -320,9 +323,13 @@ TEST_F(TintboxProgram, LongFileNamesAreUsedWhole) {
   EXPECT_FALSE(testutil::FileExists(dir_.file(name.substr(0, 79))));
 }
 
-TEST_F(TintboxProgram, DirectThreeDSession) {
-  GTEST_SKIP() << "the Direct3D driver is not part of this build yet: \"Yes\" to the start question runs the "
-                  "software driver, which the other cases test";
+TEST_F(TintboxProgram, EditSessionSavesWhatWasDone) { EditSession("no"); }
+
+// The same under the Direct3D driver: the faces are held as floats in memory and the file
+// reads back the same.
+TEST_F(TintboxProgram, EditSessionUnderDirect3D) {
+  if (!PL_OpenGLAvailable()) GTEST_SKIP() << "no OpenGL context here: \"Yes\" would run the software driver";
+  EditSession("yes");
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <set>
 
+#include "ddraw/ovglobal.h"
 #include "ddraw/ovhrdwre.h"
 #include "engine/ov_material.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "platform/ddraw.h"
 #include "support/indexed_png.h"
+#include "support/rgb565_png.h"
 #include "tintbox/tintbox_fixture.h"
 #include "tools/tintbox/tintbox.h"
 
@@ -144,22 +146,54 @@ TEST_F(Tintbox, DrawsOnEveryPage) {
   EXPECT_EQ(texts().size(), 1u);
 }
 
+const char* const kPageNames[3] = {"materials", "textures", "tables"};
+
+// The front page's pixels, row by row, as the surface holds them.
+template <class Pixel>
+std::vector<Pixel> FrontPage() {
+  DDSURFACEDESC d{};
+  d.dwSize = sizeof d;
+  std::vector<Pixel> pixels(640 * 480);
+  if (OV_PrimarySurface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK) return {};
+  for (int y = 0; y < 480; ++y)
+    std::memcpy(&pixels[static_cast<size_t>(y) * 640], static_cast<const uint8_t*>(d.lpSurface) + y * d.lPitch,
+                640 * sizeof(Pixel));
+  OV_PrimarySurface->Unlock(nullptr);
+  return pixels;
+}
+
+std::string Golden(const char* name) { return std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/tintbox/" + name + ".png"; }
+
 // The screen of each page compared with its reviewed picture (palette indices as greys).
 TEST_F(Tintbox, PagesMatchTheirGoldenImages) {
   bool updated = false;
   for (int page = 0; page < 3; ++page) {
     editmode = page;
     initmenu();
-    DDSURFACEDESC d{};
-    d.dwSize = sizeof d;
-    ASSERT_EQ(OV_PrimarySurface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
-    std::vector<uint8_t> pixels(640 * 480);
-    for (int y = 0; y < 480; ++y)
-      std::memcpy(&pixels[static_cast<size_t>(y) * 640], static_cast<const uint8_t*>(d.lpSurface) + y * d.lPitch, 640);
-    OV_PrimarySurface->Unlock(nullptr);
-    static const char* const names[3] = {"materials", "textures", "tables"};
-    EXPECT_TRUE(testutil::MatchesGolden(std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/tintbox/" + names[page] + ".png",
-                                        640, 480, pixels, 48, &updated));
+    const std::vector<uint8_t> pixels = FrontPage<uint8_t>();
+    ASSERT_EQ(pixels.size(), 640u * 480u);
+    EXPECT_TRUE(testutil::MatchesGolden(Golden(kPageNames[page]), 640, 480, pixels, 48, &updated));
+  }
+  if (updated) GTEST_SKIP() << "golden images written";
+}
+
+class TintboxDirect3D : public Tintbox {
+ protected:
+  bool Direct3D() const override { return true; }
+};
+
+// Under Direct3D the same screen in 16-bit colour, within one step per channel.
+TEST_F(TintboxDirect3D, PagesMatchTheirGoldenImages) {
+  if (OV_DriverKind != 6) GTEST_SKIP() << "no Direct3D device here (no OpenGL context)";
+  ASSERT_EQ(OV_ScreenBits, 16);
+  bool updated = false;
+  for (int page = 0; page < 3; ++page) {
+    editmode = page;
+    initmenu();
+    const std::vector<uint16_t> pixels = FrontPage<uint16_t>();
+    ASSERT_EQ(pixels.size(), 640u * 480u);
+    EXPECT_TRUE(testutil::MatchesGolden565(Golden((std::string(kPageNames[page]) + "_d3d").c_str()), 640, 480,
+                                           pixels, &updated));
   }
   if (updated) GTEST_SKIP() << "golden images written";
 }

@@ -44,8 +44,8 @@ void Tintbox::SetUp() {
   // The program's folder holds guidata.ovb; the user's folder holds the model.
   OV_InitPaths(ORVANE_BIN_DIR "/test_tintbox");
   ASSERT_TRUE(OV_CreateMainWindow(nullptr));
-  OV_RendererMode = 2;
-  OV_HardwareMode = 0;
+  OV_RendererMode = Direct3D() ? 6 : 2;
+  OV_HardwareMode = Direct3D() ? 1 : 0;
   startengine();
   loadmodel("TEXTURED.OVM");
   GUI_StartTimer();

@@ -24,6 +24,8 @@ class Tintbox : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Started as for "Yes" to "Use Direct3D Hardware?".
+  virtual bool Direct3D() const { return false; }
 
   // Texts drawn since the last Clear, and the first one drawn at (x, y).
   const std::vector<Text>& texts() const;
