@@ -21,7 +21,8 @@ struct Context {
 };
 
 Context& C() {
-  static Context c;
+  // Never destroyed: exit handlers release Direct3D objects after static destructors run.
+  static Context& c = *new Context;
   return c;
 }
 

@@ -105,7 +105,7 @@ GLuint Compile(GLenum kind, const char* text) {
 
 // The program and vertex layout, made once; null without OpenGL.
 Renderer* R() {
-  static Renderer r;
+  static Renderer& r = *new Renderer;  // outlives the exit handlers, as the registry does
   if (!PL_GLMakeCurrent()) return nullptr;
   if (!r.tried) {
     r.tried = true;
@@ -202,9 +202,9 @@ struct Registry {
   std::vector<Device*> devices;
 };
 
-// Never destroyed: a program's exit handler (the driver shutdown) releases materials and
-// devices after the statics are gone.
 Registry& Reg() {
+  // Never destroyed: the driver's exit handler releases materials and textures after static
+  // destructors have run.
   static Registry& r = *new Registry;
   return r;
 }
@@ -795,7 +795,7 @@ class Direct3D final : public IDirect3D2 {
 };
 
 std::map<PlDDraw*, Direct3D*>& Objects() {
-  static auto& m = *new std::map<PlDDraw*, Direct3D*>;  // never destroyed, as Reg()
+  static std::map<PlDDraw*, Direct3D*> m;
   return m;
 }
 

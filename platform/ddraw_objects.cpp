@@ -22,7 +22,7 @@ PL_IID(IID_IDirectDrawPalette, 5)
 namespace pldd {
 
 Display& G() {
-  static Display d;
+  static Display& d = *new Display;  // outlives the exit handlers that release surfaces
   return d;
 }
 

@@ -272,21 +272,22 @@ OV_Model* NullObject() {
 
 // The file an object name of the scene stands for: the name as given (from the working
 // folder), else the same name beside the scene file, so that a scene converted from another
-// folder still finds its objects. Names are matched as every loader matches them.
-std::string ObjectFile(const SceneFile& s, const char* name) {
-  if (OV_FileExists(name)) return name;
+// folder still finds its objects. Names are matched as every loader matches them. A heap copy,
+// as every name the conversion keeps (nothing that an exit would have to unwind).
+char* ObjectFile(const SceneFile& s, const char* name) {
+  if (OV_FileExists(name)) return Copy(name);
   const std::string mapped = PL_ResolvePath(name);
-  if (mapped.empty() || mapped[0] == '/') return name;
+  if (mapped.empty() || mapped[0] == '/') return Copy(name);
   const std::string scene = PL_ResolvePath(s.path);
   const size_t slash = scene.rfind('/');
-  if (slash == std::string::npos) return name;
+  if (slash == std::string::npos) return Copy(name);
   const std::string beside = scene.substr(0, slash + 1) + name;
-  return OV_FileExists(beside.c_str()) ? beside : name;
+  return Copy(OV_FileExists(beside.c_str()) ? beside.c_str() : name);
 }
 
 // The model is written only at the end; an object read from that file would be replaced.
-void CheckNotOutput(const char* name, const std::string& file) {
-  if (!outputfile || !samefile(file.c_str(), outputfile)) return;
+void CheckNotOutput(const char* name, const char* file) {
+  if (!outputfile || !samefile(file, outputfile)) return;
   std::printf("Cannot write %s: the scene reads it as its object %s.\n", outputfile, name);
   std::exit(1);
 }
@@ -313,17 +314,16 @@ void LoadObject(SceneFile& s, int32_t k) {
     if (!model) CannotFind(name, "out of memory");
   } else if (useovm) {
     name = ovmname(token);
-    const std::string file = ObjectFile(s, name);
+    const char* file = ObjectFile(s, name);
     CheckNotOutput(name, file);
-    model = OV_LoadOVM(file.c_str(), 0);
-    if (!model)
-      CannotFind(name, OV_FileExists(file.c_str()) ? "not a model file, or a damaged one" : "the file does not open");
+    model = OV_LoadOVM(file, 0);
+    if (!model) CannotFind(name, OV_FileExists(file) ? "not a model file, or a damaged one" : "the file does not open");
     if (model->segmentCount < 1 || !model->segments) CannotFind(name, "the model file holds no segment");
   } else {
     name = Copy(token);
-    const std::string file = ObjectFile(s, name);
+    const char* file = ObjectFile(s, name);
     CheckNotOutput(name, file);
-    model = OV_LoadLWO(file.c_str(), scalefactor, OV_LWO_NO_IMAGES);
+    model = OV_LoadLWO(file, scalefactor, OV_LWO_NO_IMAGES);
     if (!model) CannotFind(name, LLWO_Error);
     if (LLWO_WarningCount == 1) std::printf("Warning: %s: %s.\n", name, LLWO_Warning);
     if (LLWO_WarningCount > 1)
