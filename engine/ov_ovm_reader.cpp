@@ -580,12 +580,16 @@ class Reader {
 }  // namespace
 
 OV_FaceUnits OV_FaceUnitsFor(uint16_t material) {
-  OV_FaceUnits units{};
-  units.floatUnits = OV_FloatTexCoords != 0;
   const OV_Material* m = (OV_Materials && material < OV_MaxMaterials) ? &OV_Materials[material] : nullptr;
   const OV_Texture* t = nullptr;
   if (m && OV_Textures && m->texture >= 0 && m->texture < OV_MaxTextures && OV_Textures[m->texture].name)
     t = &OV_Textures[m->texture];
+  return OV_FaceUnitsOf(m, t);
+}
+
+OV_FaceUnits OV_FaceUnitsOf(const OV_Material* m, const OV_Texture* t) {
+  OV_FaceUnits units{};
+  units.floatUnits = OV_FloatTexCoords != 0;
   units.uvFloat = units.floatUnits;
   if (units.floatUnits) {
     units.ku = t ? t->uScale * 255.0f : 255.0f;

@@ -99,6 +99,8 @@ struct OV_FaceUnits {
 };
 // The factors for faces of a table material (any number; one outside the table has none).
 OV_FaceUnits OV_FaceUnitsFor(uint16_t material);
+// The factors for a material record and its texture record (null: none).
+OV_FaceUnits OV_FaceUnitsOf(const OV_Material* material, const OV_Texture* texture);
 // The bits of a face value read from a file fraction.
 uint32_t OV_FaceValueFromFile(float fraction, float k, bool floatUnits);
 // The fraction to write for a face value: of the floats that read back as exactly this

@@ -195,11 +195,24 @@ void Materials(Out& o, const Collected& mats, const Collected& texs, const Colle
   o.End(c);
 }
 
-void Face(Out& o, const OV_Segment& seg, const OV_Face& f, const Collected& mats) {
+// The factors the reader will convert a face with: those of the material that the face's
+// written number names and of that material's texture as written. Where the face's material
+// and its texture are saved, these are its own. A reference to an item that is not saved (an
+// emptied slot) is written as the file's first item, and the face is converted for that item,
+// so that it reads back as it is in memory rather than out of range.
+OV_FaceUnits LandingUnits(uint16_t material, const Collected& mats, const Collected& texs) {
+  if (mats.list.empty()) return OV_FaceUnitsFor(material);
+  const OV_Material& m = OV_Materials[mats.list[static_cast<size_t>(mats.FileNumber(material))]];
+  const OV_Texture* t =
+      texs.list.empty() ? nullptr : &OV_Textures[texs.list[static_cast<size_t>(texs.FileNumber(m.texture))]];
+  return OV_FaceUnitsOf(&m, t);
+}
+
+void Face(Out& o, const OV_Segment& seg, const OV_Face& f, const Collected& mats, const Collected& texs) {
   o.U16(static_cast<uint16_t>(mats.FileNumber(f.material)));
   o.U16(static_cast<uint16_t>(mats.FileNumber(f.backMaterial)));
   for (const OV_Vertex* v : f.vertices) o.I32(v && seg.vertices ? OV_VertexIndex(seg.vertices, v) : 0);
-  const OV_FaceUnits units = OV_FaceUnitsFor(f.material);
+  const OV_FaceUnits units = LandingUnits(f.material, mats, texs);
   for (const OV_FaceValue& u : f.u) o.F32(OV_FaceValueToFile(u.bits, units.ku, units.uvFloat));
   for (const OV_FaceValue& v : f.v) o.F32(OV_FaceValueToFile(v.bits, units.kv, units.uvFloat));
   for (const OV_FaceValue& s : f.shade) o.F32(OV_FaceValueToFile(s.bits, units.ks, units.floatUnits));
@@ -210,7 +223,7 @@ void Face(Out& o, const OV_Segment& seg, const OV_Face& f, const Collected& mats
   o.Bytes(f.reserved, 2);
 }
 
-void Segment(Out& o, const OV_Segment& seg, const Collected& mats) {
+void Segment(Out& o, const OV_Segment& seg, const Collected& mats, const Collected& texs) {
   size_t s = o.Begin(OVM_SEG_NAME);
   o.String(seg.name, OVM_MAX_STRING - 1);
   o.End(s);
@@ -235,7 +248,7 @@ void Segment(Out& o, const OV_Segment& seg, const Collected& mats) {
   const int32_t faceCount = Stored(seg.faces, seg.faceCount);
   s = o.Begin(OVM_SEG_FACES);
   o.I32(faceCount);
-  for (int32_t i = 0; i < faceCount; ++i) Face(o, seg, seg.faces[i], mats);
+  for (int32_t i = 0; i < faceCount; ++i) Face(o, seg, seg.faces[i], mats, texs);
   o.End(s);
 
   s = o.Begin(OVM_SEG_PIVOT);
@@ -386,7 +399,7 @@ bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out) {
   o.End(s);
   s = o.Begin(OVM_SEGMENTS);
   o.I32(SegmentCount(model));
-  for (int32_t i = 0; i < SegmentCount(model); ++i) Segment(o, model->segments[i], mats);
+  for (int32_t i = 0; i < SegmentCount(model); ++i) Segment(o, model->segments[i], mats, texs);
   o.End(s);
   if (camera) Camera(o, *camera);
   o.End(main);

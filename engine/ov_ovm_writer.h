@@ -11,7 +11,10 @@
 // use. Items are renumbered consecutively in the file. The file is written beside the target
 // under a temporary name and renamed over it only when every byte was written and the file
 // closed; otherwise the old file stays as it was and the result is 0. Returns 1 on success.
-// A camera without keys is given one key at frame 0 (in memory too).
+// A camera without keys is given one key at frame 0 (in memory too). A face, material or
+// distance material that names an item not saved (an emptied slot) is written with the file's
+// first item of that kind, and the face's corner values are converted for the material and
+// texture they will be read with, so the file reads back as the model is in memory.
 int OV_SaveOVM(const char* name, OV_Model* model, int32_t all);
 
 // The bytes OV_SaveOVM would write, or false when the model cannot be written (a file

@@ -16,6 +16,7 @@
 
 #include "data/tools/jfn_writer.h"
 #include "data/tools/ovb_writer.h"
+#include "data/tools/pcx_writer.h"
 
 namespace {
 
@@ -97,32 +98,7 @@ Bytes Blk(const Image& img) {
   return b;
 }
 
-// 8-bit single-plane PCX with run-length rows and a 256-entry palette of 6-bit values.
-Bytes Pcx(const Image& img, const uint8_t* palette6) {
-  const int bpl = (img.w + 1) & ~1;
-  Bytes b(128, 0);
-  b[0] = 10, b[1] = 5, b[2] = 1, b[3] = 8;
-  b[8] = static_cast<uint8_t>(img.w - 1), b[9] = static_cast<uint8_t>((img.w - 1) >> 8);
-  b[10] = static_cast<uint8_t>(img.h - 1), b[11] = static_cast<uint8_t>((img.h - 1) >> 8);
-  b[12] = b[14] = 72;
-  b[65] = 1;
-  b[66] = static_cast<uint8_t>(bpl), b[67] = static_cast<uint8_t>(bpl >> 8);
-  b[68] = 1;
-  for (int y = 0; y < img.h; ++y) {
-    Bytes row(img.px.begin() + y * img.w, img.px.begin() + (y + 1) * img.w);
-    row.resize(static_cast<size_t>(bpl), 0);
-    for (size_t x = 0; x < row.size();) {
-      size_t n = 1;
-      while (x + n < row.size() && n < 63 && row[x + n] == row[x]) ++n;
-      if (n > 1 || row[x] >= 0xC0) b.push_back(static_cast<uint8_t>(0xC0 | n));
-      b.push_back(row[x]);
-      x += n;
-    }
-  }
-  b.push_back(12);
-  for (int i = 0; i < 768; ++i) b.push_back(static_cast<uint8_t>(palette6[i] << 2));
-  return b;
-}
+Bytes Pcx(const Image& img, const uint8_t* palette6) { return PCX_Build(img.w, img.h, img.px.data(), palette6); }
 
 // The name set in the GUI font at `scale`, with a drop shadow; `ink` picks each letter pixel's
 // index from its row (0 = top of the letters).

@@ -1,0 +1,335 @@
+// The tintbox program itself, run through WinMain on the headless back end with an input
+// script, as a person would use it, on a copy of the textured sample; what it saves is read
+// back with the engine's reader.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ddraw/ovglobal.h"
+#include "ddraw/softdriver.h"
+#include "engine/ov_driver.h"
+#include "engine/ov_material.h"
+#include "engine/ov_model.h"
+#include "engine/ov_ovm_reader.h"
+#include "engine/ov_shade.h"
+#include "engine/ov_texture.h"
+#include "platform/d3d.h"
+#include "shell/ov_shell.h"
+#include "support/test_util.h"
+#include "tintbox/tintbox_fixture.h"
+#include "tools/tintbox/layout.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tintboxtest::Script;
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+// Runs tintbox in dir on TEXTURED.OVM with the script; `prefix` goes before the program
+// (to run it as another user). Output is kept in outDir.
+Outcome RunTintbox(const std::string& dir, const std::string& outDir, const std::string& script,
+            const std::string& prefix = "") {
+  testutil::WriteText(outDir + "/script.txt", script);
+  const std::string cmd = "cd '" + dir + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT='" + outDir + "/script.txt' " +
+                          prefix + "'" + ORVANE_BIN_DIR + "/tintbox' TEXTURED.OVM </dev/null >'" + outDir +
+                          "/stdout.txt' 2>'" + outDir + "/stderr.txt'";
+  const int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(outDir + "/stdout.txt"),
+          testutil::ReadText(outDir + "/stderr.txt")};
+}
+
+int X(const TB_Box& b) { return (b.x1 + b.x2) / 2 / 4 * 4; }
+int Y(const TB_Box& b) { return (b.y1 + b.y2) / 2; }
+Script& Click(Script& s, const TB_Box& b) { return s.Click(X(b), Y(b)); }
+
+const std::vector<std::string> kSaveLines = {"Are you sure you want to save your changes?", "(Data may be lost)"};
+
+// A material as the file holds it, with its references by name.
+struct Material {
+  OV_Material m;
+  std::string texture, table, mips[4];
+};
+struct Loaded {
+  std::map<std::string, Material> materials;
+  std::vector<std::string> textures, tables;
+  std::vector<OV_Segment> segments;  // faces and vertices stay allocated
+  std::vector<std::string> faceMaterials;  // per face of every segment, in order
+};
+
+std::string Named(const char* name) { return name ? name : "(none)"; }
+
+// Reads a model file into fresh tables, as a new run of a program would.
+Loaded Read(const std::string& dir, const std::string& file) {
+  OV_AllocMaterials(512);
+  OVGFX_AllocTextures(256);
+  OV_AllocTables(32);
+  testutil::ScopedChdir cd(dir);
+  OV_Model* model = OV_LoadOVM(file.c_str(), 0);
+  Loaded l;
+  if (!model) return l;
+  for (int i = 0; i < OV_ModelMaterialCount; ++i) {
+    const OV_Material& m = OV_Materials[i];
+    Material r{m, Named(OV_Textures[m.texture].name), Named(OV_ShadeTables[m.shadeTable].name), {}};
+    for (int k = 0; k < 4; ++k) r.mips[k] = OV_Materials[m.mipMapMaterial[k]].name;
+    l.materials[m.name] = r;
+  }
+  for (int i = 0; i < OV_ModelTextureCount; ++i) l.textures.push_back(Named(OV_Textures[i].name));
+  for (int i = 0; i < OV_ModelTableCount; ++i) l.tables.push_back(Named(OV_ShadeTables[i].name));
+  for (int s = 0; s < model->segmentCount; ++s) {
+    l.segments.push_back(model->segments[s]);
+    for (int f = 0; f < model->segments[s].faceCount; ++f)
+      l.faceMaterials.push_back(OV_Materials[model->segments[s].faces[f].material].name);
+  }
+  return l;
+}
+
+class TintboxProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tintboxtest::CopySample(dir_.path());
+    original_ = testutil::ReadFile(dir_.file("TEXTURED.OVM"));
+    // The reader needs the engine with a driver for the textures.
+    ASSERT_TRUE(OV_CreateMainWindow(nullptr));
+    OV_RendererMode = 2;
+    OV_Init(7500);
+    OV_InstallSoftDriver();
+  }
+  bool Unchanged() const { return testutil::ReadFile(dir_.file("TEXTURED.OVM")) == original_; }
+  void EditSession(const char* answer);
+
+  testutil::TempDir dir_, out_;
+  std::vector<uint8_t> original_;
+};
+
+// The whole session: pages, left clicks, a held right button, two renames, an add, two
+// deletes and the save; then every field of the saved file against the original. `answer`
+// answers "Use Direct3D Hardware?".
+void TintboxProgram::EditSession(const char* answer) {
+  Script s;
+  s.Line(std::string("answer ") + answer).Line("wait 3");
+  // Material page, material 0 (CRATE).
+  Click(s, MaterialPair(kMethodRow).plus);
+  Click(s, MaterialPair(kMethodRow).plus);                                    // 8 -> 10
+  s.Hold(X(MaterialPair(kMipShiftRow).plus), Y(MaterialPair(kMipShiftRow).plus), "R", 150);  // to the limit, 15
+  Click(s, kEnvMapSwitch);                                                    // Yes
+  Click(s, kEnvAxisSwitch);
+  Click(s, kEnvAxisSwitch);                                                   // Z
+  for (int i = 0; i < 3; ++i) Click(s, MaterialPair(kColorRow).minus);        // R 252
+  Click(s, kEditButton).Line("key END").Line("key BACK BACK BACK BACK BACK").Line("type BOX").Line("key RETURN");
+  s.Line("screenshot " + out_.file("renamed.png"));
+  Click(s, kNumberPair.plus);                                                 // material 1, BRICK
+  Click(s, kDeleteButton).Answer({"Are you sure you want to DELETE", "this material?"}, true);
+  // Texture page: a new texture, named.
+  Click(s, kPageTabs[1]);
+  Click(s, kAddButton).Answer({"Are you sure you want to ADD", "a new texture?"}, true);
+  Click(s, kEditButton).Line("key END").Line("key BACK BACK BACK").Line("type WOOD.PCX").Line("key RETURN");
+  s.Line("screenshot " + out_.file("textures.png"));
+  // Table page: table 1 (GLASS.TAB) deleted.
+  Click(s, kPageTabs[2]);
+  Click(s, kNumberPair.plus);
+  Click(s, kDeleteButton).Answer({"Are you sure you want to DELETE", "this shade table?"}, true);
+  Click(s, kSaveButton).Answer(kSaveLines, true);
+  s.Line("key ESCAPE");
+
+  const Outcome r = RunTintbox(dir_.path(), out_.path(), s.text());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "TINTBOX Utility    version 2.5\n");
+  EXPECT_NE(r.err.find("Use Direct3D Hardware?"), std::string::npos) << r.err;
+  ASSERT_FALSE(Unchanged());
+
+  testutil::WriteFile(dir_.file("ORIGINAL.OVM"), original_);
+  const Loaded was = Read(dir_.path(), "ORIGINAL.OVM");
+  const Loaded now = Read(dir_.path(), "TEXTURED.OVM");
+  ASSERT_EQ(was.materials.size(), 8u);
+
+  // Materials: BRICK is gone, CRATE is BOX with its changes; the rest as they were, except
+  // that a reference to the deleted table now names the first table.
+  std::map<std::string, Material> expected = was.materials;
+  expected.erase("BRICK");
+  Material box = expected.at("CRATE");
+  expected.erase("CRATE");
+  std::strcpy(box.m.name, "BOX");
+  box.m.renderMethod = 10;
+  box.m.mipMapShift[0] = 15;
+  box.m.environmentMap = 1;
+  box.m.environmentAxis = 2;
+  box.m.r = 252.0f;
+  for (auto& mip : box.mips) mip = "BOX";
+  expected["BOX"] = box;
+  expected.at("GLASS").table = "SHADE.TAB";
+  for (auto& [name, m] : expected)
+    for (auto& mip : m.mips)
+      if (mip == "CRATE") mip = "BOX";
+  ASSERT_EQ(now.materials.size(), expected.size());
+  for (const auto& [name, e] : expected) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(now.materials.count(name));
+    const Material& g = now.materials.at(name);
+    EXPECT_EQ(g.m.renderMethod, e.m.renderMethod);
+    EXPECT_EQ(g.texture, e.texture);
+    EXPECT_EQ(g.m.baseColor, e.m.baseColor);
+    EXPECT_EQ(g.m.shades, e.m.shades);
+    EXPECT_EQ(g.table, e.table);
+    EXPECT_EQ(g.m.environmentMap, e.m.environmentMap);
+    EXPECT_EQ(g.m.environmentAxis, e.m.environmentAxis);
+    EXPECT_EQ(g.m.mipMap, e.m.mipMap);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(g.mips[k], e.mips[k]) << k;
+      EXPECT_EQ(g.m.mipMapShift[k], e.m.mipMapShift[k]) << k;
+    }
+    EXPECT_EQ(g.m.r, e.m.r);
+    EXPECT_EQ(g.m.g, e.m.g);
+    EXPECT_EQ(g.m.b, e.m.b);
+    EXPECT_EQ(g.m.a, e.m.a);
+  }
+  EXPECT_EQ(now.textures, (std::vector<std::string>{"CRATE.PCX", "BRICK.PCX", "CHECKER.PCX", "SKY.PCX", "WOOD.PCX"}));
+  EXPECT_EQ(now.tables, (std::vector<std::string>{"SHADE.TAB"}));
+
+  // Segments: the same geometry; the wall's faces named BRICK and now name the first material,
+  // with the same texture coordinates (both textures are 64 x 64) and the shades of a
+  // material without shades; the environment bit where an environment-mapped material is used.
+  ASSERT_EQ(now.segments.size(), was.segments.size());
+  size_t face = 0;
+  for (size_t s = 0; s < was.segments.size(); ++s) {
+    const OV_Segment &a = was.segments[s], &b = now.segments[s];
+    SCOPED_TRACE(a.name);
+    EXPECT_STREQ(a.name, b.name);
+    ASSERT_EQ(a.vertexCount, b.vertexCount);
+    for (int v = 0; v < a.vertexCount; ++v) {
+      EXPECT_EQ(a.vertices[v].x, b.vertices[v].x);
+      EXPECT_EQ(a.vertices[v].nz, b.vertices[v].nz);
+    }
+    const bool environment = std::string(a.name) == "CRATE" || std::string(a.name) == "ORB";
+    EXPECT_EQ(b.flags & 0x20u, environment ? 0x20u : 0u);
+    ASSERT_EQ(a.faceCount, b.faceCount);
+    for (int f = 0; f < a.faceCount; ++f, ++face) {
+      const OV_Face &fa = a.faces[f], &fb = b.faces[f];
+      std::string name = was.faceMaterials[face];
+      if (name == "CRATE" || name == "BRICK") name = "BOX";
+      EXPECT_EQ(now.faceMaterials[face], name) << f;
+      EXPECT_EQ(fb.flags, fa.flags);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(fb.vertices[k] - b.vertices, fa.vertices[k] - a.vertices);
+        EXPECT_EQ(fb.u[k].bits, fa.u[k].bits);
+        EXPECT_EQ(fb.v[k].bits, fa.v[k].bits);
+        EXPECT_EQ(fb.shade[k].bits, was.faceMaterials[face] == "BRICK" ? 0u : fa.shade[k].bits);
+      }
+    }
+  }
+}
+
+TEST_F(TintboxProgram, EscapeAndNoLeaveTheFileAsItWas) {
+  // Escape quits at once, without a question.
+  Outcome r = RunTintbox(dir_.path(), out_.path(), "answer no\nwait 3\nkey ESCAPE\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Unchanged());
+  // Changes, then "No" to the save question, then "Yes" to the quit question.
+  Script s;
+  s.Line("answer no").Line("wait 3");
+  Click(s, MaterialPair(kMethodRow).plus);
+  Click(s, kSaveButton).Answer(kSaveLines, false);
+  Click(s, kQuitButton).Answer({"Are you sure you want to quit?"}, true);
+  r = RunTintbox(dir_.path(), out_.path(), s.text());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Unchanged());
+  // The window closed from outside ends the program without saving.
+  Script c;
+  c.Line("answer no").Line("wait 3");
+  Click(c, MaterialPair(kMethodRow).plus);
+  c.Line("close").Line("wait 20");
+  r = RunTintbox(dir_.path(), out_.path(), c.text());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Unchanged());
+}
+
+// Escape ends a rename; held a little longer, it does not end the program too.
+TEST_F(TintboxProgram, EscapeThatEndsARenameDoesNotQuit) {
+  Script s;
+  s.Line("answer no").Line("wait 3");
+  Click(s, kEditButton).Line("type ZZZ").Line("hold ESCAPE").Line("wait 5").Line("release ESCAPE").Line("wait 3");
+  Click(s, MaterialPair(kColorRow).minus);
+  Click(s, kSaveButton).Answer(kSaveLines, true);
+  s.Line("key ESCAPE");
+  const Outcome r = RunTintbox(dir_.path(), out_.path(), s.text());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Loaded now = Read(dir_.path(), "TEXTURED.OVM");
+  ASSERT_TRUE(now.materials.count("CRATE"));  // the name as it was
+  EXPECT_EQ(now.materials.at("CRATE").m.r, 254.0f);
+}
+
+// A save into a folder the user may not write says so and keeps the old file.
+TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
+  std::string prefix;
+  if (geteuid() == 0) {
+    // Permissions do not stop root: run the program as nobody.
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is needed to drop root";
+    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    chmod(out_.path().c_str(), 0777);
+  }
+  Script s;
+  s.Line("answer no").Line("wait 3");
+  Click(s, MaterialPair(kMethodRow).plus);
+  Click(s, kSaveButton).Answer(kSaveLines, true);
+  s.Line("key ESCAPE");
+  chmod(dir_.path().c_str(), 0555);
+  const Outcome r = RunTintbox(dir_.path(), out_.path(), s.text(), prefix);
+  chmod(dir_.path().c_str(), 0755);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("Cannot write TEXTURED.OVM."), std::string::npos) << r.err;
+  EXPECT_TRUE(Unchanged());
+  for (const auto& e : fs::directory_iterator(dir_.path()))
+    EXPECT_EQ(e.path().filename().string().find("TEXTURED.OVM."), std::string::npos) << e.path();
+}
+
+TEST_F(TintboxProgram, UsageAndUnreadableModel) {
+  Outcome r{};
+  const std::string cmd = "cd '" + dir_.path() + "' && ORVANE_BACKEND=headless '" + ORVANE_BIN_DIR +
+                          "/tintbox' </dev/null >'" + out_.file("o") + "' 2>'" + out_.file("e") + "'";
+  int status = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(testutil::ReadText(out_.file("e")).find("TINTBOX filename.OVM"), std::string::npos);
+  testutil::WriteText(dir_.file("TEXTURED.OVM"), "not a model");
+  r = RunTintbox(dir_.path(), out_.path(), "answer no\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("An error has occurred when loading the OVM file."), std::string::npos) << r.err;
+}
+
+// A name longer than 80 characters is used whole: loaded, shown and saved under that name.
+TEST_F(TintboxProgram, LongFileNamesAreUsedWhole) {
+  const std::string name = std::string(120, 'L') + ".OVM";
+  fs::rename(dir_.file("TEXTURED.OVM"), dir_.file(name));
+  Script s;
+  s.Line("answer no").Line("wait 3");
+  Click(s, MaterialPair(kMethodRow).plus);
+  Click(s, kSaveButton).Answer(kSaveLines, true);
+  s.Line("key ESCAPE");
+  testutil::WriteText(out_.file("script.txt"), s.text());
+  const std::string cmd = "cd '" + dir_.path() + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT='" + out_.file("script.txt") +
+                          "' '" + ORVANE_BIN_DIR + "/tintbox' " + name + " </dev/null >/dev/null 2>&1";
+  ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+  EXPECT_NE(testutil::ReadFile(dir_.file(name)), original_);
+  EXPECT_FALSE(testutil::FileExists(dir_.file(name.substr(0, 79))));
+}
+
+TEST_F(TintboxProgram, EditSessionSavesWhatWasDone) { EditSession("no"); }
+
+// The same under the Direct3D driver: the faces are held as floats in memory and the file
+// reads back the same.
+TEST_F(TintboxProgram, EditSessionUnderDirect3D) {
+  if (!PL_OpenGLAvailable()) GTEST_SKIP() << "no OpenGL context here: \"Yes\" would run the software driver";
+  EditSession("yes");
+}
+
+}  // namespace
