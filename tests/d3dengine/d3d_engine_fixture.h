@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ddraw/d3dgfx.h"
+#include "ddraw/d3dinstall.h"
 #include "ddraw/d3dtxtre.h"
 #include "ddraw/ovglobal.h"
 #include "ddraw/ovhrdwre.h"
@@ -22,41 +23,6 @@
 
 namespace d3dtest {
 
-// The Direct3D bodies of the slots these tests reach, and the installer's settings.
-inline void UseD3DSlots() {
-  OVGFX_DriverTable& t = OVGFX_Driver;
-  t.SetMode = OV_SetModeD3D;
-  t.SetActivePage = OV_SetActivePage;
-  t.BeginDraw = OV_BeginDraw;
-  t.EndDraw = OV_EndDraw;
-  t.ClearScreen = OV_D3D_ClearScreen;
-  t.Flip = OV_Flip;
-  t.SetClip = OV_SetClip;
-  t.SetColor = OVGFX_D3DSetColor;
-  t.Bar = OVGFX_D3DBar;
-  t.Rectangle = OVGFX_D3DRectangle;
-  t.Line = OVGFX_D3DLine;
-  t.VLine = OVGFX_D3DVLine;
-  t.HLine = OVGFX_D3DHLine;
-  t.OutText = OVGFX_D3DOutText;
-  t.MakeColor = OVGFX_D3DMakeColor;
-  t.GetBlock = OVGFX_D3DGetBlock;
-  t.PutBlock = OV_PutBlock;
-  t.PutBlockPalette = OVGFX_D3DPutBlockPalette;
-  t.AddTexture = OV_D3D_AddTexture;
-  t.AllocTextures = OV_D3D_AllocTextures;
-  t.FreeTextures = OV_D3D_FreeTextures;
-  t.LoadTexture = OV_D3D_LoadTexture;
-  t.DrawTexture = OVGFX_D3DDrawTexture;
-  t.DrawTextureRect = OVGFX_D3DDrawTextureRect;
-  t.ReleaseTexture = OV_D3D_ReleaseTexture;
-  t.DownloadTexture = OV_D3D_DownloadTexture;
-  t.SelectTexture = OV_D3D_SelectTexture;
-  OV_FloatTexCoords = 1;
-  OV_TexCoordMin = 0.01f;
-  OV_TexCoordMax = 0.99f;
-}
-
 // Main window, OV_Init and the Direct3D detection; true when a device was found.
 inline bool StartD3D() {
   OV_CreateMainWindow(nullptr);
@@ -64,7 +30,7 @@ inline bool StartD3D() {
   OV_HardwareMode = 1;
   OV_Init(50);
   if (OV_DetectD3D() != 6) return false;
-  UseD3DSlots();
+  OV_InstallD3DDriver();
   return true;
 }
 

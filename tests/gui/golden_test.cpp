@@ -12,8 +12,7 @@ class GuiGolden : public guitest::GuiTest {};
 
 TEST_P(GuiGolden, BoxButtonsTextAndCursor) {
   OVGFX_SetActivePage(0);
-  OVGFX_SetColor(gui_color_text);
-  OVGFX_ClearScreen();
+  guitest::WipePage(gui_color_text);
   GUI_BevelBox(189, 109, 10, 10);
   OV_TextColor(gui_color_accent);
   GUI_PrintAt(20, 16, "Material %d", 7);

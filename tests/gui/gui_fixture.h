@@ -92,6 +92,13 @@ inline void FillPattern(int page) {
   s->Unlock(nullptr);
 }
 
+// Fills the whole drawing page with a colour cell. A bar, not the clear slot: under Direct3D
+// that clears the current viewport of the back buffer, not the selected page.
+inline void WipePage(uint32_t cell) {
+  OVGFX_SetColor(cell);
+  OVGFX_Bar(0, 0, 639, 479);
+}
+
 // The GUI on the chosen driver, as TINTBOX and MAPFACE start it: window and input, OV_Init,
 // the driver selection, the GUI start with the archive selected, the GUI font.
 class GuiTest : public testing::TestWithParam<Driver> {
@@ -103,9 +110,6 @@ class GuiTest : public testing::TestWithParam<Driver> {
     const bool d3d = GetParam() == Driver::Direct3D;
     OV_RendererMode = d3d ? 6 : 2;
     OV_HardwareMode = d3d ? 1 : 0;
-    // The Direct3D installer comes with the face renderer; until it is built the selection
-    // must not find the device, so these cases skip as on a machine without one.
-    if (d3d) PL_SetOpenGLDisabled(true);
     OV_Init(7500);
     choosedriver_shared();
     if (d3d && OV_DriverKind != 6)

@@ -16,8 +16,7 @@ class Widgets : public guitest::GuiTest {
     GuiTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     OVGFX_SetActivePage(0);
-    OVGFX_SetColor(gui_color_text);
-    OVGFX_ClearScreen();
+    guitest::WipePage(gui_color_text);
   }
   // The leftmost and rightmost columns of a row range holding the text colour, or -1.
   std::pair<int, int> InkColumns(int x1, int x2, int y1, int y2) {
@@ -34,15 +33,9 @@ class Widgets : public guitest::GuiTest {
 };
 
 TEST_P(Widgets, BevelBoxPixelsAndCornerOrder) {
-  // The page filled by a bar: under Direct3D the clear slot clears only the current viewport.
-  const auto Fill = [] {
-    OVGFX_SetColor(gui_color_text);
-    OVGFX_Bar(0, 0, 639, 479);
-  };
-  Fill();
   GUI_BevelBox(100, 50, 10, 5);
   const auto swapped = ReadPage(0);
-  Fill();
+  guitest::WipePage(gui_color_text);
   GUI_BevelBox(10, 5, 100, 50);
   EXPECT_TRUE(ReadPage(0) == swapped);
 
@@ -64,8 +57,7 @@ TEST_P(Widgets, ButtonLabelIsCentredAlsoWhenWiderThanTheButton) {
   ink = gui_color_accent;
   OV_TextColor(ink);
   for (const char* label : {"Yes", "A label far wider than its button"}) {
-    OVGFX_SetColor(gui_color_text);
-    OVGFX_ClearScreen();
+    guitest::WipePage(gui_color_text);
     // Where the glyphs' ink starts and ends relative to the text origin.
     GUI_PrintAt(300, 300, "%s", label);
     const auto [inkLeft, inkRight] = InkColumns(200, 639, 300, 330);
@@ -103,8 +95,7 @@ TEST_P(Widgets, PrintAtCutsLongTextAt251Characters) {
   const std::string text(1000, 'i');
   GUI_PrintAt(0, 10, "%s", text.c_str());
   const auto drawn = ReadPage(0);
-  OVGFX_SetColor(gui_color_text);
-  OVGFX_ClearScreen();
+  guitest::WipePage(gui_color_text);
   OVGFX_OutText(0, 10, gui_font, text.substr(0, 251).c_str());
   EXPECT_TRUE(ReadPage(0) == drawn);
 }
