@@ -20,8 +20,9 @@ struct Context {
   std::string renderer;
 };
 
+// Never destroyed: the driver's shutdown, run from the exit list, still reaches it.
 Context& C() {
-  static Context c;
+  static Context& c = *new Context;
   return c;
 }
 

@@ -105,7 +105,7 @@ GLuint Compile(GLenum kind, const char* text) {
 
 // The program and vertex layout, made once; null without OpenGL.
 Renderer* R() {
-  static Renderer r;
+  static Renderer& r = *new Renderer;  // never destroyed, for the exit list's shutdown
   if (!PL_GLMakeCurrent()) return nullptr;
   if (!r.tried) {
     r.tried = true;
@@ -202,8 +202,10 @@ struct Registry {
   std::vector<Device*> devices;
 };
 
+// Never destroyed: the driver's shutdown runs from the exit list, after the destructors of
+// statics made later than its registration, and still releases materials and textures.
 Registry& Reg() {
-  static Registry r;
+  static Registry& r = *new Registry;
   return r;
 }
 
