@@ -12,7 +12,8 @@ class GuiGolden : public guitest::GuiTest {};
 
 TEST_P(GuiGolden, BoxButtonsTextAndCursor) {
   OVGFX_SetActivePage(0);
-  guitest::WipePage(gui_color_text);
+  OVGFX_SetColor(gui_color_text);
+  OVGFX_Bar(0, 0, 639, 479);
   GUI_BevelBox(189, 109, 10, 10);
   OV_TextColor(gui_color_accent);
   GUI_PrintAt(20, 16, "Material %d", 7);

@@ -16,7 +16,8 @@ class Widgets : public guitest::GuiTest {
     GuiTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     OVGFX_SetActivePage(0);
-    guitest::WipePage(gui_color_text);
+    OVGFX_SetColor(gui_color_text);
+    OVGFX_Bar(0, 0, 639, 479);
   }
   // The leftmost and rightmost columns of a row range holding the text colour, or -1.
   std::pair<int, int> InkColumns(int x1, int x2, int y1, int y2) {
@@ -35,7 +36,8 @@ class Widgets : public guitest::GuiTest {
 TEST_P(Widgets, BevelBoxPixelsAndCornerOrder) {
   GUI_BevelBox(100, 50, 10, 5);
   const auto swapped = ReadPage(0);
-  guitest::WipePage(gui_color_text);
+  OVGFX_SetColor(gui_color_text);
+  OVGFX_Bar(0, 0, 639, 479);
   GUI_BevelBox(10, 5, 100, 50);
   EXPECT_TRUE(ReadPage(0) == swapped);
 
@@ -57,7 +59,8 @@ TEST_P(Widgets, ButtonLabelIsCentredAlsoWhenWiderThanTheButton) {
   ink = gui_color_accent;
   OV_TextColor(ink);
   for (const char* label : {"Yes", "A label far wider than its button"}) {
-    guitest::WipePage(gui_color_text);
+    OVGFX_SetColor(gui_color_text);
+    OVGFX_Bar(0, 0, 639, 479);
     // Where the glyphs' ink starts and ends relative to the text origin.
     GUI_PrintAt(300, 300, "%s", label);
     const auto [inkLeft, inkRight] = InkColumns(200, 639, 300, 330);
@@ -95,7 +98,8 @@ TEST_P(Widgets, PrintAtCutsLongTextAt251Characters) {
   const std::string text(1000, 'i');
   GUI_PrintAt(0, 10, "%s", text.c_str());
   const auto drawn = ReadPage(0);
-  guitest::WipePage(gui_color_text);
+  OVGFX_SetColor(gui_color_text);
+  OVGFX_Bar(0, 0, 639, 479);
   OVGFX_OutText(0, 10, gui_font, text.substr(0, 251).c_str());
   EXPECT_TRUE(ReadPage(0) == drawn);
 }
