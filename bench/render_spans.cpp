@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "ddraw/ovglobal.h"
 #include "render/ov_raster.h"
 #include "render/ov_spandrivers.h"
@@ -100,6 +102,9 @@ inline void PlainAffine(const PlainState& s, uint8_t* row, const Span& sp) {
   PlainRun<f, a>(s, row + L, n, u, v, sp.du, sp.dv, sp.shade, sp.dshade);
 }
 
+// Nearest integer by the current rounding mode (in range by construction here).
+inline int32_t Round(float f) { return _mm_cvtss_si32(_mm_set_ss(f)); }
+
 template <Fam f, Addr a>
 inline void PlainPersp(const PlainState& s, uint8_t* row, const Span& sp) {
   const int32_t L = (sp.xLeft + 0xFA00) >> 16, count = (sp.xRight >> 16) - L + 1;
@@ -121,14 +126,14 @@ inline void PlainPersp(const PlainState& s, uint8_t* row, const Span& sp) {
     const float ue = uw * z, ve = vw * z;
     int32_t du, dv;
     if (n == 16) {
-      du = static_cast<int32_t>(std::lrintf(ue - us)) >> 4;
-      dv = static_cast<int32_t>(std::lrintf(ve - vs)) >> 4;
+      du = Round(ue - us) >> 4;
+      dv = Round(ve - vs) >> 4;
     } else {
       const float ir = 1.0f / fn;
-      du = static_cast<int32_t>(std::lrintf((ue - us) * ir));
-      dv = static_cast<int32_t>(std::lrintf((ve - vs) * ir));
+      du = Round((ue - us) * ir);
+      dv = Round((ve - vs) * ir);
     }
-    PlainRun<f, a>(s, d, n, static_cast<int32_t>(std::lrintf(us)), static_cast<int32_t>(std::lrintf(vs)), du, dv,
+    PlainRun<f, a>(s, d, n, Round(us), Round(vs), du, dv,
                    shade, sp.dshade);
     d += n;
     r -= n;
@@ -139,8 +144,8 @@ inline void PlainPersp(const PlainState& s, uint8_t* row, const Span& sp) {
 }
 
 PlainState PlainOf(const uint8_t* table) {
-  World& w = TheWorld();
-  return {w.texture.data(), 256, 255, 255, table};
+  const OV_TexImage& i = TheWorld().image;
+  return {i.pixels, i.pitch, i.width - 1, i.height - 1, table};
 }
 
 using Timer = std::chrono::steady_clock;

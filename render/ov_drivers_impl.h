@@ -14,60 +14,34 @@ namespace ov_raster {
 
 using ov_span::Op;
 
-// A plain run of count pixels from column col: the pointer loop when the run stays inside
-// the texture, else the same loop with clamped texel positions.
-template <Op op, bool X>
-inline void PlainRun(uint8_t* row, int32_t col, int32_t count, int32_t u, int32_t du, int32_t v, int32_t dv) {
-  const int32_t pitch = g.tex.pitch;
-  const uint32_t uf = static_cast<uint32_t>(u), vf = static_cast<uint32_t>(v);
-  auto draw = [&](auto walk) {
-    Emit(row, col, count, [&](uint8_t* d) { ov_span::LoopPlain<op, X>(d, count, walk, uf, vf); });
-  };
-  if (PlainInRange(u, du, v, dv, count, op == Op::Gouraud)) {
-    draw(ov_span::PointerWalk{g.tex.pixels + static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16), 0,
-                              {OV_SpanStepTable[0], OV_SpanStepTable[1]}});
-  } else {
-    draw(ov_span::ClampWalk{g.tex.pixels, pitch, g.tex.width - 1, g.tex.height - 1, u >> 16, v >> 16, du >> 16,
-                            dv >> 16});
-  }
-}
-
-inline void SetStepTable(int32_t du, int32_t dv) {
-  const int32_t pitch = OV_SpanTexturePitch;
-  OV_SpanStepTable[1] = OV_WrapAdd(OV_WrapMul(dv >> 16, pitch), du >> 16);
-  OV_SpanStepTable[0] = OV_WrapAdd(OV_SpanStepTable[1], pitch);
-}
-
-inline void SetFractions(int32_t du, int32_t dv) {
-  OV_SpanDUFrac = static_cast<uint16_t>(du & 0xFFFF);
-  OV_SpanDVFrac = static_cast<uint16_t>(dv & 0xFFFF);
-}
-
-inline void SetIntegers(int32_t du, int32_t dv) {
-  OV_SpanDUInt = static_cast<uint8_t>((du >> 16) & 0xFF);
-  OV_SpanDVInt = static_cast<uint8_t>((dv >> 16) & 0xFF);
-}
-
 inline uint32_t WrapIndex(int32_t u, int32_t v) {
   return static_cast<uint32_t>(OV_WrapAdd(u >> 16, OV_WrapShl(v >> 16, 8)));
 }
 
-// A run of count pixels from texel (u, v): the wrapping loop on a W-capable texture, else the
-// plain run.
+// A run of count pixels from column col and texel (u, v): the wrapping loop on a W-capable
+// texture, else the plain run (clamped texel positions where it leaves the texture).
+// light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
+// found the run inside the write window.
 template <Op op, bool X>
 inline void TexturedRun(uint8_t* row, int32_t col, int32_t count, int32_t u, int32_t du, int32_t v, int32_t dv,
-                        bool useWrap) {
-  if (useWrap) {
-    SetIntegers(du, dv);
-    const uint32_t index = WrapIndex(u, v);
-    const ov_span::WrapFetch fetch{g.tex.pixels, static_cast<uint32_t>(OV_SpanWrapMask)};
-    Emit(row, col, count, [&](uint8_t* d) {
-      ov_span::LoopW<op, X>(d, count, index, fetch, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
-    });
-  } else {
-    SetStepTable(du, dv);
-    PlainRun<op, X>(row, col, count, u, du, v, dv);
-  }
+                        bool useWrap, uint32_t light, uint32_t dlight, bool inside) {
+  auto draw = [&](uint8_t* d) {
+    if (useWrap) {
+      const ov_span::WrapFetch fetch{g.tex.pixels, static_cast<uint32_t>(OV_SpanWrapMask)};
+      ov_span::LoopW<op, X>(d, count, WrapIndex(u, v), fetch, static_cast<uint32_t>(u), static_cast<uint32_t>(v),
+                            ov_span::Steps::Of(du, dv), light, dlight);
+    } else {
+      ov_span::RunPlain<op, X>(d, count, g.tex.pixels, g.tex.pitch, g.tex.width, g.tex.height, u, du, v, dv, light,
+                               dlight);
+    }
+  };
+  if (inside) draw(row + col);
+  else Emit(row, col, count, draw);
+}
+
+// Whether columns col..col+count-1 lie inside the write window.
+inline bool InsideWindow(int32_t col, int32_t count) {
+  return col >= g.colMin && static_cast<int64_t>(col) + count - 1 <= g.colMax;
 }
 
 // Affine driver. wrap: the W and XW drivers (plain addressing on a texture that is not W
@@ -98,12 +72,8 @@ void AffineSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t 
     us = std::clamp(us, 0, OV_SpanUMax);
     vs = std::clamp(vs, 0, OV_SpanVMax);
   }
-  SetFractions(du, dv);
-  if constexpr (op == Op::Gouraud) {
-    OV_SpanLight = static_cast<uint16_t>(shade >> 8);
-    OV_SpanDLight = static_cast<uint16_t>(dshade >> 8);
-  }
-  TexturedRun<op, X>(row, L, count, us, du, vs, dv, useWrap);
+  const uint32_t light = static_cast<uint16_t>(shade >> 8), dlight = static_cast<uint16_t>(dshade >> 8);
+  TexturedRun<op, X>(row, L, count, us, du, vs, dv, useWrap, light, dlight, InsideWindow(L, count));
 }
 
 // Perspective driver: u and v exact at the start of every run of 16 pixels, linear within.
@@ -138,7 +108,8 @@ void PerspSpan(uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
   float z = 65536.0f / w;
   float uStart = uw * z, vStart = vw * z;
   const bool useWrap = wrap && g.wrapOk;
-  if constexpr (op == Op::Gouraud) OV_SpanDLight = static_cast<uint16_t>(dshade >> 8);
+  const uint32_t dlight = static_cast<uint16_t>(dshade >> 8);
+  const bool inside = InsideWindow(L, count);
   int32_t col = L;
   for (int32_t r = count; r > 0;) {
     const int32_t n = std::min(r, 16);
@@ -159,9 +130,7 @@ void PerspSpan(uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
       dv = OV_Nearest((vEnd - vStart) * ir);
     }
     const int32_t U = OV_Nearest(uStart), V = OV_Nearest(vStart);
-    SetFractions(du, dv);
-    if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(shade >> 8);
-    TexturedRun<op, X>(row, col, n, U, du, V, dv, useWrap);
+    TexturedRun<op, X>(row, col, n, U, du, V, dv, useWrap, static_cast<uint16_t>(shade >> 8), dlight, inside);
     col += n;
     r -= n;
     uStart = uEnd;
