@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "ddraw/ovglobal.h"
 #include "render/ov_cover.h"
@@ -22,11 +23,11 @@ inline uint32_t WrapIndex(int32_t u, int32_t v) {
 // texture, else the plain run (clamped texel positions where it leaves the texture).
 // light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
 // found the run inside the write window.
-template <Op op, bool X>
-inline void TexturedRun(uint8_t* row, int32_t col, int32_t count, int32_t u, int32_t du, int32_t v, int32_t dv,
-                        bool useWrap, uint32_t light, uint32_t dlight, bool inside) {
-  auto draw = [&](uint8_t* d) {
-    if (useWrap) {
+template <Op op, bool X, bool useWrap>
+OV_SPAN_INLINE void TexturedRun(uint8_t* row, int32_t col, int32_t count, int32_t u, int32_t du, int32_t v,
+                                int32_t dv, uint32_t light, uint32_t dlight, bool inside) {
+  auto draw = [&](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
+    if constexpr (useWrap) {
       const ov_span::WrapFetch fetch{g.tex.pixels, static_cast<uint32_t>(OV_SpanWrapMask)};
       ov_span::LoopW<op, X>(d, count, WrapIndex(u, v), fetch, static_cast<uint32_t>(u), static_cast<uint32_t>(v),
                             ov_span::Steps::Of(du, dv), light, dlight);
@@ -73,7 +74,9 @@ void AffineSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t 
     vs = std::clamp(vs, 0, OV_SpanVMax);
   }
   const uint32_t light = static_cast<uint16_t>(shade >> 8), dlight = static_cast<uint16_t>(dshade >> 8);
-  TexturedRun<op, X>(row, L, count, us, du, vs, dv, useWrap, light, dlight, InsideWindow(L, count));
+  const bool inside = InsideWindow(L, count);
+  if (useWrap) TexturedRun<op, X, true>(row, L, count, us, du, vs, dv, light, dlight, inside);
+  else TexturedRun<op, X, false>(row, L, count, us, du, vs, dv, light, dlight, inside);
 }
 
 // Perspective driver: u and v exact at the start of every run of 16 pixels, linear within.
@@ -110,33 +113,53 @@ void PerspSpan(uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
   const bool useWrap = wrap && g.wrapOk;
   const uint32_t dlight = static_cast<uint16_t>(dshade >> 8);
   const bool inside = InsideWindow(L, count);
-  int32_t col = L;
-  for (int32_t r = count; r > 0;) {
-    const int32_t n = std::min(r, 16);
-    const float fn = static_cast<float>(n);
-    w += fn * dw;
-    uw += fn * duw;
-    vw += fn * dvw;
-    z = 65536.0f / w;
-    const float uEnd = uw * z, vEnd = vw * z;
-    // A whole run of 16 divides by shifting, a shorter last run by its length.
-    int32_t du, dv;
-    if (n == 16) {
-      du = OV_Nearest(uEnd - uStart) >> 4;
-      dv = OV_Nearest(vEnd - vStart) >> 4;
-    } else {
-      const float ir = 1.0f / fn;
-      du = OV_Nearest((uEnd - uStart) * ir);
-      dv = OV_Nearest((vEnd - vStart) * ir);
+  // One loop per addressing, so that the runs' values stay in registers. The next run's
+  // divide is issued before the current run is drawn, so that its latency overlaps the pixels.
+  auto runs = [&](auto wrapping) OV_SPAN_INLINE_LAMBDA {
+    int32_t col = L;
+    int32_t r = count;
+    int32_t n = std::min(r, 16);
+    auto advance = [&](int32_t k, float& uEnd, float& vEnd) OV_SPAN_INLINE_LAMBDA {
+      const float fk = static_cast<float>(k);
+      w += fk * dw;
+      uw += fk * duw;
+      vw += fk * dvw;
+      z = 65536.0f / w;
+      uEnd = uw * z;
+      vEnd = vw * z;
+    };
+    float uEnd, vEnd;
+    advance(n, uEnd, vEnd);
+    for (;;) {
+      // A whole run of 16 divides by shifting, a shorter last run by its length.
+      int32_t du, dv;
+      if (n == 16) {
+        du = OV_Nearest(uEnd - uStart) >> 4;
+        dv = OV_Nearest(vEnd - vStart) >> 4;
+      } else {
+        const float ir = 1.0f / static_cast<float>(n);
+        du = OV_Nearest((uEnd - uStart) * ir);
+        dv = OV_Nearest((vEnd - vStart) * ir);
+      }
+      const int32_t U = OV_Nearest(uStart), V = OV_Nearest(vStart);
+      const int32_t next = std::min(r - n, 16);
+      float uNext = 0, vNext = 0;
+      if (next > 0) advance(next, uNext, vNext);
+      TexturedRun<op, X, decltype(wrapping)::value>(row, col, n, U, du, V, dv, static_cast<uint16_t>(shade >> 8),
+                                                    dlight, inside);
+      if constexpr (op == Op::Gouraud) shade = OV_WrapAdd(shade, OV_WrapMul(n, dshade));
+      if (next <= 0) break;
+      col += n;
+      r -= n;
+      n = next;
+      uStart = uEnd;
+      vStart = vEnd;
+      uEnd = uNext;
+      vEnd = vNext;
     }
-    const int32_t U = OV_Nearest(uStart), V = OV_Nearest(vStart);
-    TexturedRun<op, X>(row, col, n, U, du, V, dv, useWrap, static_cast<uint16_t>(shade >> 8), dlight, inside);
-    col += n;
-    r -= n;
-    uStart = uEnd;
-    vStart = vEnd;
-    if constexpr (op == Op::Gouraud) shade = OV_WrapAdd(shade, OV_WrapMul(n, dshade));
-  }
+  };
+  if (useWrap) runs(std::true_type{});
+  else runs(std::false_type{});
 }
 
 // Offset-table entries 0..n-1 (at most the table) for the triangle's gradients:

@@ -14,6 +14,10 @@
 
 #include "render/ov_span.h"
 
+// The run bodies are inlined into their drivers: a perspective run is only 16 pixels.
+#define OV_SPAN_INLINE [[gnu::always_inline]] inline
+#define OV_SPAN_INLINE_LAMBDA __attribute__((always_inline))
+
 namespace ov_span {
 
 enum class Op { Textured, Flat, Gouraud, Translucent };
@@ -67,7 +71,7 @@ inline uint8_t Value(const uint8_t* d, uint32_t t, const uint8_t* table, uint32_
 // The pixels of a run from a cursor (texel(), row(), step(): fetch, then step). Without X,
 // two pixels go out in one 16-bit store (the first at the lower address).
 template <Op op, bool X, class C>
-inline void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
+OV_SPAN_INLINE void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
   int32_t i = 0;
   if constexpr (!X) {
     for (; i + 2 <= n; i += 2) {
@@ -131,7 +135,7 @@ struct WrapCursor {
 // W loops. Translucent, flat-textured and textured step before every fetch; the
 // gouraud-textured loop fetches first. light, dlight: 8.8 start and step (gouraud-textured).
 template <Op op, bool X, bool full>
-void LoopWith(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf, const Steps& s,
+OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf, const Steps& s,
               uint32_t light, uint32_t dlight) {
   constexpr bool gouraud = op == Op::Gouraud;
   WrapCursor<gouraud, full> c(f.texture, f.mask, index, uf, vf, s, light, dlight,
@@ -141,7 +145,7 @@ void LoopWith(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_
 }
 
 template <Op op, bool X>
-void LoopW(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf, const Steps& s,
+OV_SPAN_INLINE void LoopW(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf, const Steps& s,
            uint32_t light, uint32_t dlight) {
   if (f.mask == 0xFFFF) LoopWith<op, X, true>(dest, count, index, f, uf, vf, s, light, dlight);
   else LoopWith<op, X, false>(dest, count, index, f, uf, vf, s, light, dlight);
@@ -213,14 +217,14 @@ struct PlainCursor {
 };
 
 // First k >= 0 with a + k b >= lo (b > 0), as a count clamped to 0..n.
-inline int64_t FirstAtLeast(int64_t a, int64_t b, int64_t lo, int64_t n) {
+OV_SPAN_INLINE int64_t FirstAtLeast(int64_t a, int64_t b, int64_t lo, int64_t n) {
   if (a >= lo) return 0;
   const int64_t k = (lo - a + b - 1) / b;
   return std::min(k, n);
 }
 
 // The pixels k in [k0, k1) of a run of n where a + k b lies in [lo, hi); k0 = k1 when none.
-inline void InsideRange(int64_t a, int64_t b, int64_t lo, int64_t hi, int64_t n, int64_t& k0, int64_t& k1) {
+OV_SPAN_INLINE void InsideRange(int64_t a, int64_t b, int64_t lo, int64_t hi, int64_t n, int64_t& k0, int64_t& k1) {
   // Linear, so both ends inside means every pixel inside (the common case, without dividing).
   const int64_t last = a + (n - 1) * b;
   if (a >= lo && a < hi && last >= lo && last < hi) {
@@ -247,7 +251,7 @@ inline void InsideRange(int64_t a, int64_t b, int64_t lo, int64_t hi, int64_t n,
 // textured): the unclamped cursor over the pixels whose positions lie inside the image, the
 // clamping one before and after them.
 template <Op op, bool X>
-void RunPlain(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch, int32_t width, int32_t height,
+OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch, int32_t width, int32_t height,
               int32_t u, int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight) {
   constexpr bool gouraud = op == Op::Gouraud;
   PlainCursor<gouraud, false> c{texture, pitch, width - 1, height - 1, static_cast<uint32_t>(OV_SpanMaxRow),
