@@ -19,6 +19,20 @@ inline uint32_t WrapIndex(int32_t u, int32_t v) {
   return static_cast<uint32_t>(OV_WrapAdd(u >> 16, OV_WrapShl(v >> 16, 8)));
 }
 
+// The span state of a run, kept for whoever reads it after the driver (the loops below take
+// their values directly).
+inline void SetRunState(int32_t du, int32_t dv, bool wrap) {
+  OV_SpanDUFrac = static_cast<uint16_t>(du & 0xFFFF);
+  OV_SpanDVFrac = static_cast<uint16_t>(dv & 0xFFFF);
+  if (wrap) {
+    OV_SpanDUInt = static_cast<uint8_t>((du >> 16) & 0xFF);
+    OV_SpanDVInt = static_cast<uint8_t>((dv >> 16) & 0xFF);
+  } else {
+    OV_SpanStepTable[1] = OV_WrapAdd(OV_WrapMul(dv >> 16, OV_SpanTexturePitch), du >> 16);
+    OV_SpanStepTable[0] = OV_WrapAdd(OV_SpanStepTable[1], OV_SpanTexturePitch);
+  }
+}
+
 // A run of count pixels from column col and texel (u, v): the wrapping loop on a W-capable
 // texture, else the plain run (clamped texel positions where it leaves the texture).
 // light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
@@ -26,6 +40,8 @@ inline uint32_t WrapIndex(int32_t u, int32_t v) {
 template <Op op, bool X, bool useWrap>
 OV_SPAN_INLINE void TexturedRun(uint8_t* row, int32_t col, int32_t count, int32_t u, int32_t du, int32_t v,
                                 int32_t dv, uint32_t light, uint32_t dlight, bool inside) {
+  SetRunState(du, dv, useWrap);
+  if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(light);
   auto draw = [&](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
     if constexpr (useWrap) {
       const ov_span::WrapFetch fetch{g.tex.pixels, static_cast<uint32_t>(OV_SpanWrapMask)};
@@ -74,6 +90,7 @@ void AffineSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t 
     vs = std::clamp(vs, 0, OV_SpanVMax);
   }
   const uint32_t light = static_cast<uint16_t>(shade >> 8), dlight = static_cast<uint16_t>(dshade >> 8);
+  if constexpr (op == Op::Gouraud) OV_SpanDLight = static_cast<uint16_t>(dlight);
   const bool inside = InsideWindow(L, count);
   if (useWrap) TexturedRun<op, X, true>(row, L, count, us, du, vs, dv, light, dlight, inside);
   else TexturedRun<op, X, false>(row, L, count, us, du, vs, dv, light, dlight, inside);
@@ -112,6 +129,7 @@ void PerspSpan(uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
   float uStart = uw * z, vStart = vw * z;
   const bool useWrap = wrap && g.wrapOk;
   const uint32_t dlight = static_cast<uint16_t>(dshade >> 8);
+  if constexpr (op == Op::Gouraud) OV_SpanDLight = static_cast<uint16_t>(dlight);
   const bool inside = InsideWindow(L, count);
   // One loop per addressing, so that the runs' values stay in registers. The next run's
   // divide is issued before the current run is drawn, so that its latency overlaps the pixels.
