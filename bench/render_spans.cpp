@@ -396,14 +396,15 @@ void PlainTriangle(const PlainState& s, uint8_t* page, const OV_Triangle& tri) {
 
 using Draw = std::function<void(OV_Triangle*)>;
 
-// Counts the pixels a triangle writes (on a cleared page, with a texture free of zeros).
-int64_t PixelsOf(OV_Triangle tri, const Draw& draw) {
+// Counts the pixels the triangles write (they do not overlap; on a cleared page, with a
+// texture and tables free of zeros).
+int64_t PixelsOf(std::vector<OV_Triangle> tris, const Draw& draw) {
   World& w = TheWorld();
   std::memset(w.page.data(), 0, w.page.size());
   std::vector<uint8_t> saved = w.texture, savedTable = w.table;
   for (auto& t : w.texture) t = t ? t : 1;
   for (auto& t : w.table) t = t ? t : 1;
-  draw(&tri);
+  for (OV_Triangle& t : tris) draw(&t);
   w.texture = saved;
   w.table = savedTable;
   int64_t n = 0;
@@ -421,8 +422,7 @@ struct TriCase {
 
 void RunTriangles(benchmark::State& state, const TriCase& c, std::vector<OV_Triangle> tris) {
   OV_TextureMode = c.mode;
-  int64_t pixels = 0;
-  for (const OV_Triangle& t : tris) pixels += PixelsOf(t, c.draw);
+  const int64_t pixels = PixelsOf(tris, c.draw);
   World& w = TheWorld();
   const PlainState s = PlainOf(TableOf(c.fam));
   RunPair(

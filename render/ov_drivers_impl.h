@@ -19,6 +19,12 @@ inline uint32_t WrapIndex(int32_t u, int32_t v) {
   return static_cast<uint32_t>(OV_WrapAdd(u >> 16, OV_WrapShl(v >> 16, 8)));
 }
 
+// Emit for runs that may cross the write window, kept out of the drivers' straight path.
+template <class Draw>
+[[gnu::noinline]] void EmitApart(uint8_t* row, int32_t col, int32_t n, Draw draw) {
+  Emit(row, col, n, draw);
+}
+
 // The span state of a run, kept for whoever reads it after the driver (the loops below take
 // their values directly).
 inline void SetRunState(int32_t du, int32_t dv, bool wrap) {
@@ -53,7 +59,7 @@ OV_SPAN_INLINE void TexturedRun(uint8_t* row, int32_t col, int32_t count, int32_
     }
   };
   if (inside) draw(row + col);
-  else Emit(row, col, count, draw);
+  else EmitApart(row, col, count, draw);
 }
 
 // Whether columns col..col+count-1 lie inside the write window.

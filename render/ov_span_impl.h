@@ -217,23 +217,18 @@ struct PlainCursor {
 };
 
 // First k >= 0 with a + k b >= lo (b > 0), as a count clamped to 0..n.
-OV_SPAN_INLINE int64_t FirstAtLeast(int64_t a, int64_t b, int64_t lo, int64_t n) {
+inline int64_t FirstAtLeast(int64_t a, int64_t b, int64_t lo, int64_t n) {
   if (a >= lo) return 0;
   const int64_t k = (lo - a + b - 1) / b;
   return std::min(k, n);
 }
 
 // The pixels k in [k0, k1) of a run of n where a + k b lies in [lo, hi); k0 = k1 when none.
-OV_SPAN_INLINE void InsideRange(int64_t a, int64_t b, int64_t lo, int64_t hi, int64_t n, int64_t& k0, int64_t& k1) {
-  // Linear, so both ends inside means every pixel inside (the common case, without dividing).
-  const int64_t last = a + (n - 1) * b;
-  if (a >= lo && a < hi && last >= lo && last < hi) {
-    k0 = 0;
-    k1 = n;
-    return;
-  }
+inline void InsideRange(int64_t a, int64_t b, int64_t lo, int64_t hi, int64_t n, int64_t& k0, int64_t& k1) {
   if (b == 0) {
-    k0 = k1 = 0;
+    const bool in = a >= lo && a < hi;
+    k0 = 0;
+    k1 = in ? n : 0;
     return;
   }
   if (b > 0) {
@@ -250,16 +245,8 @@ OV_SPAN_INLINE void InsideRange(int64_t a, int64_t b, int64_t lo, int64_t hi, in
 // A plain run of the drivers from texel position (u, v) in 16.16 with light (8.8, gouraud-
 // textured): the unclamped cursor over the pixels whose positions lie inside the image, the
 // clamping one before and after them.
-template <Op op, bool X>
-OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch, int32_t width, int32_t height,
-              int32_t u, int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight) {
-  constexpr bool gouraud = op == Op::Gouraud;
-  PlainCursor<gouraud, false> c{texture, pitch, width - 1, height - 1, static_cast<uint32_t>(OV_SpanMaxRow),
-                                u, du, v, dv};
-  if constexpr (gouraud) {
-    c.V = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) << 16) | (light & 0xFFFF);
-    c.DV = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(dv)) << 16) | (dlight & 0xFFFF);
-  }
+template <Op op, bool X, class C>
+[[gnu::noinline]] void RunPlainSplit(uint8_t* dest, int32_t count, C c, int32_t width, int32_t height) {
   int64_t u0, u1, v0, v1;
   InsideRange(c.U, c.DU, 0, static_cast<int64_t>(width) << 16, count, u0, u1);
   InsideRange(c.V, c.DV, 0, static_cast<int64_t>(height) << c.kVShift, count, v0, v1);
@@ -268,7 +255,7 @@ OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* textur
   const uint8_t* table = OV_SpanShadeTable;
   auto clamped = [&](int32_t from, int32_t n) {
     if (n <= 0) return;
-    PlainCursor<gouraud, true> e{c.texture, c.pitch, c.lastColumn, c.lastRow, c.maxRow, c.U, c.DU, c.V, c.DV};
+    PlainCursor<op == Op::Gouraud, true> e{c.texture, c.pitch, c.lastColumn, c.lastRow, c.maxRow, c.U, c.DU, c.V, c.DV};
     Pixels<op, X>(dest + from, n, e, table);
     c.U = e.U;
     c.V = e.V;
@@ -276,6 +263,31 @@ OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* textur
   clamped(0, k0);
   Pixels<op, X>(dest + k0, k1 - k0, c, table);
   clamped(k1, count - k1);
+}
+
+// Whether a + k b lies in [0, hi) for k = 0 and k = n - 1 (so for every k between).
+OV_SPAN_INLINE bool EndsInside(int64_t a, int64_t b, int64_t hi, int32_t n) {
+  const int64_t last = a + static_cast<int64_t>(n - 1) * b;
+  return a >= 0 && a < hi && last >= 0 && last < hi;
+}
+
+template <Op op, bool X>
+OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch, int32_t width,
+                             int32_t height, int32_t u, int32_t du, int32_t v, int32_t dv, uint32_t light,
+                             uint32_t dlight) {
+  constexpr bool gouraud = op == Op::Gouraud;
+  PlainCursor<gouraud, false> c{texture, pitch, width - 1, height - 1, static_cast<uint32_t>(OV_SpanMaxRow),
+                                u, du, v, dv};
+  if constexpr (gouraud) {
+    c.V = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) << 16) | (light & 0xFFFF);
+    c.DV = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(dv)) << 16) | (dlight & 0xFFFF);
+  }
+  if (EndsInside(c.U, c.DU, static_cast<int64_t>(width) << 16, count) &&
+      EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count)) {
+    Pixels<op, X>(dest, count, c, OV_SpanShadeTable);
+  } else {
+    RunPlainSplit<op, X>(dest, count, c, width, height);
+  }
 }
 
 // L fetchers: pixel k from the offset table, or from the texel position it stands for.

@@ -28,32 +28,6 @@ void SetTable(const uint8_t* table, int32_t rows) {
   OV_SpanMaxRow = std::clamp(rows, 1, 256) - 1;
 }
 
-template <Op op>
-using AffineDriver = void (*)(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
-template <Op op>
-using PerspDriver = void (*)(uint8_t*, int32_t, int32_t, float, float, float, float, float, float, int32_t, int32_t);
-
-// The driver of the texture mode's low byte: bits 0 and 1 XW, bit 0 W, bit 1 X, else plain.
-template <Op op>
-AffineDriver<op> PickAffine(int32_t mode) {
-  switch (mode & 3) {
-    case 3: return &ov_raster::AffineSpan<op, true, true, false>;
-    case 1: return &ov_raster::AffineSpan<op, true, false, false>;
-    case 2: return &ov_raster::AffineSpan<op, false, true, false>;
-    default: return &ov_raster::AffineSpan<op, false, false, false>;
-  }
-}
-
-template <Op op>
-PerspDriver<op> PickPersp(int32_t mode) {
-  switch (mode & 3) {
-    case 3: return &ov_raster::PerspSpan<op, true, true, false>;
-    case 1: return &ov_raster::PerspSpan<op, true, false, false>;
-    case 2: return &ov_raster::PerspSpan<op, false, true, false>;
-    default: return &ov_raster::PerspSpan<op, false, false, false>;
-  }
-}
-
 // Right-edge bias of the translucent family: two triangles that share an edge do not both
 // blend the column under it.
 template <Op op>
@@ -79,14 +53,15 @@ void UVGradients(const E& a, const E& b, int32_t& du, int32_t& dv, int32_t& ds) 
   if constexpr (NI > 2) ds = Gradient(a, b, 2);
 }
 
-template <Op op>
+// The mode's driver (W, X) is a template argument, so that each row calls its span body
+// directly.
+template <Op op, bool wrap, bool X>
 struct AffineTech {
   static constexpr int NI = op == Op::Gouraud ? 3 : 2;
   static constexpr int NF = 0;
   static constexpr bool kLeftValuesOnly = false;
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
-  AffineDriver<op> driver = nullptr;
   int32_t du = 0, dv = 0, ds = 0;
 
   Values<NI, NF> Load(const OV_ScreenVertex& s) const { return LoadUV<NI>(s); }
@@ -96,7 +71,6 @@ struct AffineTech {
     OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(h, 256), 1);
     OV_SpanVMax = OV_WrapSub(OV_WrapShl(h, 16), 1);
     OV_SpanUMax = OV_WrapSub(OV_WrapShl(w, 16), 1);
-    driver = PickAffine<op>(OV_TextureMode);
     return true;
   }
   void Gradients(const E& a, const E& b) { UVGradients<NI>(a, b, du, dv, ds); }
@@ -105,19 +79,18 @@ struct AffineTech {
     const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if (OV_FrontToBack) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
-    else driver(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+    else ov_raster::AffineSpan<op, wrap, X, false>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
   }
   void End() {}
 };
 
-template <Op op>
+template <Op op, bool wrap, bool X>
 struct PerspTech {
   static constexpr int NI = op == Op::Gouraud ? 1 : 0;
   static constexpr int NF = 3;
   static constexpr bool kLeftValuesOnly = false;
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
-  PerspDriver<op> driver = nullptr;
   int32_t ds = 0;
 
   Values<NI, NF> Load(const OV_ScreenVertex& s) const {
@@ -132,7 +105,6 @@ struct PerspTech {
   bool Begin() {
     if (!TableReady(op) || !ov_raster::BeginTexture(image)) return false;
     OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(image->height, image->pitch), 1);
-    driver = PickPersp<op>(OV_TextureMode);
     return true;
   }
   void Gradients(const E& a, const E& b) {
@@ -145,7 +117,7 @@ struct PerspTech {
     const float* a = l.at.f;
     const float* b = r.at.f;
     if (OV_FrontToBack) ov_raster::CoverPersp<op>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds, y);
-    else driver(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
+    else ov_raster::PerspSpan<op, wrap, X, false>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
   }
   void End() {}
 };
@@ -188,19 +160,35 @@ void Draw(OV_Triangle* tri, const OV_TexImage* image) {
   ov_raster::Walk(tri, tech);
 }
 
+// The technique of the texture mode's low byte: bits 0 and 1 XW, bit 0 W, bit 1 X, else plain.
+template <template <Op, bool, bool> class Tech, Op op>
+void DrawMode(OV_Triangle* tri, const OV_TexImage* image) {
+  if (!tri) return;
+  auto walk = [&](auto tech) {
+    tech.image = image;
+    ov_raster::Walk(tri, tech);
+  };
+  switch (OV_TextureMode & 3) {
+    case 3: walk(Tech<op, true, true>{}); break;
+    case 1: walk(Tech<op, true, false>{}); break;
+    case 2: walk(Tech<op, false, true>{}); break;
+    default: walk(Tech<op, false, false>{}); break;
+  }
+}
+
 }  // namespace
 
-void OV_TriTextured(OV_Triangle* tri, const OV_TexImage* image) { Draw<AffineTech, Op::Textured>(tri, image); }
-void OV_TriPTextured(OV_Triangle* tri, const OV_TexImage* image) { Draw<PerspTech, Op::Textured>(tri, image); }
+void OV_TriTextured(OV_Triangle* tri, const OV_TexImage* image) { DrawMode<AffineTech, Op::Textured>(tri, image); }
+void OV_TriPTextured(OV_Triangle* tri, const OV_TexImage* image) { DrawMode<PerspTech, Op::Textured>(tri, image); }
 void OV_TriLTextured(OV_Triangle* tri, const OV_TexImage* image) { Draw<OffsetTech, Op::Textured>(tri, image); }
 
 void OV_TriFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* shadeRow) {
   SetTable(shadeRow, 1);
-  Draw<AffineTech, Op::Flat>(tri, image);
+  DrawMode<AffineTech, Op::Flat>(tri, image);
 }
 void OV_TriPFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* shadeRow) {
   SetTable(shadeRow, 1);
-  Draw<PerspTech, Op::Flat>(tri, image);
+  DrawMode<PerspTech, Op::Flat>(tri, image);
 }
 void OV_TriLFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* shadeRow) {
   SetTable(shadeRow, 1);
@@ -210,12 +198,12 @@ void OV_TriLFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8
 void OV_TriGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table, int32_t rows) {
   if (rows < 1) return;
   SetTable(table, rows);
-  Draw<AffineTech, Op::Gouraud>(tri, image);
+  DrawMode<AffineTech, Op::Gouraud>(tri, image);
 }
 void OV_TriPGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table, int32_t rows) {
   if (rows < 1) return;
   SetTable(table, rows);
-  Draw<PerspTech, Op::Gouraud>(tri, image);
+  DrawMode<PerspTech, Op::Gouraud>(tri, image);
 }
 void OV_TriLGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table, int32_t rows) {
   if (rows < 1) return;
@@ -225,11 +213,11 @@ void OV_TriLGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const ui
 
 void OV_TriTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table) {
   SetTable(table, 256);
-  Draw<AffineTech, Op::Translucent>(tri, image);
+  DrawMode<AffineTech, Op::Translucent>(tri, image);
 }
 void OV_TriPTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table) {
   SetTable(table, 256);
-  Draw<PerspTech, Op::Translucent>(tri, image);
+  DrawMode<PerspTech, Op::Translucent>(tri, image);
 }
 void OV_TriLTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table) {
   SetTable(table, 256);
