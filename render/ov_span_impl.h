@@ -58,6 +58,17 @@ struct Steps {
   }
 };
 
+// The lookup table of a run, its last readable row and the 8.8 light and step of the
+// gouraud-textured family.
+struct Lookup {
+  const uint8_t* table;
+  uint32_t maxRow;
+  uint32_t light, dlight;
+  static Lookup Current() {
+    return {OV_SpanShadeTable, static_cast<uint32_t>(OV_SpanMaxRow), OV_SpanLight, OV_SpanDLight};
+  }
+};
+
 inline uint32_t LightRow(uint32_t light, uint32_t maxRow) { return std::min(light >> 8, maxRow); }
 
 template <Op op>
@@ -69,11 +80,14 @@ inline uint8_t Value(const uint8_t* d, uint32_t t, const uint8_t* table, uint32_
 }
 
 // The pixels of a run from a cursor (texel(), row(), step(): fetch, then step). Without X,
-// two pixels go out in one 16-bit store (the first at the lower address).
+// runs of 8 or more store two pixels at a time as one 16-bit word (the first at the lower
+// address).
 template <Op op, bool X, class C>
 OV_SPAN_INLINE void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
   int32_t i = 0;
   if constexpr (!X) {
+    // Short runs (small triangles) take the one-pixel loop alone: one loop exit to predict.
+    if (n >= 8)
     for (; i + 2 <= n; i += 2) {
       const uint32_t a = Value<op>(d + i, c.texel(), table, c.row());
       c.step();
@@ -135,20 +149,19 @@ struct WrapCursor {
 // W loops. Translucent, flat-textured and textured step before every fetch; the
 // gouraud-textured loop fetches first. light, dlight: 8.8 start and step (gouraud-textured).
 template <Op op, bool X, bool full>
-OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf, const Steps& s,
-              uint32_t light, uint32_t dlight) {
+OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf,
+                             const Steps& s, const Lookup& t) {
   constexpr bool gouraud = op == Op::Gouraud;
-  WrapCursor<gouraud, full> c(f.texture, f.mask, index, uf, vf, s, light, dlight,
-                              static_cast<uint32_t>(OV_SpanMaxRow));
+  WrapCursor<gouraud, full> c(f.texture, f.mask, index, uf, vf, s, t.light, t.dlight, t.maxRow);
   if constexpr (!gouraud) c.step();
-  Pixels<op, X>(dest, count, c, OV_SpanShadeTable);
+  Pixels<op, X>(dest, count, c, t.table);
 }
 
 template <Op op, bool X>
-OV_SPAN_INLINE void LoopW(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf, const Steps& s,
-           uint32_t light, uint32_t dlight) {
-  if (f.mask == 0xFFFF) LoopWith<op, X, true>(dest, count, index, f, uf, vf, s, light, dlight);
-  else LoopWith<op, X, false>(dest, count, index, f, uf, vf, s, light, dlight);
+OV_SPAN_INLINE void LoopW(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf,
+                          const Steps& s, const Lookup& t) {
+  if (f.mask == 0xFFFF) LoopWith<op, X, true>(dest, count, index, f, uf, vf, s, t);
+  else LoopWith<op, X, false>(dest, count, index, f, uf, vf, s, t);
 }
 
 // Plain loops of the named entry points: fetch, then step; the gouraud-textured light shares
@@ -246,13 +259,13 @@ inline void InsideRange(int64_t a, int64_t b, int64_t lo, int64_t hi, int64_t n,
 // textured): the unclamped cursor over the pixels whose positions lie inside the image, the
 // clamping one before and after them.
 template <Op op, bool X, class C>
-[[gnu::noinline]] void RunPlainSplit(uint8_t* dest, int32_t count, C c, int32_t width, int32_t height) {
+[[gnu::noinline]] void RunPlainSplit(uint8_t* dest, int32_t count, C c, int32_t width, int32_t height,
+                                     const uint8_t* table) {
   int64_t u0, u1, v0, v1;
   InsideRange(c.U, c.DU, 0, static_cast<int64_t>(width) << 16, count, u0, u1);
   InsideRange(c.V, c.DV, 0, static_cast<int64_t>(height) << c.kVShift, count, v0, v1);
   int32_t k0 = static_cast<int32_t>(std::max(u0, v0)), k1 = static_cast<int32_t>(std::min(u1, v1));
   if (k1 < k0) k0 = k1 = count;
-  const uint8_t* table = OV_SpanShadeTable;
   auto clamped = [&](int32_t from, int32_t n) {
     if (n <= 0) return;
     PlainCursor<op == Op::Gouraud, true> e{c.texture, c.pitch, c.lastColumn, c.lastRow, c.maxRow, c.U, c.DU, c.V, c.DV};
@@ -273,20 +286,18 @@ OV_SPAN_INLINE bool EndsInside(int64_t a, int64_t b, int64_t hi, int32_t n) {
 
 template <Op op, bool X>
 OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch, int32_t width,
-                             int32_t height, int32_t u, int32_t du, int32_t v, int32_t dv, uint32_t light,
-                             uint32_t dlight) {
+                             int32_t height, int32_t u, int32_t du, int32_t v, int32_t dv, const Lookup& t) {
   constexpr bool gouraud = op == Op::Gouraud;
-  PlainCursor<gouraud, false> c{texture, pitch, width - 1, height - 1, static_cast<uint32_t>(OV_SpanMaxRow),
-                                u, du, v, dv};
+  PlainCursor<gouraud, false> c{texture, pitch, width - 1, height - 1, t.maxRow, u, du, v, dv};
   if constexpr (gouraud) {
-    c.V = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) << 16) | (light & 0xFFFF);
-    c.DV = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(dv)) << 16) | (dlight & 0xFFFF);
+    c.V = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) << 16) | (t.light & 0xFFFF);
+    c.DV = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(dv)) << 16) | (t.dlight & 0xFFFF);
   }
   if (EndsInside(c.U, c.DU, static_cast<int64_t>(width) << 16, count) &&
       EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count)) {
-    Pixels<op, X>(dest, count, c, OV_SpanShadeTable);
+    Pixels<op, X>(dest, count, c, t.table);
   } else {
-    RunPlainSplit<op, X>(dest, count, c, width, height);
+    RunPlainSplit<op, X>(dest, count, c, width, height, t.table);
   }
 }
 

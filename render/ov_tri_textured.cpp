@@ -63,6 +63,7 @@ struct AffineTech {
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
   int32_t du = 0, dv = 0, ds = 0;
+  ov_raster::SpanContext ctx{};
 
   Values<NI, NF> Load(const OV_ScreenVertex& s) const { return LoadUV<NI>(s); }
   bool Begin() {
@@ -71,6 +72,7 @@ struct AffineTech {
     OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(h, 256), 1);
     OV_SpanVMax = OV_WrapSub(OV_WrapShl(h, 16), 1);
     OV_SpanUMax = OV_WrapSub(OV_WrapShl(w, 16), 1);
+    ctx = ov_raster::SpanContext::Current(false);
     return true;
   }
   void Gradients(const E& a, const E& b) { UVGradients<NI>(a, b, du, dv, ds); }
@@ -79,7 +81,7 @@ struct AffineTech {
     const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if (OV_FrontToBack) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
-    else ov_raster::AffineSpan<op, wrap, X, false>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+    else ov_raster::AffineSpan<op, wrap, X, false>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
   }
   void End() {}
 };
@@ -92,6 +94,7 @@ struct PerspTech {
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
   int32_t ds = 0;
+  ov_raster::SpanContext ctx{};
 
   Values<NI, NF> Load(const OV_ScreenVertex& s) const {
     Values<NI, NF> v{};
@@ -105,6 +108,7 @@ struct PerspTech {
   bool Begin() {
     if (!TableReady(op) || !ov_raster::BeginTexture(image)) return false;
     OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(image->height, image->pitch), 1);
+    ctx = ov_raster::SpanContext::Current(false);
     return true;
   }
   void Gradients(const E& a, const E& b) {
@@ -117,7 +121,7 @@ struct PerspTech {
     const float* a = l.at.f;
     const float* b = r.at.f;
     if (OV_FrontToBack) ov_raster::CoverPersp<op>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds, y);
-    else ov_raster::PerspSpan<op, wrap, X, false>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
+    else ov_raster::PerspSpan<op, wrap, X, false>(ctx, row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
   }
   void End() {}
 };
@@ -227,45 +231,45 @@ void OV_TriLTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_
 // Named drivers.
 #define OV_AFFINE_NAMED(Family, op)                                                                                \
   void OV_Span##Family(OV_AFFINE_DRIVER_ARGS) {                                                                    \
-    ov_raster::AffineSpan<op, false, false, false>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                   \
+    ov_raster::AffineSpan<op, false, false, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                   \
   }                                                                                                                \
   void OV_SpanW##Family(OV_AFFINE_DRIVER_ARGS) {                                                                   \
-    ov_raster::AffineSpan<op, true, false, false>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
+    ov_raster::AffineSpan<op, true, false, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
   }                                                                                                                \
   void OV_SpanX##Family(OV_AFFINE_DRIVER_ARGS) {                                                                   \
-    ov_raster::AffineSpan<op, false, true, false>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
+    ov_raster::AffineSpan<op, false, true, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
   }                                                                                                                \
   void OV_SpanXW##Family(OV_AFFINE_DRIVER_ARGS) {                                                                  \
-    ov_raster::AffineSpan<op, true, true, false>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                     \
+    ov_raster::AffineSpan<op, true, true, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                     \
   }                                                                                                                \
   void OV_SpanP##Family(OV_PERSP_DRIVER_ARGS) {                                                                    \
-    ov_raster::PerspSpan<op, false, false, false>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,     \
+    ov_raster::PerspSpan<op, false, false, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,     \
                                                   vwRight, 0, 0);                                                  \
   }                                                                                                                \
   void OV_SpanPW##Family(OV_PERSP_DRIVER_ARGS) {                                                                   \
-    ov_raster::PerspSpan<op, true, false, false>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
+    ov_raster::PerspSpan<op, true, false, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
                                                  vwRight, 0, 0);                                                   \
   }                                                                                                                \
   void OV_SpanPX##Family(OV_PERSP_DRIVER_ARGS) {                                                                   \
-    ov_raster::PerspSpan<op, false, true, false>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
+    ov_raster::PerspSpan<op, false, true, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
                                                  vwRight, 0, 0);                                                   \
   }                                                                                                                \
   void OV_SpanPXW##Family(OV_PERSP_DRIVER_ARGS) {                                                                  \
-    ov_raster::PerspSpan<op, true, true, false>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,       \
+    ov_raster::PerspSpan<op, true, true, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,       \
                                                 vwRight, 0, 0);                                                    \
   }                                                                                                                \
   void OV_SpanW##Family##Clip(OV_AFFINE_DRIVER_ARGS) {                                                             \
-    ov_raster::AffineSpan<op, true, false, true>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                     \
+    ov_raster::AffineSpan<op, true, false, true>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                     \
   }                                                                                                                \
   void OV_Span##Family##Clip(OV_AFFINE_DRIVER_ARGS) {                                                              \
-    ov_raster::AffineSpan<op, false, false, true>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
+    ov_raster::AffineSpan<op, false, false, true>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
   }                                                                                                                \
   void OV_SpanPW##Family##Clip(OV_PERSP_DRIVER_ARGS) {                                                             \
-    ov_raster::PerspSpan<op, true, false, true>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,       \
+    ov_raster::PerspSpan<op, true, false, true>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,       \
                                                 vwRight, 0, 0);                                                    \
   }                                                                                                                \
   void OV_SpanP##Family##Clip(OV_PERSP_DRIVER_ARGS) {                                                              \
-    ov_raster::PerspSpan<op, false, false, true>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
+    ov_raster::PerspSpan<op, false, false, true>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
                                                  vwRight, 0, 0);                                                   \
   }                                                                                                                \
   void OV_Cover##Family(OV_AFFINE_DRIVER_ARGS, int32_t y) {                                                        \
@@ -290,11 +294,11 @@ OV_AFFINE_NAMED(Translucent, Op::Translucent)
 
 #define OV_GOURAUD_AFFINE(Name, wrap, x, clip)                                                                     \
   void Name(OV_AFFINE_GOURAUD_ARGS) {                                                                              \
-    ov_raster::AffineSpan<Op::Gouraud, wrap, x, clip>(row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);       \
+    ov_raster::AffineSpan<Op::Gouraud, wrap, x, clip>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);       \
   }
 #define OV_GOURAUD_PERSP(Name, wrap, x, clip)                                                                      \
   void Name(OV_PERSP_GOURAUD_ARGS) {                                                                               \
-    ov_raster::PerspSpan<Op::Gouraud, wrap, x, clip>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,  \
+    ov_raster::PerspSpan<Op::Gouraud, wrap, x, clip>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,  \
                                                      vwRight, shade, dshade);                                      \
   }
 OV_GOURAUD_AFFINE(OV_SpanGouraudTextured, false, false, false)
