@@ -2,9 +2,11 @@
 // Internal to render/.
 //
 // Every loop is one template over the pixel operation, the X (transparent) switch and a
-// texel fetcher. The named loops use the unchecked fetchers; a driver whose run would
-// read outside its texture uses the clamping fetchers instead, which show the nearest
-// edge texel there and the same texels as the unchecked form everywhere else.
+// texel cursor or fetcher. The W cursor keeps each coordinate with its fraction in one
+// accumulator, so one add steps both and the carry lands where the shared adders put it.
+// The drivers' plain runs take the unchecked cursor over the pixels whose positions lie
+// inside the image and the clamping one (nearest edge texel) over the rest; both show the
+// same texels where they overlap.
 #pragma once
 
 #include <algorithm>
