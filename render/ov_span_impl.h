@@ -225,9 +225,11 @@ struct PlainCursor {
     if constexpr (gouraud) return std::min(static_cast<uint32_t>(V >> 8) & 0xFF, maxRow);
     else return 0;
   }
+  // Modulo 2^64: a long gouraud-textured run can step v past it, and the wrap keeps the
+  // 32-bit integer part the pointer walk's.
   void step() {
-    U += DU;
-    V += DV;
+    U = static_cast<int64_t>(static_cast<uint64_t>(U) + static_cast<uint64_t>(DU));
+    V = static_cast<int64_t>(static_cast<uint64_t>(V) + static_cast<uint64_t>(DV));
   }
 };
 
@@ -282,7 +284,9 @@ template <Op op, bool X, class C>
 
 // Whether a + k b lies in [0, hi) for k = 0 and k = n - 1 (so for every k between).
 OV_SPAN_INLINE bool EndsInside(int64_t a, int64_t b, int64_t hi, int32_t n) {
-  const int64_t last = a + static_cast<int64_t>(n - 1) * b;
+  int64_t reach, last;
+  if (__builtin_mul_overflow(static_cast<int64_t>(n - 1), b, &reach) || __builtin_add_overflow(a, reach, &last))
+    return false;
   return a >= 0 && a < hi && last >= 0 && last < hi;
 }
 
