@@ -2,6 +2,7 @@
 // the line and the result's name.
 #pragma once
 
+#include "ddraw/ovglobal.h"
 #include "engine/ov_dxnames.h"
 #include "engine/ov_errorlog.h"
 #include "jix95/jix95.h"
@@ -10,3 +11,20 @@
 inline void OV_TraceDDFailure(const char* module, int line, HRESULT result) {
   if (OV_DebugFlags & 2) jlog("File: %s\nLine: %d\nError: %s\n", module, line, OV_DDErrorName(result));
 }
+
+// A trace line of the engine's driver modules, written only while tracing is on.
+#define OV_TRACE(...)                        \
+  do {                                       \
+    if (OV_DebugFlags & 2) jlog(__VA_ARGS__); \
+  } while (0)
+
+// A DirectX call whose failure ends the program: traced as a failed call of the module,
+// then OV_FatalError with the message and caption.
+#define OV_DX_FATAL(module, call, message, caption) \
+  do {                                              \
+    const HRESULT dxResult_ = (call);               \
+    if (FAILED(dxResult_)) {                        \
+      OV_TraceDDFailure(module, __LINE__, dxResult_); \
+      OV_FatalError(message, caption);              \
+    }                                               \
+  } while (0)

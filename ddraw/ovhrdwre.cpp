@@ -66,6 +66,10 @@ namespace {
 
 void TraceFailure(int line, HRESULT result) { OV_TraceDDFailure("Ovhrdwre", line, result); }
 
+}  // namespace
+
+void OV_ClearCapabilityFlags() { OV_D3DBilinear = OV_D3DAlphaBlend = OV_D3DAlphaStippled = OV_D3DFogTable = 0; }
+
 HRESULT OV_EnumModes8Callback(LPDDSURFACEDESC mode, LPVOID) {
   if (mode->ddpfPixelFormat.dwRGBBitCount == 8 && !(mode->ddsCaps.dwCaps & DDSCAPS_MODEX))
     OV_AddDisplayMode(1, static_cast<int32_t>(mode->dwWidth), static_cast<int32_t>(mode->dwHeight), 8,
@@ -80,11 +84,7 @@ HRESULT OV_EnumModes16Callback(LPDDSURFACEDESC mode, LPVOID) {
   return DDENUMRET_OK;
 }
 
-void ClearCapabilityFlags() { OV_D3DBilinear = OV_D3DAlphaBlend = OV_D3DAlphaStippled = OV_D3DFogTable = 0; }
-
-// Releases the surfaces of an earlier set-mode, so a second one neither leaks nor finds
-// the old primary in its way.
-void ReleaseScreenSurfaces() {
+void OV_ReleaseScreenSurfaces() {
   if (OV_PrimarySurface) {
     if (jcursurface == OV_PrimarySurface || jcursurface == OV_BackBuffer) jcursurface = nullptr;
     OV_PrimarySurface->Release();  // takes the attached back buffer with it
@@ -93,8 +93,6 @@ void ReleaseScreenSurfaces() {
   OV_BackBuffer = nullptr;
 }
 
-}  // namespace
-
 int32_t OV_DetectDDraw(int32_t kind) {
   OV_ClearDisplayModes();
   if (OV_DirectDraw2) {
@@ -102,7 +100,7 @@ int32_t OV_DetectDDraw(int32_t kind) {
     caps.dwSize = sizeof caps;
     OV_DirectDraw2->GetCaps(&caps, nullptr);
   }
-  ClearCapabilityFlags();
+  OV_ClearCapabilityFlags();
   if (OV_DirectDraw2) {
     HRESULT r = OV_DirectDraw2->EnumDisplayModes(DDEDM_STANDARDVGAMODES, nullptr, nullptr, OV_EnumModes8Callback);
     if (r == E_INVALIDARG) {
@@ -118,36 +116,11 @@ int32_t OV_DetectDDraw(int32_t kind) {
 int32_t OV_DetectDDraw1() { return OV_DetectDDraw(1); }
 int32_t OV_DetectDDraw2() { return OV_DetectDDraw(2); }
 
-int32_t OV_DetectD3D() {
-  OV_ClearDisplayModes();
-  // A layer without Direct3D is "no device", not the end of the program: the software
-  // driver can still run.
-  if (!OV_DirectDraw2) return 0;
-  void* d3d = nullptr;
-  const HRESULT r = OV_DirectDraw2->QueryInterface(IID_IDirect3D2, &d3d);
-  if (FAILED(r) || !d3d) {
-    TraceFailure(__LINE__, r);
-    return 0;
-  }
-  // The Direct3D device enumeration arrives with the Direct3D driver; until then nothing
-  // is recorded.
-  OV_Direct3D = static_cast<IDirect3D2*>(d3d);
-  OV_D3DDeviceCount = 0;
-  if (OV_DebugFlags & 2) jlog("%i suitable device(s) found", OV_D3DDeviceCount);
-  if (OV_D3DDeviceCount == 0) return 0;
-  OV_D3DChosenDevice = 0;
-  const HRESULT e = OV_DirectDraw2->EnumDisplayModes(0, nullptr, nullptr, OV_EnumModes16Callback);
-  if (e == E_INVALIDARG) TraceFailure(__LINE__, e);
-  OV_SortDisplayModes();
-  OV_DriverKind = 6;
-  return 6;
-}
-
 int32_t OV_SetModeSoft(int32_t width, int32_t height, int32_t) {
   const OV_DisplayMode* mode = OV_FindDisplayMode(width, height);
   if (!mode) return -1;
   const OV_DisplayMode entry = *mode;
-  ReleaseScreenSurfaces();
+  OV_ReleaseScreenSurfaces();
   const int32_t flags = (width == 320 && height == 200) ? static_cast<int32_t>(DDSDM_STANDARDVGAMODE) : 0;
   if (jsetmode(width, height, 8, entry.refresh, flags) != 0) OV_FatalError("Jsetmode Failed", "internal");
   OV_ScreenPages = entry.pages;
@@ -201,7 +174,7 @@ void OV_Flip(int32_t wait) {
 }
 
 void OV_ShutdownSoft() {
-  if (OV_DirectDraw2 && OV_PrimarySurface) ReleaseScreenSurfaces();
+  if (OV_DirectDraw2 && OV_PrimarySurface) OV_ReleaseScreenSurfaces();
   if (OV_DirectDraw) OV_DirectDraw->Release();
   OV_DirectDraw = nullptr;
   if (OV_DirectDraw2) OV_DirectDraw2->Release();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ddraw/d3dinstall.h"
 #include "ddraw/ovglobal.h"
 #include "ddraw/ovhrdwre.h"
 #include "engine/ov_driver.h"
@@ -149,10 +150,6 @@ void OV_InstallSoftDriver() {
 }
 
 void OV_UseSoftDriver() { OV_InstallSoftDriver(); }
-
-void OV_InstallD3DDriver() { OV_FatalError("The Direct3D driver is not available.", "OV_InstallD3DDriver"); }
-
-void OV_ShutdownD3D() {}
 
 namespace {
 int AtExit(void (*handler)()) { return std::atexit(handler); }

@@ -33,11 +33,6 @@ void OVGFX_SoftDrawTextureRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
 void OV_InstallSoftDriver();
 void OV_UseSoftDriver();
 
-// The Direct3D driver is not part of this build: the detection never reports a Direct3D
-// device, so these are reached only if a caller asks for them directly.
-void OV_InstallD3DDriver();
-void OV_ShutdownD3D();
-
 // Driver selection. TINTBOX's variant installs kind 1 without registering a shutdown; the
 // variant SCENEPORT and MAPFACE share registers the software shutdown for kinds 1 and 2.
 // How the selection registers a driver shutdown with the exit list (std::atexit); tests

@@ -47,13 +47,12 @@ void FindPair(const Key* keys, int32_t f, int32_t* a, int32_t* b, int32_t count)
 void InterpolateVector(const OV_VectorKey* keys, int32_t f, int32_t a, int32_t b, float* out, int32_t last) {
   const OV_VectorKey& ka = keys[a];
   const OV_VectorKey& kb = keys[b];
-  // A single key, or two keys on one frame (whose spacing factors would be 0/0): the value
-  // of the key at that frame.
-  if (last == 0 || ka.header.frame == kb.header.frame) {
-    const OV_VectorKey& k = last == 0 ? keys[0] : kb;
-    for (int c = 0; c < 3; ++c) out[c] = k.value[c];
+  if (last == 0) {
+    for (int c = 0; c < 3; ++c) out[c] = keys[0].value[c];
     return;
   }
+  // Two keys on one frame give t = 0 and so key a's value, linear and spline alike; only a
+  // spacing factor that would be 0/0 is guarded below.
   const float t = Fraction(f, ka.header.frame, kb.header.frame);
   if (kb.header.flags & kLinearKey) {
     for (int c = 0; c < 3; ++c) out[c] = OV_Lerp(ka.value[c], kb.value[c], t);

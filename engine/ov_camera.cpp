@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "ddraw/ovglobal.h"
+#include "ddraw/ovhrdwre.h"
 #include "engine/ov_lights.h"
 #include "engine/ov_matrix.h"
 #include "engine/ov_model.h"
 #include "engine/ov_scene_matrix.h"
 #include "engine/ov_texture.h"
+#include "platform/d3d.h"
 #include "render/ov_facepipe.h"
 
 float OV_ViewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -15,7 +17,6 @@ float OV_ProjectionMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}
 float OV_BlitRHW = 1.0f;
 int32_t OV_D3DQueueCount = 0;
 OV_Material* OV_LastStateMaterial = nullptr;
-void (*OV_D3DBeginScene)() = nullptr;
 
 namespace {
 
@@ -127,7 +128,7 @@ void OV_BeginFrame() {
   OV_D3DQueueCount = 0;
   OV_ActiveLights.count = 0;
   OV_LastStateMaterial = nullptr;
-  if (OV_DriverKind == 6 && OV_D3DBeginScene) OV_D3DBeginScene();
+  if (OV_DriverKind == 6 && OV_D3DDeviceInterface) OV_D3DDeviceInterface->BeginScene();
   // Tested before the increment so the counter never passes its range.
   if (OV_FrameStamp >= kFrameStampMax) {
     OV_FrameStamp = 0;

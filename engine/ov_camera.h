@@ -18,9 +18,6 @@ extern float OV_BlitRHW;
 // Frame state of the Direct3D face pipeline that each frame starts afresh.
 extern int32_t OV_D3DQueueCount;
 extern OV_Material* OV_LastStateMaterial;
-// Begins the scene on the Direct3D device. The Direct3D driver sets it once its device
-// exists; OV_BeginFrame calls it only while that driver is installed.
-extern void (*OV_D3DBeginScene)();
 
 // Camera flag bits.
 enum : uint8_t {

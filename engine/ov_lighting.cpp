@@ -7,6 +7,27 @@
 #include "render/ov_facepipe.h"
 #include "render/ov_fixed.h"
 
+int32_t OV_DirectionalLevel(int32_t nx, int32_t ny, int32_t nz, const OV_Light& light, bool oneSided) {
+  const int32_t s = OV_WrapAdd(OV_WrapAdd(OV_WrapMul(nx, light.direction[0]), OV_WrapMul(ny, light.direction[1])),
+                               OV_WrapMul(nz, light.direction[2]));
+  const int32_t d = s >> 10;
+  // A two-sided face is lit from both sides; -INT32_MIN cannot arise after >> 10.
+  if (d < 0) return oneSided ? 0 : -d;
+  return d;
+}
+
+bool OV_PointLightAmount(const OV_Light& light, const OV_TransformedVertex& at, float* amount) {
+  const float dx = light.viewPosition[0] - at.cx;
+  const float dy = light.viewPosition[1] - at.cy;
+  const float dz = light.viewPosition[2] - at.z;
+  const float dist2 = dx * dx + dy * dy + dz * dz;
+  const float dist = dist2 > 0.0f ? std::sqrt(dist2) : 0.0f;
+  if (!(dist < light.range)) return false;
+  const float c = (light.range - dist) * light.falloff;
+  *amount = c < 0.0f ? 0.0f : c;
+  return true;
+}
+
 namespace {
 
 int32_t Light(int32_t nx, int32_t ny, int32_t nz, const OV_TransformedVertex* at) {
@@ -17,24 +38,10 @@ int32_t Light(int32_t nx, int32_t ny, int32_t nz, const OV_TransformedVertex* at
     const OV_Light& light = list.lights[i];
     if (!light.on) continue;
     if (light.type == 0) {
-      const int32_t s = OV_WrapAdd(OV_WrapAdd(OV_WrapMul(nx, light.direction[0]), OV_WrapMul(ny, light.direction[1])),
-                                   OV_WrapMul(nz, light.direction[2]));
-      int32_t d = s >> 10;
-      // A two-sided face is lit from both sides; -INT32_MIN cannot arise after >> 10.
-      if (d < 0) d = OV_OneSided ? 0 : -d;
+      const int32_t d = OV_DirectionalLevel(nx, ny, nz, light, OV_OneSided != 0);
       level = OV_Trunc(static_cast<float>(level) + static_cast<float>(d) * light.intensity);
-    } else {
-      if (!at) continue;
-      const float dx = light.viewPosition[0] - at->cx;
-      const float dy = light.viewPosition[1] - at->cy;
-      const float dz = light.viewPosition[2] - at->z;
-      const float dist2 = dx * dx + dy * dy + dz * dz;
-      const float dist = dist2 > 0.0f ? std::sqrt(dist2) : 0.0f;
-      if (dist < light.range) {
-        float c = (light.range - dist) * light.falloff;
-        if (c < 0.0f) c = 0.0f;
-        level = OV_Trunc(static_cast<float>(level) + c);
-      }
+    } else if (float c; at && OV_PointLightAmount(light, *at, &c)) {
+      level = OV_Trunc(static_cast<float>(level) + c);
     }
   }
   if (level > 1023) return 1023;

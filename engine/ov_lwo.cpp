@@ -572,8 +572,18 @@ OV_Model* OV_LoadLWO(const char* name, float scale, int32_t options) {
     Fail("the file cannot be read");
     return nullptr;
   }
+  if (R.data.size() >= 12 && std::memcmp(&R.data[0], "FORM", 4) == 0 && std::memcmp(&R.data[8], "LWO2", 4) == 0) {
+    Fail("an LWO2 object (LightWave 6 or later): only LWOB objects are read");
+    return nullptr;
+  }
   if (R.data.size() < 12 || std::memcmp(&R.data[0], "FORM", 4) != 0 || std::memcmp(&R.data[8], "LWOB", 4) != 0) {
     Fail("not a LightWave object (no FORM LWOB header)");
+    return nullptr;
+  }
+  // The FORM's length tells how much of the object was written: a file shorter than that
+  // was cut off, and a part of the object would be taken for all of it.
+  if (const uint32_t form = Get32(4); form > R.data.size() - 8) {
+    Fail("truncated: the FORM holds %u bytes, the file only %zu after its header", form, R.data.size() - 8);
     return nullptr;
   }
   R.model = OV_AllocModel();

@@ -502,8 +502,8 @@ class Reader {
       }
       const OV_FaceUnits units = OV_FaceUnitsFor(f.material);
       for (int k = 0; k < 3; ++k) {
-        f.u[k].bits = OV_FaceValueFromFile(F32(p + 16 + 4 * k), units.ku, units.floatUnits);
-        f.v[k].bits = OV_FaceValueFromFile(F32(p + 28 + 4 * k), units.kv, units.floatUnits);
+        f.u[k].bits = OV_FaceValueFromFile(F32(p + 16 + 4 * k), units.ku, units.uvFloat);
+        f.v[k].bits = OV_FaceValueFromFile(F32(p + 28 + 4 * k), units.kv, units.uvFloat);
         f.shade[k].bits = OV_FaceValueFromFile(F32(p + 40 + 4 * k), units.ks, units.floatUnits);
       }
       f.nx = I16(p + 52);
@@ -586,6 +586,7 @@ OV_FaceUnits OV_FaceUnitsFor(uint16_t material) {
   const OV_Texture* t = nullptr;
   if (m && OV_Textures && m->texture >= 0 && m->texture < OV_MaxTextures && OV_Textures[m->texture].name)
     t = &OV_Textures[m->texture];
+  units.uvFloat = units.floatUnits;
   if (units.floatUnits) {
     units.ku = t ? t->uScale * 255.0f : 255.0f;
     units.kv = t ? t->vScale * 255.0f : 255.0f;
@@ -594,6 +595,12 @@ OV_FaceUnits OV_FaceUnitsFor(uint16_t material) {
     units.ku = t ? static_cast<float>(t->width) * 65536.0f : 1.0f;
     units.kv = t ? static_cast<float>(t->height) * 65536.0f : 1.0f;
     units.ks = m ? static_cast<float>(m->shades) * 65536.0f : 0.0f;
+  }
+  // A name without an image (its file was missing): every factor of its size is 0 and would
+  // lose the mapping, so its faces keep the file's u and v as they are.
+  if (t && (t->width <= 0 || t->height <= 0 || (units.floatUnits && (t->uScale == 0.0f || t->vScale == 0.0f)))) {
+    units.uvFloat = true;
+    units.ku = units.kv = 1.0f;
   }
   return units;
 }
@@ -617,7 +624,7 @@ float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits) {
   double wanted;
   if (floatUnits) {
     const float value = std::bit_cast<float>(bits);
-    if (std::isnan(value)) return 0.0f;
+    if (!std::isfinite(value)) return 0.0f;
     wanted = static_cast<double>(value) / k;
   } else {
     wanted = static_cast<double>(static_cast<int32_t>(bits)) / k;

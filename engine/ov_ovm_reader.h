@@ -89,10 +89,13 @@ OV_Model* OV_ParseOVM(const uint8_t* bytes, size_t size, int32_t flags);
 // Software units (OV_FloatTexCoords 0): the 16.16 value trunc(fraction x k), k = texture
 // width (height) x 65536 for u (v), 1.0 for a material without a texture, shades x 65536 for
 // the shade. Direct3D units: the float fraction x k, k = texture scale x 255 (255 without a
-// texture), 1.0 for the shade.
+// texture), 1.0 for the shade. A texture whose file was missing (a name without an image,
+// size 0) has no texels to map onto: its faces keep the file's u and v as floats in either
+// unit, so that a save writes them back unchanged instead of zeros.
 struct OV_FaceUnits {
   float ku, kv, ks;
-  bool floatUnits;
+  bool floatUnits;  // shades (and u, v unless uvFloat says otherwise) in Direct3D units
+  bool uvFloat;     // u and v as floats: Direct3D units, or the fractions of a missing texture
 };
 // The factors for faces of a table material (any number; one outside the table has none).
 OV_FaceUnits OV_FaceUnitsFor(uint16_t material);
@@ -100,5 +103,5 @@ OV_FaceUnits OV_FaceUnitsFor(uint16_t material);
 uint32_t OV_FaceValueFromFile(float fraction, float k, bool floatUnits);
 // The fraction to write for a face value: of the floats that read back as exactly this
 // value, the one nearest to value / k, so that a saved file loads and saves again to the
-// same bytes. A zero factor, and any value that would give NaN, write 0.0.
+// same bytes. A zero factor, and a float value that is no finite number, write 0.0.
 float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits);

@@ -200,8 +200,8 @@ void Face(Out& o, const OV_Segment& seg, const OV_Face& f, const Collected& mats
   o.U16(static_cast<uint16_t>(mats.FileNumber(f.backMaterial)));
   for (const OV_Vertex* v : f.vertices) o.I32(v && seg.vertices ? OV_VertexIndex(seg.vertices, v) : 0);
   const OV_FaceUnits units = OV_FaceUnitsFor(f.material);
-  for (const OV_FaceValue& u : f.u) o.F32(OV_FaceValueToFile(u.bits, units.ku, units.floatUnits));
-  for (const OV_FaceValue& v : f.v) o.F32(OV_FaceValueToFile(v.bits, units.kv, units.floatUnits));
+  for (const OV_FaceValue& u : f.u) o.F32(OV_FaceValueToFile(u.bits, units.ku, units.uvFloat));
+  for (const OV_FaceValue& v : f.v) o.F32(OV_FaceValueToFile(v.bits, units.kv, units.uvFloat));
   for (const OV_FaceValue& s : f.shade) o.F32(OV_FaceValueToFile(s.bits, units.ks, units.floatUnits));
   o.I16(f.nx);
   o.I16(f.ny);
@@ -408,6 +408,9 @@ int OV_SaveOVM(const char* name, OV_Model* model, int32_t all) {
       target = real;
       std::free(real);
     }
+    // The rename below needs only the folder's permission: a file the user may not write
+    // is refused as a write in place would refuse it.
+    if (access(target.c_str(), W_OK) != 0) return 0;
   }
 
   std::string temp = target + ".XXXXXX";

@@ -7,6 +7,11 @@
 #include "jix95/jimage.h"
 
 namespace {
+
+// CAMG display modes that change what the plane bits mean.
+constexpr uint32_t kHoldAndModify = 0x800;  // pixels modify the one before: not palette indices
+constexpr uint32_t kExtraHalfBrite = 0x80;  // with 6 planes, entries 32-63 are 0-31 at half brightness
+
 bool ReadU32BE(FILE* stream, uint32_t* v) {
   uint8_t b[4];
   if (std::fread(b, 1, 4, stream) != 4) return false;
@@ -61,6 +66,7 @@ bool jdecodeiff(FILE* stream, jiffinfo* info, jpixels& image, uint8_t* palette) 
   inf.type[4] = 0;
   const bool ilbm = std::memcmp(inf.type, "ILBM", 4) == 0;
   int32_t masking = 0;
+  size_t cmapEntries = 0;
   for (;;) {
     char id[4];
     uint32_t size32;
@@ -85,12 +91,24 @@ bool jdecodeiff(FILE* stream, jiffinfo* info, jpixels& image, uint8_t* palette) 
       if (std::fread(bytes, 1, take, stream) != take) return false;
       // Only the entries this CMAP holds are converted to 6 bits.
       for (size_t i = 0; i < take; ++i) palette[i] = bytes[i] >> 2;
+      cmapEntries = take / 3;
       if (size > static_cast<int64_t>(take) && fseeko(stream, size - static_cast<int64_t>(take), SEEK_CUR) != 0)
         return false;
+    } else if (!std::memcmp(id, "CAMG", 4) && size32 >= 4) {
+      if (!ReadU32BE(stream, &inf.viewModes)) return false;
+      if (size > 4 && fseeko(stream, size - 4, SEEK_CUR) != 0) return false;
     } else if (!std::memcmp(id, "BODY", 4)) {
       // Without a BMHD there is no size to read the rows by.
       if (!inf.haveHeader) return false;
       if (ilbm && (inf.planes < 1 || inf.planes > 8)) return false;
+      if (ilbm && (inf.viewModes & kHoldAndModify)) {
+        inf.refused = "a HAM (hold-and-modify) picture: its pixels are not palette indices";
+        return false;
+      }
+      // The half-bright entries the file does not set itself are the hardware's.
+      if (ilbm && (inf.viewModes & kExtraHalfBrite) && inf.planes == 6)
+        for (size_t i = cmapEntries < 32 ? 32 : cmapEntries; i < 64; ++i)
+          for (size_t c = 0; c < 3; ++c) palette[3 * i + c] = palette[3 * (i - 32) + c] >> 1;
       if (!jallocpixels(image, inf.width, inf.height)) return false;
       const int32_t planeBytes = 2 * ((inf.width + 15) / 16);
       std::vector<uint8_t> row(static_cast<size_t>(inf.rowSize > inf.width ? inf.rowSize : inf.width));

@@ -108,5 +108,7 @@ struct jiffinfo {
   int32_t rowSize;  // bytes of one BODY row
   char type[5];     // "ILBM", "PBM " or whatever the group named
   bool haveHeader;  // a BMHD was read
+  uint32_t viewModes;   // the CAMG chunk's Amiga display modes (0 without one)
+  const char* refused;  // why a picture of a readable form is not read (HAM), else null
 };
 jblock jreadiff(FILE* stream, jiffinfo* info, uint8_t* palette);

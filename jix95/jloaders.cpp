@@ -57,7 +57,11 @@ jblock jloadbmp(const char* name, uint8_t* palette) {
 
 jblock jloadlbm(const char* name, uint8_t* palette) {
   uint8_t scratch[768];
-  return Load(name, [&](FILE* f, jpixels& img) { return jdecodeiff(f, nullptr, img, PaletteOr(palette, scratch)); });
+  jiffinfo info{};
+  jblock block =
+      Load(name, [&](FILE* f, jpixels& img) { return jdecodeiff(f, &info, img, PaletteOr(palette, scratch)); });
+  if (!block && info.refused) JIX_TRACE("%s: %s", name, info.refused);
+  return block;
 }
 
 jblock jreadiff(FILE* stream, jiffinfo* info, uint8_t* palette) {

@@ -45,9 +45,13 @@ class PlBackend {
   virtual void FrameChanged(bool urgent) = 0;
 };
 
-// The back end in use, chosen on first use: ORVANE_BACKEND=sdl|headless forces one; else SDL
-// when a display is available (and SDL's video starts), headless otherwise.
+// The back end in use, chosen on first use: ORVANE_BACKEND=sdl|headless (any case) forces one,
+// any other value ends the program with a message listing the choices; else SDL when a
+// display is available (and SDL's video starts), headless otherwise.
 PlBackend& PL_Backend();
+// True when ORVANE_BACKEND forced the headless back end (tests, scripts): nobody is there to
+// answer a question on the terminal.
+bool PL_HeadlessForced();
 
 // The message queue, for the back ends.
 void PL_QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

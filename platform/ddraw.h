@@ -429,7 +429,8 @@ struct PlDDrawDevice {
 // Devices as DirectDrawEnumerateA reports them; by default only the primary display driver.
 void PL_SetDDrawDevices(const std::vector<PlDDrawDevice>& devices);
 
-// Video memory for DDSCAPS_VIDEOMEMORY surfaces and the primary chain (8 MB by default).
+// Video memory for DDSCAPS_VIDEOMEMORY surfaces and the primary chain (32 MB by default);
+// a DDSCAPS_ALLOCONLOAD texture takes its share when it is loaded (IDirect3DTexture::Load).
 void PL_SetVideoMemory(DWORD bytes);
 
 struct PlDisplayState {

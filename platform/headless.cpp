@@ -1,4 +1,4 @@
-// The input script, the headless back end, back-end selection and failure injection.
+// The headless back end and its input script.
 #include "platform/headless.h"
 
 #include <unistd.h>
@@ -255,10 +255,6 @@ bool LoadInto(const char* text, bool fileDefaultsClose, std::string* error) {
   return true;
 }
 
-// ---- Failure injection ----------------------------------------------------------------------
-
-int g_failures[PL_FAILURE_COUNT] = {};
-
 // ---- The headless back end ------------------------------------------------------------------
 
 class HeadlessBackend : public PlBackend {
@@ -275,8 +271,7 @@ class HeadlessBackend : public PlBackend {
   // A person at a terminal answers the box there. Without a terminal, or when the back end
   // was forced by ORVANE_BACKEND=headless (tests, scripts), the box takes the safe answer.
   int MessageBox(const char*, const char*, UINT type) override {
-    const char* forced = std::getenv("ORVANE_BACKEND");
-    if (forced && std::strcmp(forced, "headless") == 0) return 0;
+    if (PL_HeadlessForced()) return 0;
     return isatty(STDIN_FILENO) ? PL_TerminalMessageBox(stdin, stderr, type) : 0;
   }
   void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) override {
@@ -288,37 +283,6 @@ class HeadlessBackend : public PlBackend {
   void DisplayModeChanged(int, int, int, bool) override {}
   void FrameChanged(bool) override {}
 };
-
-// ---- Selection ------------------------------------------------------------------------------
-
-PlBackend* g_backend = nullptr;
-std::string g_requested;
-
-PlBackend* Choose() {
-  const char* env = std::getenv("ORVANE_BACKEND");
-  std::string want = g_requested.empty() ? (env ? env : "") : g_requested;
-  PlBackend* b = nullptr;
-  if (want == "headless") {
-    b = PL_CreateHeadlessBackend();
-  } else if (want == "sdl") {
-    b = PL_CreateSdlBackend();
-    if (!b) std::fprintf(stderr, "SDL video could not start; using the headless back end\n");
-  } else {
-    const char* x = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    if ((x && *x) || (wl && *wl)) b = PL_CreateSdlBackend();
-  }
-  if (!b) b = PL_CreateHeadlessBackend();
-
-  if (const char* path = std::getenv("ORVANE_SCRIPT"); path && *path) {
-    std::string error;
-    if (!PL_ScriptLoadFile(path, &error)) {
-      std::fprintf(stderr, "ORVANE_SCRIPT %s: %s\n", path, error.c_str());
-      std::exit(1);
-    }
-  }
-  return b;
-}
 
 }  // namespace
 
@@ -393,30 +357,4 @@ void PL_ScriptOnWait() {
   }
 }
 
-// ---- Back ends --------------------------------------------------------------------------------
-
 PlBackend* PL_CreateHeadlessBackend() { return new HeadlessBackend; }
-
-PlBackend& PL_Backend() {
-  if (!g_backend) g_backend = Choose();
-  return *g_backend;
-}
-
-const char* PL_BackendName() { return PL_Backend().Name(); }
-
-bool PL_SelectBackend(const char* name) {
-  if (g_backend || !name) return false;
-  if (std::strcmp(name, "sdl") != 0 && std::strcmp(name, "headless") != 0) return false;
-  g_requested = name;
-  return true;
-}
-
-void PL_InjectFailure(PlFailure which, int count) {
-  if (which >= 0 && which < PL_FAILURE_COUNT) g_failures[which] = count > 0 ? count : 0;
-}
-
-bool PL_ShouldFail(PlFailure which) {
-  if (which < 0 || which >= PL_FAILURE_COUNT || g_failures[which] <= 0) return false;
-  --g_failures[which];
-  return true;
-}

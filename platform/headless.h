@@ -1,10 +1,12 @@
 // Back-end choice, the input script, message-box answers and test hooks.
 //
-// Back ends. ORVANE_BACKEND=sdl|headless forces one; by default the SDL back end runs when a
-// display is available (DISPLAY or WAYLAND_DISPLAY set and SDL's video starts), else the
-// headless one. Headless: no window; message boxes print to standard error; input, window
-// events and message-box answers come from a script; the screen is kept in memory and can
-// be saved as PNG. A program that never sets a display mode needs no display on either.
+// Back ends. ORVANE_BACKEND=sdl|headless (any case) forces one, and any other value is an
+// error; by default the SDL back end runs when a display is available (DISPLAY or
+// WAYLAND_DISPLAY set and SDL's video starts), else the headless one. Headless: no window;
+// input, window events and message-box answers come from a script; the screen is kept in
+// memory and can be saved as PNG. A program that never sets a display mode needs no display
+// on either. On both, every message box prints its caption and text on standard error, and
+// then one line with the answer and where it came from.
 //
 // The script. ORVANE_SCRIPT names a script file, read when the back end starts; tests pass
 // the same text to PL_ScriptLoad. One command per line, words separated by blanks, `#`

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
@@ -72,32 +73,30 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   if (!text) text = "";
   if (!caption) caption = "Error";  // the title Windows gives a box without one
   PlBackend& backend = PL_Backend();
-  // Headless, every box is reported; on a display only those the user does not see.
-  bool report = backend.Headless();
-  if (report) std::fprintf(stderr, "[message box] %s: %s\n", caption, text);
+  // Every box is printed, on a display too: a command-line program's usage and errors then
+  // reach the terminal it was started from, not only a dialog.
+  std::fprintf(stderr, "[message box] %s: %s\n", caption, text);
 
+  // One line tells the answer and where it came from.
+  std::string how = "scripted answer";
   int answer = PL_ScriptTakeAnswer();
-  const char* how = "scripted answer";
+  std::string refused;
   if (answer && !PL_BoxOffers(type, answer)) {
-    std::fprintf(stderr, "[message box] %s: the scripted answer %s is not a button of this box\n",
-                 caption, PL_BoxAnswerName(answer));
+    refused = std::string("the scripted answer ") + PL_BoxAnswerName(answer) + " is not a button of this box";
     answer = 0;
   }
   const bool scripted = answer != 0;
-  if (scripted && !report) {
-    report = true;
-    std::fprintf(stderr, "[message box] %s: %s\n", caption, text);
-  }
   if (!answer) {
     answer = backend.MessageBox(text, caption, type);
-    if (!PL_BoxOffers(type, answer)) {
+    if (PL_BoxOffers(type, answer)) {
+      how = backend.Headless() ? "answered on the terminal" : "answered in the dialog";
+      if (!refused.empty()) how += "; " + refused;
+    } else {
       answer = PL_BoxSafeAnswer(type);
-      how = "no scripted answer: safe answer taken";
-      if (!report) std::fprintf(stderr, "[message box] %s: %s\n", caption, text);
-      report = true;
+      how = (refused.empty() ? std::string("no scripted answer") : refused) + ": safe answer taken";
     }
   }
-  if (report) std::fprintf(stderr, "[message box] -> %s (%s)\n", PL_BoxAnswerName(answer), how);
+  std::fprintf(stderr, "[message box] -> %s (%s)\n", PL_BoxAnswerName(answer), how.c_str());
   g_log.push_back({caption, text, type, answer, scripted});
   return answer;
 }

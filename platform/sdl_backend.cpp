@@ -26,7 +26,13 @@ class SdlBackend : public PlBackend {
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                std::max(width, 1), std::max(height, 1),
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (!window_) std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
+    if (!window_) {
+      std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
+      return;
+    }
+    // Now, not at the first frame: an OpenGL renderer may make the window anew, at the place
+    // it was first given, which would undo the centring on the display mode.
+    CreateRenderer();
   }
   void WindowShown(HWND, bool shown) override {
     if (!window_) return;
@@ -122,19 +128,38 @@ class SdlBackend : public PlBackend {
   void DisplayModeChanged(int width, int height, int, bool restored) override {
     if (!window_) return;
     if (restored) {
-      SDL_SetWindowFullscreen(window_, 0);
+      if (fullscreen_) {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        fullscreen_ = false;
+      }
       return;
     }
-    // The largest whole scale that fits most of the desktop; the renderer keeps the aspect
-    // when the user resizes the window.
-    SDL_DisplayMode desk;
-    int scale = 1;
-    if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window_), &desk) == 0)
-      scale = std::max(1, std::min(desk.w * 9 / 10 / std::max(width, 1), desk.h * 9 / 10 / std::max(height, 1)));
-    SDL_SetWindowSize(window_, width * scale, height * scale);
-    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    if (const char* fs = std::getenv("ORVANE_FULLSCREEN"); fs && *fs && std::strcmp(fs, "0") != 0)
+    const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+    SDL_Rect screen{0, 0, 0, 0}, usable{0, 0, 0, 0};
+    const bool known = SDL_GetDisplayBounds(display, &screen) == 0;
+    if (!known || SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) usable = screen;
+    if (const char* fs = std::getenv("ORVANE_FULLSCREEN"); known && fs && *fs && std::strcmp(fs, "0") != 0) {
+      // The whole screen, the picture scaled with its aspect kept. The window is also given
+      // the screen's size and place itself: without a window manager the full-screen state
+      // alone changes nothing.
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
       SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      fullscreen_ = true;
+    } else {
+      // The largest whole scale that fits most of the screen, centred on it; the renderer
+      // keeps the aspect when the user resizes the window. The place is worked out here from
+      // the new size: SDL's own centring may still use the size the window had.
+      int scale = 1;
+      if (known)
+        scale = std::max(1, std::min(usable.w * 9 / 10 / std::max(width, 1), usable.h * 9 / 10 / std::max(height, 1)));
+      const int w = width * scale, h = height * scale;
+      SDL_SetWindowSize(window_, w, h);
+      if (known) SDL_SetWindowPosition(window_, usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2);
+      else SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
     dirty_ = true;
   }
 
@@ -151,6 +176,13 @@ class SdlBackend : public PlBackend {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+  }
+
+  bool CreateRenderer() {
+    // SDL's software renderer, not an OpenGL one: the only OpenGL context of the process
+    // is the Direct3D device's, which stays current on this thread.
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    return renderer_ != nullptr;
   }
 
   void Translate(const SDL_Event& e) {
@@ -208,11 +240,7 @@ class SdlBackend : public PlBackend {
     if (!window_) return;
     int width = 0, height = 0;
     if (!PL_FrontPageRGB(rgb_, width, height)) return;
-    if (!renderer_) {
-      renderer_ = SDL_CreateRenderer(window_, -1, 0);
-      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-      if (!renderer_) return;
-    }
+    if (!CreateRenderer()) return;
     if (!texture_ || width != texW_ || height != texH_) {
       if (texture_) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
@@ -237,6 +265,7 @@ class SdlBackend : public PlBackend {
   std::vector<uint8_t> rgb_;
   bool active_ = true;
   bool dirty_ = false;
+  bool fullscreen_ = false;
   Uint32 lastPresent_ = 0;
   int32_t dx_ = 0, dy_ = 0;
 };
@@ -245,6 +274,13 @@ class SdlBackend : public PlBackend {
 
 PlBackend* PL_CreateSdlBackend() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
+  // The window's surface in plain memory: an accelerated one would make an OpenGL context
+  // current on the main thread, where the Direct3D device's context must be.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+  // Without a display SDL may fall back on a video driver that shows nothing.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+    std::fprintf(stderr, "SDL runs on its \"%s\" video driver: there is no display, nothing will be shown\n", driver);
   return new SdlBackend;
 }

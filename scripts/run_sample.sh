@@ -5,7 +5,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 orvane_install_packages
 
 cd "$ORVANE_ROOT"
-orvane_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF
+# Only the converter is built; the build folder's other settings (tests, benchmarks) are
+# left as they were.
+cmake -S "$ORVANE_ROOT" -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(orvane_jobs)" --target sceneport
 if [ ! -x build/bin/sceneport ]; then
   echo "Built the engine library; the scene converter is not part of this build yet."
   exit 0

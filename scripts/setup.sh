@@ -3,7 +3,8 @@
 set -euo pipefail
 
 ORVANE_PACKAGES=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev netpbm imagemagick clang libclang-rt-14-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev netpbm imagemagick clang libclang-rt-14-dev
+  libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri)
 
 orvane_install_packages() {
   local missing=()
@@ -31,6 +32,20 @@ orvane_build() {
   shift
   cmake -S "$ORVANE_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$(orvane_jobs)"
+}
+
+# orvane_build_tests <build dir> [cmake options...]: tests are switched on whatever the build
+# folder was configured with before (run_sample.sh, a build by hand).
+orvane_build_tests() {
+  local dir=$1
+  shift
+  orvane_build "$dir" "$@" -DORVANE_TESTS=ON
+}
+
+# orvane_run_tests <build dir>: every test of the build folder; a folder without tests is a
+# failure, not a pass.
+orvane_run_tests() {
+  ctest --test-dir "$1" -j "$(orvane_jobs)" --output-on-failure --no-tests=error
 }
 
 ORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

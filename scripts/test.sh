@@ -8,17 +8,19 @@ orvane_install_packages
 
 cd "$ORVANE_ROOT"
 echo "== plain build"
-orvane_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+orvane_build_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== plain tests"
-ctest --test-dir build -j "$(orvane_jobs)" --output-on-failure
+orvane_run_tests build
 
 echo "== sanitizer build"
-orvane_build build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
+orvane_build_tests build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
 echo "== sanitizer tests"
 # The engine keeps what it allocates until the process ends, so leak reports at exit are
-# expected and not checked here.
+# expected and not checked here. When leaks are checked (detect_leaks=1), lsan.supp leaves out
+# what Mesa, LLVM and libglvnd keep for the process's life.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j "$(orvane_jobs)" --output-on-failure
+  LSAN_OPTIONS="suppressions=$ORVANE_ROOT/scripts/lsan.supp:print_suppressions=0" \
+  orvane_run_tests build-asan
 
 echo "== fuzz targets, a short run each"
 "$ORVANE_ROOT/scripts/fuzz.sh" --runs 20000

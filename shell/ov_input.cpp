@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "shell/ov_shell.h"
+#include "shell/ov_timer.h"
 
 IDirectInputA* OV_DirectInput = nullptr;
 IDirectInputDeviceA* OV_MouseDevice = nullptr;
@@ -106,7 +107,10 @@ void OV_SetMousePosition(int32_t x, int32_t y) {
 }
 
 void OV_WaitMouseRelease() {
-  while (OV_MouseButtons != 0 && !OV_QuitRequested) OV_ProcessMessages();
+  while (OV_MouseButtons != 0 && !OV_QuitRequested) {
+    OV_ProcessMessages();
+    if (OV_MouseButtons != 0) OV_IdleWait();  // a held button: no need to poll at full speed
+  }
 }
 
 void OV_ReadMouse() {

@@ -57,6 +57,13 @@ uint32_t OV_TimerClock() {
   return timeGetTime();
 }
 
+void OV_IdleWait() {
+  if (OV_TimerEvent)
+    WaitForSingleObject(OV_TimerEvent, 20);
+  else
+    Sleep(5);
+}
+
 int32_t OV_TimerSetRate(int32_t rate) {
   if (rate < 1) return 0;  // no period can be made from it
   OV_TimerUsesCounter = 0;

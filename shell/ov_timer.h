@@ -27,6 +27,9 @@ void OV_TimerResume();
 // Ends the thread (it stops at its next wake-up, never inside a batch) and waits for it.
 void OV_TimerStop();
 uint32_t OV_TimerClock();
+// A short pause for a loop that waits for a person and has nothing to do: until the running
+// timer's next batch (at most 20 ms), or 5 ms without a timer.
+void OV_IdleWait();
 
 // The pieces of the thread, for tests that drive the timer without it: the lock, event,
 // callback and rate as OV_TimerStart sets them, the period count starting now.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "display_test_util.h"
+#include "platform/d3d.h"
 #include "platform/headless.h"
 
 namespace {
@@ -82,7 +83,8 @@ TEST(ModeTable, SelectionSortKeepsFirstFoundMinimum) {
   EXPECT_EQ(OV_DisplayModes[3].width, 800);
 }
 
-TEST(Direct3DDetection, NoDeviceInThisLayerMeansSoftware) {
+TEST(Direct3DDetection, NoHardwareDeviceMeansSoftware) {
+  PL_SetOpenGLDisabled(true);  // a machine on which no OpenGL context can be made
   OV_CreateMainWindow(nullptr);
   OV_Init(50);
   OV_AddDisplayMode(1, 640, 480, 16, 60, 1, 2);

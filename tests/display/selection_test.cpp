@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display_test_util.h"
+#include "platform/d3d.h"
 #include "engine/ov_driver.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct SelectionCase {
 };
 
 TEST(DriverSelection, MatrixWithoutDirect3D) {
+  PL_SetOpenGLDisabled(true);  // only the emulation device, which the detection skips
   const SelectionCase cases[] = {
       {true, 0, true, true, 2},   {true, 1, true, false, 1},    {true, 2, true, true, 2},
       {true, 6, true, true, 2},    {true, 7, false, false, 7},   {false, 0, true, true, 2},

@@ -1,6 +1,9 @@
 // Files written by netpbm and ImageMagick, decoded by our readers and compared pixel for pixel
 // (through the palette) with the tools' own decoding of the same file.
+#include <algorithm>
+
 #include "image_util.h"
+#include "support/image_bytes.h"
 
 namespace {
 
@@ -128,5 +131,100 @@ TEST(ImageTools, RefusesWhatItCannotRead) {
     jpixels image;
     uint8_t palette[768];
     EXPECT_FALSE(DecodeFile(r.decode, out, image, palette)) << command;
+  }
+}
+
+namespace {
+
+// The tool's own decoding of an image file to RGB (ilbmtoppm, through ppmtoppm).
+bool NetpbmRgb(const std::string& file, const testutil::TempDir& dir, Rgb* out) {
+  const std::string back = dir.file("back.ppm");
+  return RunTool("ilbmtoppm " + file + " | " + FindTool("ppmtoppm") + " > " + back) == 0 && ReadPpm(back, out);
+}
+
+// Six bit planes of 13 x 7 pixels whose indices run over all 64 entries.
+testutil::Bytes SixPlaneBody(std::vector<uint8_t>* indices) {
+  testutil::Bytes body;
+  for (int y = 0; y < 7; ++y)
+    for (int plane = 0; plane < 6; ++plane) {
+      uint8_t bytes[2] = {0, 0};
+      for (int x = 0; x < 13; ++x) {
+        const uint8_t v = static_cast<uint8_t>((x * 5 + y * 13) % 64);
+        if (plane == 0) indices->push_back(v);
+        if ((v >> plane) & 1) bytes[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+      body.insert(body.end(), bytes, bytes + 2);
+    }
+  return body;
+}
+
+}  // namespace
+
+// Hold-and-modify pictures hold colour changes, not palette indices: they are refused with
+// their reason rather than read as thousands of wrong pixels.
+TEST(ImageTools, HamPicturesAreRefused) {
+  testutil::TempDir dir;
+  std::vector<testutil::Bytes> files;
+  // One made by netpbm where it can, and one of our own.
+  const std::string in = WritePpm(dir.file("in.ppm"), TrueColourImage()), ham = dir.file("ham.iff");
+  if (!FindTool("ppmtoilbm").empty() && RunTool("ppmtoilbm -ham6 " + in + " > " + ham) == 0)
+    files.push_back(testutil::ReadFile(ham));
+  std::vector<uint8_t> indices;
+  files.push_back(testutil::Iff("ILBM", 13, 7, 6, 0, 0, testutil::Bytes(48, 0x55), SixPlaneBody(&indices), false,
+                      testutil::Camg(0x800)));
+  for (const testutil::Bytes& file : files) {
+    FILE* f = tmpfile();
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::rewind(f);
+    jiffinfo info{};
+    jpixels image;
+    uint8_t palette[768];
+    EXPECT_FALSE(jdecodeiff(f, &info, image, palette));
+    std::fclose(f);
+    ASSERT_NE(info.refused, nullptr);
+    EXPECT_NE(std::string(info.refused).find("HAM"), std::string::npos) << info.refused;
+  }
+}
+
+// Extra-half-brite: with 6 planes, entries 32-63 are entries 0-31 at half brightness, as
+// netpbm decodes them.
+TEST(ImageTools, ExtraHalfBriteDecodesLikeNetpbm) {
+  if (FindTool("ilbmtoppm").empty() || FindTool("ppmtoppm").empty()) GTEST_SKIP() << "netpbm is not installed";
+  testutil::TempDir dir;
+  std::vector<std::string> files;
+  // netpbm writes one where its ppmtoilbm can; the other is made here, its 32-entry CMAP
+  // read back by netpbm's own reader.
+  const std::string in = WritePpm(dir.file("in.ppm"), PaletteImage(16)), ehb = dir.file("netpbm.iff");
+  if (RunTool("ppmtoilbm -ehb " + in + " > " + ehb) == 0) files.push_back(ehb);
+  testutil::Bytes cmap;
+  for (int i = 0; i < 32; ++i)
+    for (int c = 0; c < 3; ++c) cmap.push_back(static_cast<uint8_t>((i * 37 + c * 91 + 13) & 0xFF));
+  std::vector<uint8_t> indices;
+  const testutil::Bytes body = SixPlaneBody(&indices);
+  const std::string own = dir.file("own.iff");
+  testutil::WriteFile(own, testutil::Iff("ILBM", 13, 7, 6, 0, 0, cmap, body, false, testutil::Camg(0x80)));
+  files.push_back(own);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    Rgb expected;
+    ASSERT_TRUE(NetpbmRgb(file, dir, &expected));
+    jpixels image;
+    uint8_t palette[768] = {};
+    ASSERT_TRUE(DecodeFile(DecodeIff, file, image, palette));
+    ASSERT_EQ(image.width, expected.w);
+    ASSERT_EQ(image.height, expected.h);
+    int upper = 0;  // pixels of the half-bright entries
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t* e = &expected.px[(static_cast<size_t>(y) * expected.w + x) * 3];
+        const uint8_t index = image.row(y)[x];
+        upper += index >= 32;
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_EQ(palette[3 * index + c], e[c] >> 2) << x << "," << y << " index " << +index;
+        }
+      }
+    if (file == own) {
+      EXPECT_EQ(upper, std::count_if(indices.begin(), indices.end(), [](uint8_t v) { return v >= 32; }));
+    }
   }
 }

@@ -398,6 +398,9 @@ TEST_F(Lwo, DamagedFilesFailWithAReason) {
   for (int i = 0; i < 257; ++i) many.push_back("S" + std::to_string(i));
   Bytes truncated = Triangle(lwob::Polygons({{1, {0, 1, 2}}}));
   truncated.resize(truncated.size() - 3);
+  Bytes cutChunk = truncated;  // the FORM's length made to match: the chunk's own is too long
+  const uint32_t form = static_cast<uint32_t>(cutChunk.size() - 8);
+  for (int i = 0; i < 4; ++i) cutChunk[4 + i] = static_cast<uint8_t>(form >> (24 - 8 * i));
   Bytes shortPolygon = lwob::Polygons({{1, {0, 1, 2}}});
   shortPolygon.resize(shortPolygon.size() - 1);
   Bytes noDetailCount;
@@ -414,8 +417,11 @@ TEST_F(Lwo, DamagedFilesFailWithAReason) {
     const char* reason;
   } cases[] = {
       {"empty file", {}, "no FORM LWOB"},
-      {"FORM of another type", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'L', 'W', 'O', '2'}, "no FORM LWOB"},
-      {"truncated last chunk", truncated, "truncated POLS chunk"},
+      {"FORM of another type", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B', 'M'}, "no FORM LWOB"},
+      {"LWO2 object", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'L', 'W', 'O', '2'},
+       "an LWO2 object (LightWave 6 or later): only LWOB objects are read"},
+      {"file shorter than its FORM", truncated, "truncated: the FORM holds 78 bytes, the file only 75 after its header"},
+      {"truncated last chunk", cutChunk, "truncated POLS chunk"},
       {"chunk length beyond the file", hugeLength, "truncated PNTS chunk"},
       {"partial chunk header", lwob::File().Raw(Bytes{'P', 'N', 'T'}).Build(), "truncated chunk header"},
       {"POLS before PNTS",

@@ -66,8 +66,10 @@ TEST(SoftDriverModel, TextureSizesComeFromTheImagesAndSurviveASave) {
   EXPECT_EQ(wood.u[0].fixed(), static_cast<int32_t>(0.3f * (320.0f * 65536.0f)));
   EXPECT_EQ(wood.v[0].fixed(), 20 << 16);
   EXPECT_EQ(wood.shade[0].fixed(), 4 << 16);
-  // No image, no size: the coordinates cannot be scaled and are 0; the save writes 0.0.
-  EXPECT_EQ(model->segments[0].faces[1].u[0].fixed(), 0);
+  // No image, no size: the coordinates cannot be scaled; they keep the file's fractions, and
+  // the saves write them back.
+  EXPECT_EQ(model->segments[0].faces[1].u[0].real(), 0.3f);
+  EXPECT_EQ(model->segments[0].faces[1].v[0].real(), 0.5f);
 
   ASSERT_EQ(OV_SaveOVM("saved.ovm", model, 1), 1);
   OV_Model* again = OV_LoadOVM("saved.ovm", 0);
@@ -75,6 +77,7 @@ TEST(SoftDriverModel, TextureSizesComeFromTheImagesAndSurviveASave) {
   ASSERT_EQ(OV_SaveOVM("again.ovm", again, 1), 1);
   EXPECT_EQ(testutil::ReadFile("saved.ovm"), testutil::ReadFile("again.ovm"));
   EXPECT_EQ(again->segments[0].faces[0].u[0].bits, wood.u[0].bits);
+  EXPECT_EQ(again->segments[0].faces[1].u[0].real(), 0.3f);
 }
 
 }  // namespace

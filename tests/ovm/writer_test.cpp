@@ -232,14 +232,20 @@ TEST_F(Writer, NullNamesAndOverlongStrings) {
   EXPECT_EQ(std::string(back->segments[0].name), std::string(79, 'S'));
 }
 
-TEST_F(Writer, ZeroTextureSizeOrShadeCountWritesZeroNotNaN) {
+TEST_F(Writer, ZeroTextureSizeOrShadeCountWritesNoNaN) {
   NameTexture(0, "EMPTY.PCX", 0, 0);  // a name whose image could not be read
   AddMaterial(0, "FLAT", 0, 0, 0);
-  OV_Model* m = MakeModel({{0, 0}}, 0x10000);
+  // The faces of such a texture hold the file's fractions, and are written back as they are.
+  OV_Model* m = MakeModel({{0, 0}}, static_cast<int32_t>(std::bit_cast<uint32_t>(0.25f)));
   m->segments[0].faces[0].shade[1].setFixed(0x30000);
   const std::vector<uint8_t> f = Build(m, 1);
   const Decoded d = Decode(f);
-  for (float u : d.faceU) EXPECT_EQ(u, 0.0f);
+  for (float u : d.faceU) EXPECT_EQ(u, 0.25f);
+  // Bits that are no number (NaN, infinity) as floats are written as 0.
+  for (const uint32_t bits : {0x7FC00000u, 0x7F800000u}) {
+    m->segments[0].faces[0].u[0].bits = bits;
+    EXPECT_EQ(Decode(Build(m, 1)).faceU[0], 0.0f) << bits;
+  }
   std::string error;
   for (const Chunk& c : WalkChunks(f, &error)) {
     if (c.id != 0x1040) continue;
@@ -281,6 +287,65 @@ TEST_F(Writer, UnitsOfTheInstalledDriver) {
   OV_FloatTexCoords = 0;
   AddMaterial(0, "M", 0, 0, 32);
   EXPECT_EQ(OV_FaceValueFromFile(0.25f, OV_FaceUnitsFor(0).ks, false), 0x80000u);  // 0.25 of 32 shades
+}
+
+// A model opened where its texture file is missing (a name-only slot, size 0) and saved
+// keeps its mapping: loaded again with the texture there, its faces have the u and v a
+// direct load gives.
+TEST_F(Writer, MissingTextureKeepsTheMappingThroughASave) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> fraction(-0.5f, 1.5f);
+  const std::vector<uint8_t> f0 = MainFile([&](Bytes& o) {
+    o.chunk(0x2010, [](Bytes& b) { b.u16(1).str("W.PCX"); });
+    o.chunk(0x2100, [&](Bytes& m) { Material(m, "TEX", 8, 0, 32, 0); });
+    o.chunk(0x1000, [&](Bytes& s) {
+      s.i32(1);
+      s.chunk(0x1010, [](Bytes& b) { b.str("S"); });
+      s.chunk(0x1030, [](Bytes& b) {
+        b.i32(3);
+        for (int i = 0; i < 3; ++i) Vertex(b, 0, 0, 0);
+      });
+      s.chunk(0x1040, [&](Bytes& b) {
+        b.i32(50);
+        for (int i = 0; i < 50; ++i) {
+          b.u16(0).u16(0).i32(0).i32(1).i32(2);
+          for (int k = 0; k < 6; ++k) b.f32(fraction(random));
+          for (int k = 0; k < 3; ++k) b.f32(0.5f);
+          b.zeros(9);
+        }
+      });
+    });
+  });
+  for (const bool floatUnits : {false, true}) {
+    SCOPED_TRACE(floatUnits ? "direct3d" : "software");
+    // Without the texture: the slot has its name and no size.
+    SetUpTables(floatUnits);
+    SetTextureSize("W.PCX", 0, 0);
+    OV_Model* missing = OV_ParseOVM(f0.data(), f0.size(), 0);
+    ASSERT_NE(missing, nullptr);
+    const std::vector<uint8_t> f1 = Build(missing, 1);
+    // With it: the saved file and the original give the same faces.
+    SetUpTables(floatUnits);
+    SetTextureSize("W.PCX", 100, 60);
+    OV_Model* direct = OV_ParseOVM(f0.data(), f0.size(), 0);
+    OV_Model* resaved = OV_ParseOVM(f1.data(), f1.size(), 0);
+    ASSERT_NE(direct, nullptr);
+    ASSERT_NE(resaved, nullptr);
+    ASSERT_EQ(resaved->segments[0].faceCount, 50);
+    int nonZero = 0;
+    for (int32_t i = 0; i < 50; ++i) {
+      const OV_Face& a = direct->segments[0].faces[i];
+      const OV_Face& b = resaved->segments[0].faces[i];
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(a.u[k].bits, b.u[k].bits) << i;
+        ASSERT_EQ(a.v[k].bits, b.v[k].bits) << i;
+        nonZero += a.u[k].bits != 0;
+      }
+    }
+    EXPECT_GT(nonZero, 100);
+    // And the second save is the bytes of a save made with the texture there.
+    EXPECT_EQ(Build(resaved, 1), Build(direct, 1));
+  }
 }
 
 // save(load(save(load(F)))) gives the bytes of save(load(F)): textures whose width makes the
@@ -367,6 +432,27 @@ TEST_F(Saving, NameInAnotherCaseReplacesTheExistingFile) {
 
 TEST_F(Saving, MissingFolderFailsAndWritesNothing) {
   EXPECT_EQ(OV_SaveOVM(dir_.file("no/such/folder/model.ovm").c_str(), model_, 1), 0);
+  EXPECT_EQ(FilesInDir(), 1u);
+}
+
+TEST_F(Saving, ReadOnlyFileIsRefusedAndKept) {
+  // A file the user may not write, in a folder the user may: the save refuses it as a write
+  // in place would, and keeps the old file and its owner. Root may write anything, so the
+  // save runs as an ordinary user then.
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(path_.c_str(), &before), 0);
+  auto saveAsUser = [this] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(4);
+    std::exit(OV_SaveOVM(path_.c_str(), model_, 1) == 0 ? 0 : 3);
+  };
+  EXPECT_EXIT(saveAsUser(), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testutil::ReadText(path_), "old contents");
+  struct stat after {};
+  ASSERT_EQ(stat(path_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_mode & 0777, 0444u);
   EXPECT_EQ(FilesInDir(), 1u);
 }
 

@@ -12,18 +12,24 @@ TEST(MessageBox, HeadlessTakesTheScriptedOrTheSafeAnswer) {
     const char* script;  // answers queued before the box
     int expected;
     bool scripted;
+    const char* line;  // the one line that reports the answer
   } cases[] = {
-      {MB_OK, "", IDOK, false},
-      {MB_OKCANCEL, "", IDCANCEL, false},
-      {MB_YESNO, "", IDNO, false},
-      {MB_YESNOCANCEL, "", IDCANCEL, false},
-      {MB_RETRYCANCEL, "", IDCANCEL, false},
-      {MB_ABORTRETRYIGNORE, "", IDABORT, false},
-      {MB_YESNO, "answer yes", IDYES, true},
-      {MB_YESNO | MB_ICONQUESTION, "answer no", IDNO, true},
-      {MB_OKCANCEL, "answer ok", IDOK, true},
-      {MB_OK, "answer yes", IDOK, false},      // not a button of the box: refused
-      {MB_YESNO, "answer cancel", IDNO, false},
+      {MB_OK, "", IDOK, false, "-> OK (no scripted answer: safe answer taken)"},
+      {MB_OKCANCEL, "", IDCANCEL, false, "-> Cancel (no scripted answer: safe answer taken)"},
+      {MB_YESNO, "", IDNO, false, "-> No (no scripted answer: safe answer taken)"},
+      {MB_YESNOCANCEL, "", IDCANCEL, false, "-> Cancel (no scripted answer: safe answer taken)"},
+      {MB_RETRYCANCEL, "", IDCANCEL, false, "-> Cancel (no scripted answer: safe answer taken)"},
+      {MB_ABORTRETRYIGNORE, "", IDABORT, false, "-> Abort (no scripted answer: safe answer taken)"},
+      {MB_YESNO, "answer yes", IDYES, true, "-> Yes (scripted answer)"},
+      {MB_YESNO | MB_ICONQUESTION, "answer no", IDNO, true, "-> No (scripted answer)"},
+      {MB_OKCANCEL, "answer ok", IDOK, true, "-> OK (scripted answer)"},
+      // Not a button of the box: refused, and said so in the one line.
+      {MB_OK, "answer yes", IDOK, false,
+       "-> OK (the scripted answer Yes is not a button of this box: safe answer taken)"},
+      {MB_OKCANCEL, "answer yes", IDCANCEL, false,
+       "-> Cancel (the scripted answer Yes is not a button of this box: safe answer taken)"},
+      {MB_YESNO, "answer cancel", IDNO, false,
+       "-> No (the scripted answer Cancel is not a button of this box: safe answer taken)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " script '" << c.script << "'");
@@ -33,8 +39,8 @@ TEST(MessageBox, HeadlessTakesTheScriptedOrTheSafeAnswer) {
     const int answer = MessageBoxA(nullptr, "Use Direct3D Hardware?", "Orvane Initialization", c.type);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, c.expected);
-    EXPECT_NE(err.find("Orvane Initialization: Use Direct3D Hardware?"), std::string::npos) << err;
-    EXPECT_EQ(err.find("safe answer") != std::string::npos, !c.scripted) << err;
+    EXPECT_EQ(err, std::string("[message box] Orvane Initialization: Use Direct3D Hardware?\n[message box] ") +
+                       c.line + "\n");
     EXPECT_EQ(PL_MessageBoxLog().back().scripted, c.scripted);
     EXPECT_EQ(PL_ScriptPendingAnswers(), 0);
   }

@@ -194,18 +194,28 @@ TEST(Anim, FullTensionGivesZeroTangents) {
   }
 }
 
-TEST(Anim, DuplicateKeyFramesTakeTheKeysValue) {
-  // Two keys on one frame at the end, and two on the first frame.
-  std::vector<OV_VectorKey> keys = {VKey(0, 1), VKey(0, 2), VKey(10, 3), VKey(10, 4)};
-  for (int frame : {-3, 0, 4, 10, 15}) {
-    const float x = PositionAt(keys, frame);
-    EXPECT_TRUE(std::isfinite(x)) << frame;
+TEST(Anim, KeysOnOneFrameFollowTheInterpolationRule) {
+  // Two keys on one frame at the end (0/10/10, values 0/5/9): at frame 10 the pair is keys 1
+  // and 2 with t = 0, so key 1's value, spline and linear alike; past the end the same.
+  for (uint16_t flags : {uint16_t{0}, uint16_t{0x80}}) {
+    SCOPED_TRACE(flags ? "linear" : "spline");
+    const std::vector<OV_VectorKey> keys = {VKey(0, 0), VKey(10, 5, 0, 0, flags), VKey(10, 9, 0, 0, flags)};
+    EXPECT_FLOAT_EQ(PositionAt(keys, 10), 5);
+    EXPECT_FLOAT_EQ(PositionAt(keys, 15), 5);
+    float out[3];
+    OV_InterpolateScale(keys.data(), 10, 1, 2, out, 2);
+    EXPECT_FLOAT_EQ(out[0], 5);
   }
-  EXPECT_FLOAT_EQ(PositionAt(keys, 15), 4);
+  // Two keys on the first frame and two on the last: every frame gives a finite value, and
+  // before the first key the first key's value.
+  const std::vector<OV_VectorKey> keys = {VKey(0, 1), VKey(0, 2), VKey(10, 3), VKey(10, 4)};
+  for (int frame : {-3, 0, 4, 10, 15}) EXPECT_TRUE(std::isfinite(PositionAt(keys, frame))) << frame;
   EXPECT_FLOAT_EQ(PositionAt(keys, -3), 1);
-  float out[3];
-  OV_InterpolateScale(keys.data(), 10, 2, 3, out, 3);
-  EXPECT_FLOAT_EQ(out[0], 4);
+  EXPECT_FLOAT_EQ(PositionAt(keys, 0), 2);
+  EXPECT_FLOAT_EQ(PositionAt(keys, 15), 3);
+  // Three keys on one frame: the spacing factors there would be 0/0.
+  const std::vector<OV_VectorKey> three = {VKey(0, 0), VKey(10, 5), VKey(10, 7), VKey(10, 9)};
+  EXPECT_FLOAT_EQ(PositionAt(three, 10), 7);
 }
 
 TEST(Anim, LinearKeyAndLerp) {

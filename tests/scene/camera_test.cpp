@@ -4,6 +4,7 @@
 #include <random>
 
 #include "ddraw/ovglobal.h"
+#include "ddraw/ovhrdwre.h"
 #include "engine/ov_camera.h"
 #include "engine/ov_lights.h"
 #include "engine/ov_matrix.h"
@@ -11,6 +12,7 @@
 #include "engine/ov_texture.h"
 #include "render/ov_facepipe.h"
 #include "scene_helpers.h"
+#include "support/recording_d3d.h"
 
 namespace {
 
@@ -190,31 +192,35 @@ TEST(Camera, SettersIgnoreANullCamera) {
 }
 
 // BeginFrame: the frame's lists, the Direct3D scene and the frame stamp.
-int g_beginScenes = 0;
-void CountBeginScene() { ++g_beginScenes; }
-
 TEST(BeginFrame, EmptiesTheFrameListsAndBeginsTheSceneOnlyUnderDirect3D) {
+  RecordingD3D rec;
+  LPDIRECT3D2 d3d = nullptr;
+  ASSERT_EQ(rec.QueryDirect3D(nullptr, &d3d), DD_OK);
+  static int surface;  // the recording device never looks at its surface
+  LPDIRECT3DDEVICE2 device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, reinterpret_cast<LPDIRECTDRAWSURFACE>(&surface), &device),
+            DD_OK);
   OV_Material material{};
   OV_Light lights[1] = {};
   OV_ActiveLights = {1, 1, lights};
   OV_PolygonCount = 40;
   OV_D3DQueueCount = 12;
   OV_LastStateMaterial = &material;
-  OV_D3DBeginScene = CountBeginScene;
+  OV_D3DDeviceInterface = device;
   OV_DriverKind = 2;
   OV_BeginFrame();
   EXPECT_EQ(OV_PolygonCount, 0);
   EXPECT_EQ(OV_D3DQueueCount, 0);
   EXPECT_EQ(OV_ActiveLights.count, 0);
   EXPECT_EQ(OV_LastStateMaterial, nullptr);
-  EXPECT_EQ(g_beginScenes, 0) << "the software driver never touches Direct3D";
+  EXPECT_EQ(rec.Count("BeginScene"), 0) << "the software driver never touches Direct3D";
 
   OV_DriverKind = 6;
   OV_BeginFrame();
-  EXPECT_EQ(g_beginScenes, 1);
-  OV_D3DBeginScene = nullptr;  // Direct3D chosen but no device yet: nothing to call
+  EXPECT_EQ(rec.Count("BeginScene"), 1);
+  OV_D3DDeviceInterface = nullptr;  // Direct3D chosen but no device yet: nothing to call
   OV_BeginFrame();
-  EXPECT_EQ(g_beginScenes, 1);
+  EXPECT_EQ(rec.Count("BeginScene"), 1);
 }
 
 TEST(BeginFrame, FrameStampAdvancesAndWrapsBeforePassingItsRange) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "engine/ov_driver.h"
@@ -28,13 +30,15 @@ struct Outcome {
 
 // Runs the program in `dir` with the arguments as one shell-quoted string; standard input
 // is not a terminal, so a message box without a scripted answer takes the safe answer.
-Outcome Sceneport(const std::string& dir, const std::string& args, const std::string& script = "") {
+// `prefix` goes before the program (a command that runs it as another user).
+Outcome Sceneport(const std::string& dir, const std::string& args, const std::string& script = "",
+                  const std::string& prefix = "") {
   std::string env = "ORVANE_BACKEND=headless";
   if (!script.empty()) {
     testutil::WriteText(dir + "/answers.txt", script);
     env += " ORVANE_SCRIPT=answers.txt";
   }
-  const std::string cmd = "cd '" + dir + "' && " + env + " '" + ORVANE_BIN_DIR + "/sceneport' " + args +
+  const std::string cmd = "cd '" + dir + "' && " + env + " " + prefix + "'" + ORVANE_BIN_DIR + "/sceneport' " + args +
                           " </dev/null >stdout.txt 2>stderr.txt";
   const int status = std::system(cmd.c_str());
   Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(dir + "/stdout.txt"),
@@ -161,6 +165,7 @@ TEST(Program, OverwriteQuestionAnsweredOnTheTerminal) {
   EXPECT_EQ(testutil::ReadText(out), "keep me");
   screen.clear();
   EXPECT_EQ(OnTerminal(d.path(), "ok\n", &screen), 0) << screen;
+  EXPECT_NE(screen.find("[message box] -> OK (answered on the terminal)"), std::string::npos) << screen;
   EXPECT_NE(testutil::ReadText(out), "keep me");
 }
 
@@ -187,6 +192,107 @@ TEST(Program, FailuresEndWithCodeOne) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Cannot find Objects\\tower.lwo.\nthe file does not open\n"), std::string::npos) << r.out;
   EXPECT_FALSE(testutil::FileExists(d.path() + "/OUT.OVM"));
+}
+
+// Every file under the folder with its contents, but the run's own records.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).string();
+    if (name == "stdout.txt" || name == "stderr.txt" || name == "answers.txt") continue;
+    files[name] = e.is_regular_file() ? testutil::ReadText(e.path().string()) : "<folder>";
+  }
+  return files;
+}
+
+TEST(Program, WrongInputIsRefusedNamingTheFileAndTheReason) {
+  const std::string usage = "SCENEPORT file.lws file.OVM [options]";
+  const std::string lwo2 = std::string("FORM\0\0\0\x04LWO2", 12);
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string answers;  // scripted message-box answers
+    std::string out;      // expected on standard output, or
+    std::string err;      // on standard error
+  } cases[] = {
+      {"empty scene", "empty.lws OUT.OVM", "", "Error in empty.lws: the file is empty, not a LightWave scene", ""},
+      {"text as the scene", "notes.txt OUT.OVM", "", "Error in notes.txt, line 1: not a LightWave scene (one starts with LWSC)", ""},
+      {"binary as the scene", "objects/base.lwo OUT.OVM", "", "Error in objects/base.lwo, line 1: not a LightWave scene", ""},
+      {"folder as the scene", "objects OUT.OVM", "", "Cannot open LWS file.\nobjects: Is a directory\n", ""},
+      {"missing scene", "absent.lws OUT.OVM", "", "Cannot open LWS file.\nabsent.lws: No such file or directory\n", ""},
+      {"no objects", "none.lws OUT.OVM", "", "Error in none.lws: the scene holds no object", ""},
+      {"version 3", "v3.lws OUT.OVM", "",
+       "Error in v3.lws, line 2: the scene has format version 3; only version 1 scenes are read\n", ""},
+      {"LWO2 object", "lwo2.lws OUT.OVM", "",
+       "Cannot find new.lwo.\nan LWO2 object (LightWave 6 or later): only LWOB objects are read\n", ""},
+      {"scale not a number", "sample.lws OUT.OVM -s abc", "", "", usage},
+      {"scale nan", "sample.lws OUT.OVM -s nan", "", "", usage},
+      {"scale too large", "sample.lws OUT.OVM -s 1e40", "", "", usage},
+      {"scale negative", "sample.lws OUT.OVM -s -5", "", "", usage},
+      {"scale 0", "sample.lws OUT.OVM -s 0", "", "", usage},
+      {"unknown option", "sample.lws OUT.OVM -x", "", "", usage},
+      {"output named like an option", "sample.lws -s 2", "", "", usage},
+      {"output is the scene", "sample.lws sample.lws", "answer ok\n",
+       "Cannot write sample.lws: it is the scene file being converted.\n", ""},
+      {"output is an object", "sample.lws objects/base.lwo", "answer ok\n",
+       "Cannot write objects/base.lwo: the scene reads it as its object Objects\\base.lwo.\n", ""},
+  };
+  SampleDir d;
+  testutil::WriteText(d.path() + "/empty.lws", "");
+  testutil::WriteText(d.path() + "/notes.txt", "Shopping:\nmilk\n");
+  testutil::WriteText(d.path() + "/none.lws", "LWSC\n1\n\nFirstFrame 1\nLastFrame 60\nAddLight\n");
+  testutil::WriteText(d.path() + "/v3.lws", "LWSC\n3\n\nLoadObjectLayer 1 objects/base.lwo\n");
+  testutil::WriteText(d.path() + "/lwo2.lws", "LWSC\n1\n\nLoadObject new.lwo\n");
+  testutil::WriteText(d.path() + "/new.lwo", lwo2);
+  const auto before = Snapshot(d.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome r = Sceneport(d.path(), c.args, c.answers);
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    if (!c.out.empty()) {
+      EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    }
+    if (!c.err.empty()) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Snapshot(d.path()), before);
+  }
+}
+
+TEST(Program, ReadOnlyOutputIsRefusedAndKept) {
+  // A file the user may not write, in a folder the user may; root may write anything, so
+  // the program runs as an ordinary user then.
+  SampleDir d;
+  ASSERT_EQ(chmod(d.path().c_str(), 0777), 0);
+  const std::string out = d.path() + "/OUT.OVM";
+  testutil::WriteText(out, "keep me");
+  ASSERT_EQ(chmod(out.c_str(), 0444), 0);
+  const std::string user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const Outcome r = Sceneport(d.path(), "sample.lws OUT.OVM", "answer ok\n", user);
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Cannot write OUT.OVM.\n"), std::string::npos) << r.out;
+  EXPECT_EQ(testutil::ReadText(out), "keep me");
+  struct stat st {};
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+TEST(Program, ObjectsAreFoundBesideTheSceneFromAnyFolder) {
+  SampleDir d;
+  fs::create_directory(d.path() + "/elsewhere");
+  for (const std::string& scene : {std::string("../sample.lws"), d.path() + "/sample.lws"}) {
+    SCOPED_TRACE(scene);
+    fs::remove(d.path() + "/elsewhere/OUT.OVM");
+    const Outcome r = Sceneport(d.path() + "/elsewhere", "'" + scene + "' OUT.OVM");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    ASSERT_EQ(OV_AllocMaterials(512), 0);
+    OV_Model* m = OV_LoadOVM((d.path() + "/elsewhere/OUT.OVM").c_str(), 0);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->segmentCount, 4);
+    EXPECT_EQ(m->segments[1].faceCount, 16);
+    EXPECT_STREQ(m->segments[1].name, "Objects\\tower.lwo");  // the scene's name, as before
+  }
 }
 
 TEST(Program, OptionPReadsModelFiles) {

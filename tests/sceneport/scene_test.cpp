@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -29,7 +30,8 @@ std::string Camera(const std::vector<std::string>& keys, const std::string& prop
   for (const auto& k : keys) s += "  " + k + "\n";
   return s + props;
 }
-const std::string kHead = "LWSC\n1\n\nFirstFrame 1\nLastFrame 60\nFrameStep 1\n\n";
+const std::string kLwsc = "LWSC\n1\n";  // the two lines every scene starts with
+const std::string kHead = kLwsc + "\nFirstFrame 1\nLastFrame 60\nFrameStep 1\n\n";
 
 std::string Crlf(const std::string& text) {
   std::string out;
@@ -169,11 +171,11 @@ TEST_F(Scene, ObjectsWithoutKeysStandAtTheOrigin) {
 TEST_F(Scene, ObjectLinesOutsideTheFrameRangeAreCountedInBothPasses) {
   // Objects before "FirstFrame" and a scene without frame lines: the first pass counts
   // what the second loads, so no object lands beyond the segment array.
-  Convert(Null("Early") + kHead + Null("Late"));
+  Convert(kLwsc + Null("Early") + "\nFirstFrame 1\nLastFrame 60\n" + Null("Late"));
   ASSERT_EQ(combined->segmentCount, 2);
   EXPECT_STREQ(Seg(0).name, "Early");
   EXPECT_STREQ(Seg(1).name, "Late");
-  Convert(Null("One") + Null("Two") + Null("Three"));
+  Convert(kLwsc + Null("One") + Null("Two") + Null("Three"));
   ASSERT_EQ(combined->segmentCount, 3);
   EXPECT_STREQ(Seg(2).name, "Three");
 }
@@ -319,38 +321,38 @@ TEST_F(Scene, BadScenesStopNamingTheLine) {
     std::string text;
     const char* message;
   } cases[] = {
-      {"key count missing", "AddNullObject A\nObjectMotion (unnamed)\n  9\n  many\n", "line 4: key count of the ObjectMotion block missing"},
-      {"negative key count", "AddNullObject A\nObjectMotion (unnamed)\n  9\n  -1\n", "line 4: negative key count -1"},
+      {"key count missing", "AddNullObject A\nObjectMotion (unnamed)\n  9\n  many\n", "line 6: key count of the ObjectMotion block missing"},
+      {"negative key count", "AddNullObject A\nObjectMotion (unnamed)\n  9\n  -1\n", "line 6: negative key count -1"},
       {"key count beyond the file", "AddNullObject A\nObjectMotion (unnamed)\n  9\n  3\n  " + key,
-       "line 4: key count 3 is larger than the 2 lines that follow"},
+       "line 6: key count 3 is larger than the 2 lines that follow"},
       {"key count beyond the keys", "AddNullObject A\nObjectMotion (unnamed)\n  9\n  2\n  " + key + "EndBehavior 1\nShadowOptions 7\nAddNullObject B\n",
-       "line 7: key 2 of 2: expected position"},
-      {"huge key count", "AddNullObject A\nObjectMotion (unnamed)\n  9\n  99999999999\n", "line 4: key count 99999999999 is larger than"},
-      {"parent 0", Null("A") + Null("B", {}, "ParentObject 0\n"), "line 15: ParentObject 0 is not an object of this scene \\(1 to 2\\)"},
-      {"parent beyond the objects", Null("A", {}, "ParentObject 3\n") + Null("B"), "line 6: ParentObject 3 is not"},
-      {"own parent", Null("A") + Null("B", {}, "ParentObject 2\n"), "line 15: object 2 cannot be its own parent"},
+       "line 9: key 2 of 2: expected position"},
+      {"huge key count", "AddNullObject A\nObjectMotion (unnamed)\n  9\n  99999999999\n", "line 6: key count 99999999999 is larger than"},
+      {"parent 0", Null("A") + Null("B", {}, "ParentObject 0\n"), "line 17: ParentObject 0 is not an object of this scene \\(1 to 2\\)"},
+      {"parent beyond the objects", Null("A", {}, "ParentObject 3\n") + Null("B"), "line 8: ParentObject 3 is not"},
+      {"own parent", Null("A") + Null("B", {}, "ParentObject 2\n"), "line 17: object 2 cannot be its own parent"},
       {"cycle", Null("A", {}, "ParentObject 3\n") + Null("B", {}, "ParentObject 1\n") + Null("C", {}, "ParentObject 2\n"),
-       "line 6: ParentObject 3 makes a cycle: object 1 is its own ancestor"},
+       "line 8: ParentObject 3 makes a cycle: object 1 is its own ancestor"},
       {"target beyond the objects", Null("A") + Camera({"0 0 0", "0 0 0 0 0"}, "TargetObject 2\n"),
-       "line 16: TargetObject 2 is not an object of this scene \\(1 to 1\\)"},
-      {"camera key count beyond the file", "ShowCamera 1 2\nCameraMotion (unnamed)\n  9\n  4\n  0 0 0\n",
-       "line 4: key count 4 is larger than the 1 lines that follow"},
-      {"camera key cut short", Camera({"1 2", "0 0 0 0 0"}, ""), "line 5: key 1 of 1: expected the camera position"},
-      {"parent without a number", Null("A", {}, "ParentObject\n"), "line 6: ParentObject needs a whole number"},
+       "line 18: TargetObject 2 is not an object of this scene \\(1 to 1\\)"},
+      {"camera key count beyond the file", "ShowCamera 1 2\nCameraMotion (unnamed)\n  9\n  4\n  0 0 0\nAddNullObject A\n",
+       "line 6: key count 4 is larger than the 2 lines that follow"},
+      {"camera key cut short", Camera({"1 2", "0 0 0 0 0"}, "") + "AddNullObject A\n", "line 7: key 1 of 1: expected the camera position"},
+      {"parent without a number", Null("A", {}, "ParentObject\n"), "line 8: ParentObject needs a whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_STOPS(Convert(c.text), c.message);
+    EXPECT_STOPS(Convert(kLwsc + c.text), c.message);
   }
 }
 
 TEST_F(Scene, UnreadableInputsStop) {
-  EXPECT_STOPS(scanscene("absent.lws"), "^Cannot open LWS file.\n$");
+  EXPECT_STOPS(scanscene("absent.lws"), "^Cannot open LWS file.\nabsent.lws: No such file or directory\n$");
   testutil::WriteText("bad.lwo", "not an object");
-  EXPECT_STOPS(Convert(Object("LoadObject bad.lwo", {})), "Cannot find bad.lwo.\nnot a LightWave object");
-  EXPECT_STOPS(Convert(Object("LoadObject gone.lwo", {})), "Cannot find gone.lwo.\nthe file does not open");
+  EXPECT_STOPS(Convert(kLwsc + Object("LoadObject bad.lwo", {})), "Cannot find bad.lwo.\nnot a LightWave object");
+  EXPECT_STOPS(Convert(kLwsc + Object("LoadObject gone.lwo", {})), "Cannot find gone.lwo.\nthe file does not open");
   useovm = 1;
-  EXPECT_STOPS(Convert(Object("LoadObject gone.lwo", {})), "Cannot find gone.OVM.\nthe file does not open");
+  EXPECT_STOPS(Convert(kLwsc + Object("LoadObject gone.lwo", {})), "Cannot find gone.OVM.\nthe file does not open");
 }
 
 TEST_F(Scene, DamagedPolygonsAreReportedAndTheRestConverted) {
@@ -360,16 +362,39 @@ TEST_F(Scene, DamagedPolygonsAreReportedAndTheRestConverted) {
                                       .Chunk("POLS", lwob::Polygons({{1, {0, 1, 2}}, {2, {0, 1, 2}}, {1, {0, 1, 7}}}))
                                       .Build());
   testing::internal::CaptureStdout();
-  Convert(Object("LoadObject part.lwo", {}));
+  Convert(kLwsc + Object("LoadObject part.lwo", {}));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Warning: part.lwo: polygon 1: surface number 2 outside 1..1 (and 1 more).\n");
   EXPECT_EQ(Seg(0).faceCount, 1);
 }
 
-TEST_F(Scene, ASceneWithoutObjects) {
-  OV_Model* m = Convert(kHead + Null("Gone").substr(0, 0) + "AddLight\nLightName Light\n");
-  EXPECT_EQ(m->segmentCount, 0);
-  EXPECT_STOPS(Convert("LoadObject\n"), "line 1: LoadObject without a name");
+TEST_F(Scene, ASceneWithoutObjectsStops) {
+  EXPECT_STOPS(Convert(kHead + "AddLight\nLightName Light\n"),
+               "^Error in scene.lws: the scene holds no object \\(no LoadObject or AddNullObject line\\)\n$");
+  EXPECT_STOPS(Convert(kLwsc + "LoadObject\n"), "line 3: LoadObject without a name");
+}
+
+TEST_F(Scene, OnlyVersionOneScenesAreRead) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"empty file", "", "^Error in scene.lws: the file is empty, not a LightWave scene \\(one starts with LWSC\\)\n$"},
+      {"text file", "LoadObject box.lwo\n", "^Error in scene.lws, line 1: not a LightWave scene \\(one starts with LWSC\\)\n$"},
+      {"binary file", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + "LWSC", "line 1: not a LightWave scene"},
+      {"no version line", "LWSC\n", "line 2: no format version after LWSC"},
+      {"version 3", "LWSC\n3\n\nLoadObjectLayer 1 box.lwo\n",
+       "^Error in scene.lws, line 2: the scene has format version 3; only version 1 scenes are read\n$"},
+      {"version 5", "LWSC\n5\n\nLoadObjectLayer 1 box.lwo\n", "line 2: the scene has format version 5; only version 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_STOPS(Convert(c.text), c.message);
+  }
+  // A folder opens as a file but holds no lines.
+  ASSERT_EQ(mkdir("folder.lws", 0755), 0);
+  EXPECT_STOPS(scanscene("folder.lws"), "^Cannot open LWS file.\nfolder.lws: Is a directory\n$");
 }
 
 TEST(SceneNames, ModelFileNameForOption_p) {

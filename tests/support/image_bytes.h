@@ -61,10 +61,10 @@ inline Bytes Bmp(int w, int h, int bpp, const Bytes& palette, const Bytes& rows,
   return b;
 }
 
-// FORM `type` ("ILBM" or "PBM ") with BMHD, CMAP (when `cmap` is not empty), an unknown chunk
-// and BODY; with bodyFirst the BODY comes before the BMHD.
+// FORM `type` ("ILBM" or "PBM ") with BMHD, CMAP (when `cmap` is not empty), an unknown chunk,
+// the `extra` chunks as they stand, and BODY; with bodyFirst the BODY comes before the BMHD.
 inline Bytes Iff(const char* type, int w, int h, int planes, int masking, int compression, const Bytes& cmap,
-                 const Bytes& body, bool bodyFirst = false) {
+                 const Bytes& body, bool bodyFirst = false, const Bytes& extra = {}) {
   Bytes bmhd;
   PutText(bmhd, "BMHD");
   Put32BE(bmhd, 20);
@@ -92,12 +92,22 @@ inline Bytes Iff(const char* type, int w, int h, int planes, int masking, int co
   Put32BE(chunks, 3);
   PutText(chunks, "abc");
   chunks.push_back(0);
+  chunks.insert(chunks.end(), extra.begin(), extra.end());
   if (!bodyFirst) chunks.insert(chunks.end(), bodyChunk.begin(), bodyChunk.end());
   Bytes b;
   PutText(b, "FORM");
   Put32BE(b, static_cast<uint32_t>(chunks.size() + 4));
   PutText(b, type);
   b.insert(b.end(), chunks.begin(), chunks.end());
+  return b;
+}
+
+// An IFF CAMG chunk: the Amiga display modes of an ILBM.
+inline Bytes Camg(uint32_t modes) {
+  Bytes b;
+  PutText(b, "CAMG");
+  Put32BE(b, 4);
+  Put32BE(b, modes);
   return b;
 }
 

@@ -1,5 +1,6 @@
 // SCENEPORT's entry: the command line, the overwrite question, the engine start-up, the two
 // passes over the scene and the write of the combined model.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,18 @@ const char kUsage[] =
 
 [[noreturn]] void Usage() { OV_FatalError(kUsage, "SCENEPORT"); }
 
+// A scale must be a finite number above 0: 0 would put every point at the origin,
+// and inf or nan would be written into the file.
+bool ParseScale(const char* text, float* out) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end) return false;
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f) || !(f > 0.0f)) return false;
+  *out = f;
+  return true;
+}
+
 }  // namespace
 
 void OV_RefreshUserPath() {
@@ -48,22 +61,31 @@ void startengine() {
 void appmain(int argc, char** argv) {
   OV_InitPaths(argv[0]);
   OV_RefreshUserPath();
-  // Without both file names there is nothing to convert.
-  if (argc < 3) Usage();
+  // Without both file names there is nothing to convert; an output name that looks like an
+  // option is a mistake (the option's name would become the file's).
+  if (argc < 3 || argv[2][0] == '-') Usage();
   std::printf("SCENEPORT Utility    version ");
   std::printf("%s", kVersion);
   std::printf("\n%s", kBanner);
 
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "-s") == 0) {
-      if (i + 1 >= argc) Usage();
-      scalefactor = static_cast<float>(std::atof(argv[++i]));
+      if (i + 1 >= argc || !ParseScale(argv[++i], &scalefactor)) Usage();
       std::printf("Scaling Factor: %f\n", scalefactor);
     } else if (std::strcmp(argv[i], "-p") == 0) {
       useovm = 1;
+    } else {
+      Usage();
     }
   }
 
+  // The model replaces its output only at the end: it must not be the scene being read, nor
+  // (checked as the objects are read) one of its objects.
+  outputfile = argv[2];
+  if (samefile(argv[1], argv[2])) {
+    std::printf("Cannot write %s: it is the scene file being converted.\n", argv[2]);
+    std::exit(1);
+  }
   if (OV_FileExists(argv[2]) &&
       MessageBoxA(nullptr, "The file already exists! Overwrite?\n", "MESHPORT", MB_OKCANCEL) != IDOK)
     std::exit(1);

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "ddraw/ovglobal.h"
 #include "engine/ov_build.h"
@@ -23,6 +26,7 @@ int32_t objectcount = 0;
 int32_t scenereads = 0;
 int32_t firstframe = 0, lastframe = 0;
 OV_Model* combined = nullptr;
+const char* outputfile = nullptr;
 
 namespace {
 
@@ -39,11 +43,20 @@ struct SceneFile {
   bool pushed = false;
 };
 
+[[noreturn]] void CannotOpen(const char* path, int error) {
+  std::printf("Cannot open LWS file.\n%s: %s\n", path, std::strerror(error));
+  std::exit(1);
+}
+
 SceneFile OpenScene(const char* path) {
   SceneFile s;
   s.path = path;
+  errno = ENOENT;  // a name that maps onto nothing sets none
   s.file = PL_fopen(path, "r");
-  if (!s.file) OV_ExitWithMessage("Cannot open LWS file.");
+  if (!s.file) CannotOpen(path, errno);
+  // A folder opens, but reads as nothing.
+  struct stat st;
+  if (fstat(fileno(s.file), &st) == 0 && S_ISDIR(st.st_mode)) CannotOpen(path, EISDIR);
   return s;
 }
 
@@ -72,8 +85,10 @@ bool IsItemLine(const char* text) {
 
 [[noreturn]] void SceneError(const SceneFile& s, int32_t line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// Line 0: the fault belongs to the whole file.
 [[noreturn]] void SceneError(const SceneFile& s, int32_t line, const char* format, ...) {
-  std::printf("Error in %s, line %d: ", s.path, line);
+  if (line > 0) std::printf("Error in %s, line %d: ", s.path, line);
+  else std::printf("Error in %s: ", s.path);
   va_list args;
   va_start(args, format);
   std::vprintf(format, args);
@@ -255,6 +270,27 @@ OV_Model* NullObject() {
   return model;
 }
 
+// The file an object name of the scene stands for: the name as given (from the working
+// folder), else the same name beside the scene file, so that a scene converted from another
+// folder still finds its objects. Names are matched as every loader matches them.
+std::string ObjectFile(const SceneFile& s, const char* name) {
+  if (OV_FileExists(name)) return name;
+  const std::string mapped = PL_ResolvePath(name);
+  if (mapped.empty() || mapped[0] == '/') return name;
+  const std::string scene = PL_ResolvePath(s.path);
+  const size_t slash = scene.rfind('/');
+  if (slash == std::string::npos) return name;
+  const std::string beside = scene.substr(0, slash + 1) + name;
+  return OV_FileExists(beside.c_str()) ? beside : name;
+}
+
+// The model is written only at the end; an object read from that file would be replaced.
+void CheckNotOutput(const char* name, const std::string& file) {
+  if (!outputfile || !samefile(file.c_str(), outputfile)) return;
+  std::printf("Cannot write %s: the scene reads it as its object %s.\n", outputfile, name);
+  std::exit(1);
+}
+
 [[noreturn]] void CannotFind(const char* name, const char* reason) {
   std::printf("Cannot find %s.\n", name);
   std::printf("%s\n", reason);
@@ -277,12 +313,17 @@ void LoadObject(SceneFile& s, int32_t k) {
     if (!model) CannotFind(name, "out of memory");
   } else if (useovm) {
     name = ovmname(token);
-    model = OV_LoadOVM(name, 0);
-    if (!model) CannotFind(name, OV_FileExists(name) ? "not a model file, or a damaged one" : "the file does not open");
+    const std::string file = ObjectFile(s, name);
+    CheckNotOutput(name, file);
+    model = OV_LoadOVM(file.c_str(), 0);
+    if (!model)
+      CannotFind(name, OV_FileExists(file.c_str()) ? "not a model file, or a damaged one" : "the file does not open");
     if (model->segmentCount < 1 || !model->segments) CannotFind(name, "the model file holds no segment");
   } else {
     name = Copy(token);
-    model = OV_LoadLWO(name, scalefactor, OV_LWO_NO_IMAGES);
+    const std::string file = ObjectFile(s, name);
+    CheckNotOutput(name, file);
+    model = OV_LoadLWO(file.c_str(), scalefactor, OV_LWO_NO_IMAGES);
     if (!model) CannotFind(name, LLWO_Error);
     if (LLWO_WarningCount == 1) std::printf("Warning: %s: %s.\n", name, LLWO_Warning);
     if (LLWO_WarningCount > 1)
@@ -413,6 +454,13 @@ void BuildHierarchy(const SceneFile& s) {
 
 void transformpoint(float* vector, const float* m) { OV_TransformPointInto(m, vector, vector); }
 
+bool samefile(const char* a, const char* b) {
+  struct stat sa, sb;
+  if (!a || !b || ::stat(PL_ResolvePath(a).c_str(), &sa) != 0 || ::stat(PL_ResolvePath(b).c_str(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int OV_FileExists(const char* name) {
   FILE* f = PL_fopen(name, "rb");
   if (!f) return 0;
@@ -432,6 +480,16 @@ char* ovmname(const char* name) {
 void scanscene(const char* path) {
   SceneFile s = OpenScene(path);
   objectcount = 0;
+  // A LightWave scene starts with "LWSC" and its format version; later formats name their
+  // objects differently ("LoadObjectLayer 1 file"), so only version 1 is read.
+  if (!NextLine(s)) SceneError(s, 0, "the file is empty, not a LightWave scene (one starts with LWSC)");
+  if (!Begins(s.text, "LWSC")) SceneError(s, 1, "not a LightWave scene (one starts with LWSC)");
+  if (!NextLine(s)) SceneError(s, 2, "no format version after LWSC");
+  int32_t version = 0;
+  const char* p = s.text;
+  if (!ReadInt(p, &version)) SceneError(s, s.line, "no format version after LWSC");
+  if (version != 1)
+    SceneError(s, s.line, "the scene has format version %d; only version 1 scenes are read", version);
   // Every object line counts, wherever it stands: the second pass loads each of them.
   while (NextLine(s)) {
     if (Begins(s.text, "FirstFrame")) {
@@ -444,6 +502,7 @@ void scanscene(const char* path) {
       ++objectcount;
     }
   }
+  if (objectcount == 0) SceneError(s, 0, "the scene holds no object (no LoadObject or AddNullObject line)");
   scenereads = s.reads;
   std::fclose(s.file);
 }

@@ -12,6 +12,7 @@ extern int32_t objectcount;   // objects found by the first pass
 extern int32_t scenereads;    // line reads of the first pass: no key count can exceed them
 extern int32_t firstframe, lastframe;
 extern OV_Model* combined;    // one segment per object, in scene order
+extern const char* outputfile;  // the model file to write: no object may be read from it
 
 // First pass: the frame range and the number of objects.
 void scanscene(const char* path);
@@ -26,6 +27,8 @@ char* ovmname(const char* name);
 void transformpoint(float* vector, const float* m);
 // 1 when the file opens for reading, else 0.
 int OV_FileExists(const char* name);
+// True when both names lead to one existing file.
+bool samefile(const char* a, const char* b);
 
 // Reads the current drive and folder again into OV_UserDrive and OV_UserPath.
 void OV_RefreshUserPath();

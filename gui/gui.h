@@ -1,0 +1,7 @@
+// The editors' GUI: widgets, software cursor and hooks, ticks and delays, text entry.
+#pragma once
+
+#include "gui/gui_cursor.h"
+#include "gui/gui_edit.h"
+#include "gui/gui_ticks.h"
+#include "gui/gui_widgets.h"

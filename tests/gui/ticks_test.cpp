@@ -1,0 +1,87 @@
+// The GUI tick on the real timer thread and the two delays.
+#include <chrono>
+
+#include "gui_fixture.h"
+#include "shell/ov_timer.h"
+
+namespace {
+
+class Ticks : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_STREQ(PL_BackendName(), "headless");
+    ASSERT_EQ(OV_CreateMainWindow(GetModuleHandleA(nullptr)), 1);
+  }
+  void TearDown() override { GUI_StopTimer(); }
+  void Script(const char* text) {
+    std::string error;
+    ASSERT_TRUE(PL_ScriptLoad(text, &error)) << error;
+  }
+};
+
+TEST_F(Ticks, DelayZeroReturnsWithoutPumping) {
+  Script("wait 10\nend none");
+  gui_ticks = 5;
+  GUI_Delay(0);
+  EXPECT_EQ(gui_ticks, 0);
+  GUI_Delay(-3);
+  GUI_DelayOrKey(0);
+  EXPECT_EQ(PL_ScriptPendingSteps(), 10);
+}
+
+TEST_F(Ticks, DelayOfThreeTicksLastsAbout43Milliseconds) {
+  // Measured from the timer's start: every tick stands for a whole 1/70 s since then, so three
+  // cannot come sooner than 42.9 ms, however the thread is scheduled.
+  const auto start = std::chrono::steady_clock::now();
+  GUI_StartTimer();
+  GUI_Delay(3);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(gui_ticks, 3);
+  EXPECT_GE(ms, 42);
+  EXPECT_LT(ms, 1000);
+}
+
+TEST_F(Ticks, StoppedTimerCountsNoMore) {
+  GUI_StartTimer();
+  GUI_Delay(14);
+  GUI_StopTimer();
+  const int32_t stopped = gui_ticks;
+  Sleep(60);
+  EXPECT_EQ(gui_ticks, stopped);
+}
+
+TEST_F(Ticks, DelayOrKeyReturnsAtOnceWhenAKeyWaitsAndLeavesIt) {
+  GUI_StartTimer();
+  Script("wait 1000\nend none");
+  OV_PutKey(65);
+  const auto start = std::chrono::steady_clock::now();
+  GUI_DelayOrKey(700);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(PL_ScriptPendingSteps(), 1000);
+  ASSERT_EQ(OV_KeyHit(), 1);
+  EXPECT_EQ(OV_GetKey(), 65);
+}
+
+TEST_F(Ticks, DelayOrKeyEndsOnAKeyTypedWhileItWaits) {
+  GUI_StartTimer();
+  Script("wait 3\nkey A\nwait 1000\nend none");
+  GUI_DelayOrKey(7000);  // 100 s unless the key ends it
+  ASSERT_EQ(OV_KeyHit(), 1);
+  EXPECT_EQ(OV_GetKey(), 'A');
+  EXPECT_GT(PL_ScriptPendingSteps(), 900);
+}
+
+TEST_F(Ticks, WaitsEndWhenTheWindowIsClosed) {
+  // No timer: only the close can end these waits; the button stays held throughout.
+  Script("mouse 0 0 L\nwait 2\nclose\nwait 1000\nend none");
+  GUI_Delay(100);
+  EXPECT_FALSE(IsWindow(OV_MainWindow));
+  GUI_DelayOrKey(100);
+  GUI_Delay(100);
+  ASSERT_NE(OV_MouseButtons, 0);
+  OV_WaitMouseRelease();
+  EXPECT_EQ(OV_QuitRequested, 1);
+  EXPECT_GT(PL_ScriptPendingSteps(), 990);
+}
+
+}  // namespace
