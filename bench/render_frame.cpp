@@ -1,10 +1,11 @@
 // A whole frame: 7500 textured and shaded triangles of a ground mesh in a 410x356 view, some
 // of them crossing the near plane: add faces (shading, clipping, depth keys), sort and draw.
-// The software driver's frame is reported as milliseconds per frame and as the ratio of the
-// frame's time to memset over the frame's drawn pixel count ("memset_ratio"); the Direct3D
-// driver's frame of the same scene and view (BM_FrameD3D, on the layer's OpenGL device in a
-// 640x480 mode, the frame read back into the page) as milliseconds per frame beside the
-// number of draw calls the device made for it.
+// The software driver's frame is reported as milliseconds per frame, triangles per second, the
+// render list's share of the frame (sorting and drawing) and "ratio": the frame's time over a
+// plain affine textured fill of the frame's drawn pixel count, both timed in the same
+// iterations. The Direct3D driver's frame of the same scene and view (BM_FrameD3D, on the
+// layer's OpenGL device in a 640x480 mode, the frame read back into the page) is reported as
+// milliseconds per frame beside the number of draw calls the device made for it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -232,12 +233,16 @@ struct Frame : Ground {
     Build(false);
   }
 
-  void Draw() {
+  // Returns the seconds the render list took (sorting and drawing).
+  double Draw() {
     Transform();
     OV_PolygonCount = 0;
     OV_SoftAddFaces(faces.data(), nullptr, nullptr, static_cast<int32_t>(faces.size()));
+    const auto t0 = std::chrono::steady_clock::now();
     OV_SoftRenderList();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
+
 
   // Pixels the frame writes, overdraw included: each queued triangle drawn alone onto a
   // cleared page, counted inside its bounding box.
@@ -273,35 +278,54 @@ struct Frame : Ground {
   }
 };
 
+// The plain-loop yardstick: an affine textured fill of n pixels in rows of 240 (the texel at
+// row v, column u of a 256 x 256 texture; u and v stepped in 16.16).
+void AffineFill(const uint8_t* texture, int32_t pitch, int64_t n) {
+  int64_t left = n;
+  int32_t y = 0;
+  while (left > 0) {
+    const int32_t count = static_cast<int32_t>(std::min<int64_t>(left, 240));
+    uint8_t* d = page.data() + (y % kH) * kW + 20;
+    int32_t u = (y & 15) << 16, v = (y & 63) << 16;
+    const int32_t du = 0xD000, dv = 0x3100;
+    for (int32_t i = 0; i < count; ++i) {
+      d[i] = texture[(v >> 16) * pitch + (u >> 16)];
+      u += du;
+      v += dv;
+    }
+    left -= count;
+    ++y;
+  }
+}
+
 void BM_Frame(benchmark::State& state) {
   static Frame frame;
   const int64_t pixels = frame.DrawnPixels();
+  const int32_t triangles = OV_PolygonCount;
+  std::vector<uint8_t> texture(256 * 256);
+  for (size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<uint8_t>(1 + i % 251);
+  volatile int32_t pitchAtRunTime = 256;  // as a texture's pitch is: not known to the compiler
+  const int32_t pitch = pitchAtRunTime;
+  double frameSeconds = 0, listSeconds = 0, fillSeconds = 0;
   int64_t frames = 0;
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    frame.Draw();
+    const auto t0 = std::chrono::steady_clock::now();
+    listSeconds += frame.Draw();
     benchmark::ClobberMemory();
+    const auto t1 = std::chrono::steady_clock::now();
+    AffineFill(texture.data(), pitch, pixels);
+    benchmark::ClobberMemory();
+    const auto t2 = std::chrono::steady_clock::now();
+    frameSeconds += std::chrono::duration<double>(t1 - t0).count();
+    fillSeconds += std::chrono::duration<double>(t2 - t1).count();
     ++frames;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // memset over the same number of pixels, in the same run.
-  const auto m0 = std::chrono::steady_clock::now();
-  constexpr int reps = 200;
-  for (int r = 0; r < reps; ++r) {
-    int64_t left = pixels;
-    while (left > 0) {
-      const int64_t n = std::min<int64_t>(left, kW * kH);
-      std::memset(page.data(), r, static_cast<size_t>(n));
-      benchmark::DoNotOptimize(page.data());
-      left -= n;
-    }
-  }
-  const double memset = std::chrono::duration<double>(std::chrono::steady_clock::now() - m0).count() / reps;
-  state.counters["ms_per_frame"] = frames ? 1000.0 * seconds / frames : 0.0;
+  state.counters["ms_per_frame"] = frames ? 1000.0 * frameSeconds / frames : 0.0;
   state.counters["drawn_pixels"] = static_cast<double>(pixels);
-  state.counters["triangles"] = static_cast<double>(OV_PolygonCount);
-  state.counters["memset_ratio"] = frames ? (seconds / frames) / memset : 0.0;
-  state.SetItemsProcessed(frames * pixels);
+  state.counters["triangles"] = static_cast<double>(triangles);
+  state.counters["triangles/s"] = frameSeconds > 0 ? static_cast<double>(frames * triangles) / frameSeconds : 0.0;
+  state.counters["list_share"] = frameSeconds > 0 ? listSeconds / frameSeconds : 0.0;
+  state.counters["ratio"] = fillSeconds > 0 ? frameSeconds / fillSeconds : 0.0;
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "ddraw/ovglobal.h"
 #include "render/ov_cover.h"
@@ -14,70 +15,87 @@ namespace ov_raster {
 
 using ov_span::Op;
 
-// A plain run of count pixels from column col: the pointer loop when the run stays inside
-// the texture, else the same loop with clamped texel positions.
-template <Op op, bool X>
-inline void PlainRun(uint8_t* row, int32_t col, int32_t count, int32_t u, int32_t du, int32_t v, int32_t dv) {
-  const int32_t pitch = g.tex.pitch;
-  const uint32_t uf = static_cast<uint32_t>(u), vf = static_cast<uint32_t>(v);
-  auto draw = [&](auto walk) {
-    Emit(row, col, count, [&](uint8_t* d) { ov_span::LoopPlain<op, X>(d, count, walk, uf, vf); });
-  };
-  if (PlainInRange(u, du, v, dv, count, op == Op::Gouraud)) {
-    draw(ov_span::PointerWalk{g.tex.pixels + static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16), 0,
-                              {OV_SpanStepTable[0], OV_SpanStepTable[1]}});
-  } else {
-    draw(ov_span::ClampWalk{g.tex.pixels, pitch, g.tex.width - 1, g.tex.height - 1, u >> 16, v >> 16, du >> 16,
-                            dv >> 16});
-  }
-}
-
-inline void SetStepTable(int32_t du, int32_t dv) {
-  const int32_t pitch = OV_SpanTexturePitch;
-  OV_SpanStepTable[1] = OV_WrapAdd(OV_WrapMul(dv >> 16, pitch), du >> 16);
-  OV_SpanStepTable[0] = OV_WrapAdd(OV_SpanStepTable[1], pitch);
-}
-
-inline void SetFractions(int32_t du, int32_t dv) {
-  OV_SpanDUFrac = static_cast<uint16_t>(du & 0xFFFF);
-  OV_SpanDVFrac = static_cast<uint16_t>(dv & 0xFFFF);
-}
-
-inline void SetIntegers(int32_t du, int32_t dv) {
-  OV_SpanDUInt = static_cast<uint8_t>((du >> 16) & 0xFF);
-  OV_SpanDVInt = static_cast<uint8_t>((dv >> 16) & 0xFF);
-}
-
 inline uint32_t WrapIndex(int32_t u, int32_t v) {
   return static_cast<uint32_t>(OV_WrapAdd(u >> 16, OV_WrapShl(v >> 16, 8)));
 }
 
-// A run of count pixels from texel (u, v): the wrapping loop on a W-capable texture, else the
-// plain run.
-template <Op op, bool X>
-inline void TexturedRun(uint8_t* row, int32_t col, int32_t count, int32_t u, int32_t du, int32_t v, int32_t dv,
-                        bool useWrap) {
-  if (useWrap) {
-    SetIntegers(du, dv);
-    const uint32_t index = WrapIndex(u, v);
-    const ov_span::WrapFetch fetch{g.tex.pixels, static_cast<uint32_t>(OV_SpanWrapMask)};
-    Emit(row, col, count, [&](uint8_t* d) {
-      ov_span::LoopW<op, X>(d, count, index, fetch, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
-    });
-  } else {
-    SetStepTable(du, dv);
-    PlainRun<op, X>(row, col, count, u, du, v, dv);
+// Emit for runs that may cross the write window, kept out of the drivers' straight path.
+template <class Draw>
+[[gnu::noinline]] void EmitApart(uint8_t* row, int32_t col, int32_t n, Draw draw) {
+  Emit(row, col, n, draw);
+}
+
+// What the affine and perspective span bodies read besides their arguments: taken once per
+// triangle by the setups (nothing changes it during the walk) and at every call by the named
+// drivers and the coverage forms (whose clip bounds move between calls). state: the bodies
+// also store the span state of every run (the named drivers' contract).
+struct SpanContext {
+  const uint8_t* pixels;
+  int32_t pitch, width, height;
+  uint32_t wrapMask;
+  bool wrapOk;
+  int32_t uMax, vMax;        // clamps of the affine plain start
+  int32_t colMin, colMax;    // write window
+  int32_t clipRight;         // 16.16
+  const uint8_t* table;
+  uint32_t maxRow;
+  bool state;
+
+  static SpanContext Current(bool state = true) {
+    return {g.tex.pixels, g.tex.pitch,      g.tex.width,       g.tex.height, static_cast<uint32_t>(OV_SpanWrapMask),
+            g.wrapOk,     OV_SpanUMax,      OV_SpanVMax,       g.colMin,     g.colMax,
+            OV_ClipRightFixed, OV_SpanShadeTable, static_cast<uint32_t>(OV_SpanMaxRow), state};
   }
+  bool Inside(int32_t col, int32_t count) const {
+    return col >= colMin && static_cast<int64_t>(col) + count - 1 <= colMax;
+  }
+};
+
+// The span state of a run, for whoever reads it after a named driver.
+inline void SetRunState(int32_t du, int32_t dv, bool wrap, int32_t pitch) {
+  OV_SpanDUFrac = static_cast<uint16_t>(du & 0xFFFF);
+  OV_SpanDVFrac = static_cast<uint16_t>(dv & 0xFFFF);
+  if (wrap) {
+    OV_SpanDUInt = static_cast<uint8_t>((du >> 16) & 0xFF);
+    OV_SpanDVInt = static_cast<uint8_t>((dv >> 16) & 0xFF);
+  } else {
+    OV_SpanStepTable[1] = OV_WrapAdd(OV_WrapMul(dv >> 16, pitch), du >> 16);
+    OV_SpanStepTable[0] = OV_WrapAdd(OV_SpanStepTable[1], pitch);
+  }
+}
+
+// A run of count pixels from column col and texel (u, v): the wrapping loop on a W-capable
+// texture, else the plain run (clamped texel positions where it leaves the texture).
+// light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
+// found the run inside the write window.
+template <Op op, bool X, bool useWrap>
+OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col, int32_t count, int32_t u,
+                                int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight, bool inside) {
+  if (c.state) {
+    SetRunState(du, dv, useWrap, c.pitch);
+    if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(light);
+  }
+  const ov_span::Lookup lookup{c.table, c.maxRow, light, dlight};
+  auto draw = [&](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
+    if constexpr (useWrap) {
+      ov_span::LoopW<op, X>(d, count, WrapIndex(u, v), {c.pixels, c.wrapMask}, static_cast<uint32_t>(u),
+                            static_cast<uint32_t>(v), ov_span::Steps::Of(du, dv), lookup);
+    } else {
+      ov_span::RunPlain<op, X>(d, count, c.pixels, c.pitch, c.width, c.height, u, du, v, dv, lookup);
+    }
+  };
+  if (inside) draw(row + col);
+  else EmitApart(row, col, count, draw);
 }
 
 // Affine driver. wrap: the W and XW drivers (plain addressing on a texture that is not W
 // capable); clip: the coverage mode's clipped form.
 template <Op op, bool wrap, bool X, bool clip>
-void AffineSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade, int32_t du,
-                int32_t dv, int32_t dshade) {
+OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
+                               int32_t v, int32_t shade, int32_t du, int32_t dv, int32_t dshade) {
   int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
   if constexpr (clip) {
-    if (xs > OV_ClipRightFixed || xRight < OV_ClipLeftFixed) return;
+    if (xs > c.clipRight || xRight < OV_ClipLeftFixed) return;
     if (xs < OV_ClipLeftFixed) {
       const int32_t k = LeftCut(xs);
       u = OV_WrapAdd(u, OV_WrapMul(k, du));
@@ -87,35 +105,36 @@ void AffineSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t 
     }
   }
   const int32_t L = xs >> 16;
-  const int32_t R = std::min(xRight, OV_ClipRightFixed) >> 16;
+  const int32_t R = std::min(xRight, c.clipRight) >> 16;
   const int32_t count = R - L + 1;
   if (count < 1) return;
   const int32_t p = OV_FixedFracComplement(xs);
   int32_t us = OV_WrapAdd(u, OV_FixedMul(du, p));
   int32_t vs = OV_WrapAdd(v, OV_FixedMul(dv, p));
-  const bool useWrap = wrap && g.wrapOk;
+  const bool useWrap = wrap && c.wrapOk;
   if (!useWrap) {
-    us = std::clamp(us, 0, OV_SpanUMax);
-    vs = std::clamp(vs, 0, OV_SpanVMax);
+    us = std::clamp(us, 0, c.uMax);
+    vs = std::clamp(vs, 0, c.vMax);
   }
-  SetFractions(du, dv);
+  const uint32_t light = static_cast<uint16_t>(shade >> 8), dlight = static_cast<uint16_t>(dshade >> 8);
   if constexpr (op == Op::Gouraud) {
-    OV_SpanLight = static_cast<uint16_t>(shade >> 8);
-    OV_SpanDLight = static_cast<uint16_t>(dshade >> 8);
+    if (c.state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
-  TexturedRun<op, X>(row, L, count, us, du, vs, dv, useWrap);
+  const bool inside = c.Inside(L, count);
+  if (useWrap) TexturedRun<op, X, true>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+  else TexturedRun<op, X, false>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
 }
 
 // Perspective driver: u and v exact at the start of every run of 16 pixels, linear within.
 template <Op op, bool wrap, bool X, bool clip>
-void PerspSpan(uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl, float vwl, float wr, float uwr,
-               float vwr, int32_t shade, int32_t dshade) {
+OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
+                              float vwl, float wr, float uwr, float vwr, int32_t shade, int32_t dshade) {
   int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
   if constexpr (clip) {
-    if (xs > OV_ClipRightFixed || xRight < OV_ClipLeftFixed) return;
+    if (xs > c.clipRight || xRight < OV_ClipLeftFixed) return;
   }
   int32_t L = xs >> 16;
-  const int32_t R = std::min(xRight, OV_ClipRightFixed) >> 16;
+  const int32_t R = std::min(xRight, c.clipRight) >> 16;
   int32_t count = R - L + 1;
   if (count < 1) return;
   const float inv = 1.0f / static_cast<float>(count);
@@ -137,37 +156,59 @@ void PerspSpan(uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
   }
   float z = 65536.0f / w;
   float uStart = uw * z, vStart = vw * z;
-  const bool useWrap = wrap && g.wrapOk;
-  if constexpr (op == Op::Gouraud) OV_SpanDLight = static_cast<uint16_t>(dshade >> 8);
-  int32_t col = L;
-  for (int32_t r = count; r > 0;) {
-    const int32_t n = std::min(r, 16);
-    const float fn = static_cast<float>(n);
-    w += fn * dw;
-    uw += fn * duw;
-    vw += fn * dvw;
-    z = 65536.0f / w;
-    const float uEnd = uw * z, vEnd = vw * z;
-    // A whole run of 16 divides by shifting, a shorter last run by its length.
-    int32_t du, dv;
-    if (n == 16) {
-      du = OV_Nearest(uEnd - uStart) >> 4;
-      dv = OV_Nearest(vEnd - vStart) >> 4;
-    } else {
-      const float ir = 1.0f / fn;
-      du = OV_Nearest((uEnd - uStart) * ir);
-      dv = OV_Nearest((vEnd - vStart) * ir);
-    }
-    const int32_t U = OV_Nearest(uStart), V = OV_Nearest(vStart);
-    SetFractions(du, dv);
-    if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(shade >> 8);
-    TexturedRun<op, X>(row, col, n, U, du, V, dv, useWrap);
-    col += n;
-    r -= n;
-    uStart = uEnd;
-    vStart = vEnd;
-    if constexpr (op == Op::Gouraud) shade = OV_WrapAdd(shade, OV_WrapMul(n, dshade));
+  const bool useWrap = wrap && c.wrapOk;
+  const uint32_t dlight = static_cast<uint16_t>(dshade >> 8);
+  if constexpr (op == Op::Gouraud) {
+    if (c.state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
+  const bool inside = c.Inside(L, count);
+  // One loop per addressing, so that the runs' values stay in registers. The next run's
+  // divide is issued before the current run is drawn, so that its latency overlaps the pixels.
+  auto runs = [&](auto wrapping) OV_SPAN_INLINE_LAMBDA {
+    int32_t col = L;
+    int32_t r = count;
+    int32_t n = std::min(r, 16);
+    auto advance = [&](int32_t k, float& uEnd, float& vEnd) OV_SPAN_INLINE_LAMBDA {
+      const float fk = static_cast<float>(k);
+      w += fk * dw;
+      uw += fk * duw;
+      vw += fk * dvw;
+      z = 65536.0f / w;
+      uEnd = uw * z;
+      vEnd = vw * z;
+    };
+    float uEnd, vEnd;
+    advance(n, uEnd, vEnd);
+    for (;;) {
+      // A whole run of 16 divides by shifting, a shorter last run by its length.
+      int32_t du, dv;
+      if (n == 16) {
+        du = OV_Nearest(uEnd - uStart) >> 4;
+        dv = OV_Nearest(vEnd - vStart) >> 4;
+      } else {
+        const float ir = 1.0f / static_cast<float>(n);
+        du = OV_Nearest((uEnd - uStart) * ir);
+        dv = OV_Nearest((vEnd - vStart) * ir);
+      }
+      const int32_t U = OV_Nearest(uStart), V = OV_Nearest(vStart);
+      const int32_t next = std::min(r - n, 16);
+      float uNext = 0, vNext = 0;
+      if (next > 0) advance(next, uNext, vNext);
+      TexturedRun<op, X, decltype(wrapping)::value>(c, row, col, n, U, du, V, dv,
+                                                    static_cast<uint16_t>(shade >> 8), dlight, inside);
+      if constexpr (op == Op::Gouraud) shade = OV_WrapAdd(shade, OV_WrapMul(n, dshade));
+      if (next <= 0) break;
+      col += n;
+      r -= n;
+      n = next;
+      uStart = uEnd;
+      vStart = vEnd;
+      uEnd = uNext;
+      vEnd = vNext;
+    }
+  };
+  if (useWrap) runs(std::true_type{});
+  else runs(std::false_type{});
 }
 
 // Offset-table entries 0..n-1 (at most the table) for the triangle's gradients:
@@ -256,8 +297,9 @@ template <Op op>
 void CoverAffine(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade, int32_t du,
                  int32_t dv, int32_t dshade, int32_t y) {
   OV_CoverWalk(y, xLeft, xRight, [&] {
-    if (OV_TextureMode & 1) AffineSpan<op, true, false, true>(row, xLeft, xRight, u, v, shade, du, dv, dshade);
-    else AffineSpan<op, false, false, true>(row, xLeft, xRight, u, v, shade, du, dv, dshade);
+    const SpanContext c = SpanContext::Current();
+    if (OV_TextureMode & 1) AffineSpan<op, true, false, true>(c, row, xLeft, xRight, u, v, shade, du, dv, dshade);
+    else AffineSpan<op, false, false, true>(c, row, xLeft, xRight, u, v, shade, du, dv, dshade);
   });
 }
 
@@ -265,10 +307,11 @@ template <Op op>
 void CoverPersp(uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl, float vwl, float wr, float uwr,
                 float vwr, int32_t shade, int32_t dshade, int32_t y) {
   OV_CoverWalk(y, xLeft, xRight, [&] {
+    const SpanContext c = SpanContext::Current();
     if (OV_TextureMode & 1)
-      PerspSpan<op, true, false, true>(row, xLeft, xRight, wl, uwl, vwl, wr, uwr, vwr, shade, dshade);
+      PerspSpan<op, true, false, true>(c, row, xLeft, xRight, wl, uwl, vwl, wr, uwr, vwr, shade, dshade);
     else
-      PerspSpan<op, false, false, true>(row, xLeft, xRight, wl, uwl, vwl, wr, uwr, vwr, shade, dshade);
+      PerspSpan<op, false, false, true>(c, row, xLeft, xRight, wl, uwl, vwl, wr, uwr, vwr, shade, dshade);
   });
 }
 

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 inline int32_t OV_WrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -27,6 +31,12 @@ inline int32_t OV_WrapShl(int32_t a, int n) {
 // Nearest integer, ties to even (the FPU's default mode); NaN gives 0, values out of
 // range give the nearest representable bound.
 inline int32_t OV_Nearest(float f) {
+#if defined(__SSE__) || defined(_M_X64)
+  // The SSE conversion rounds by the same mode; only its out-of-range answer (INT32_MIN)
+  // needs a second look.
+  const int32_t r = _mm_cvtss_si32(_mm_set_ss(f));
+  if (r != INT32_MIN) return r;
+#endif
   if (std::isnan(f)) return 0;
   if (f >= 2147483648.0f) return INT32_MAX;
   if (f < -2147483648.0f) return INT32_MIN;

@@ -22,7 +22,8 @@ namespace {
 
 template <Op op, bool X>
 void W(uint8_t* dest, uint32_t index, const uint8_t* texture, uint32_t uf, uint32_t vf) {
-  ov_span::LoopW<op, X>(dest, OV_SpanCount, index, {texture, static_cast<uint32_t>(OV_SpanWrapMask)}, uf, vf);
+  ov_span::LoopW<op, X>(dest, OV_SpanCount, index, {texture, static_cast<uint32_t>(OV_SpanWrapMask)}, uf, vf,
+                        ov_span::Steps::Load(), ov_span::Lookup::Current());
   OV_SpanCount = 0;
 }
 

@@ -2,16 +2,23 @@
 // Internal to render/.
 //
 // Every loop is one template over the pixel operation, the X (transparent) switch and a
-// texel fetcher. The named loops use the unchecked fetchers; a driver whose run would
-// read outside its texture uses the clamping fetchers instead, which show the nearest
-// edge texel there and the same texels as the unchecked form everywhere else.
+// texel cursor or fetcher. The W cursor keeps each coordinate with its fraction in one
+// accumulator, so one add steps both and the carry lands where the shared adders put it.
+// The drivers' plain runs take the unchecked cursor over the pixels whose positions lie
+// inside the image and the clamping one (nearest edge texel) over the rest; both show the
+// same texels where they overlap.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "render/ov_span.h"
+
+// The run bodies are inlined into their drivers: a perspective run is only 16 pixels.
+#define OV_SPAN_INLINE [[gnu::always_inline]] inline
+#define OV_SPAN_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace ov_span {
 
@@ -30,10 +37,10 @@ inline void Put(uint8_t* d, uint32_t t, const uint8_t* table, uint32_t row) {
 struct WrapFetch {
   const uint8_t* texture;
   uint32_t mask;
-  uint8_t operator()(uint32_t u, uint32_t v) const { return texture[((v << 8) | u) & mask]; }
 };
 
-// Plain fetch through a pointer offset that the step table advances.
+// Plain fetch through a pointer offset that the step table advances (the named loops, whose
+// step table need not stand for whole u and v steps).
 struct PointerWalk {
   const uint8_t* base;
   ptrdiff_t offset = 0;
@@ -42,69 +49,127 @@ struct PointerWalk {
   void step(uint32_t cu, uint32_t cv) { offset += steps[cv ^ 1u] + static_cast<int32_t>(cu); }
 };
 
-// Plain fetch by separate texel column and row, each clamped into the image.
-struct ClampWalk {
-  const uint8_t* texture;
-  int32_t pitch, lastColumn, lastRow;
-  int32_t u, v;      // integer texel position
-  int32_t du, dv;    // integer parts of the steps
-  uint8_t fetch() const {
-    const int32_t x = std::clamp(u, 0, lastColumn);
-    const int32_t y = std::clamp(v, 0, lastRow);
-    return texture[static_cast<ptrdiff_t>(y) * pitch + x];
-  }
-  void step(uint32_t cu, uint32_t cv) {
-    u = static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(du) + cu);
-    v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(dv) + cv);
-  }
-};
-
-// Span-state values a loop works with, loaded once at entry.
+// Fractions and integer bytes of the u and v steps: from the span state (the named loops)
+// or from 16.16 steps (the drivers).
 struct Steps {
   uint32_t duf, dvf, dui, dvi;
   static Steps Load() { return {OV_SpanDUFrac, OV_SpanDVFrac, OV_SpanDUInt, OV_SpanDVInt}; }
+  static Steps Of(int32_t du, int32_t dv) {
+    const uint32_t u = static_cast<uint32_t>(du), v = static_cast<uint32_t>(dv);
+    return {u & 0xFFFF, v & 0xFFFF, (u >> 16) & 0xFF, (v >> 16) & 0xFF};
+  }
+};
+
+// The lookup table of a run, its last readable row and the 8.8 light and step of the
+// gouraud-textured family.
+struct Lookup {
+  const uint8_t* table;
+  uint32_t maxRow;
+  uint32_t light, dlight;
+  static Lookup Current() {
+    return {OV_SpanShadeTable, static_cast<uint32_t>(OV_SpanMaxRow), OV_SpanLight, OV_SpanDLight};
+  }
 };
 
 inline uint32_t LightRow(uint32_t light, uint32_t maxRow) { return std::min(light >> 8, maxRow); }
 
-// W loops. Translucent, flat-textured and textured step before every fetch; the
-// gouraud-textured loop fetches first, and its light shares one accumulator with fu.
-template <Op op, bool X>
-void LoopW(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf) {
-  const Steps s = Steps::Load();
-  const uint8_t* table = OV_SpanShadeTable;
-  uint32_t u = index & 0xFF, v = (index >> 8) & 0xFF;
-  uint32_t fv = vf & 0xFFFF;
-  if constexpr (op == Op::Gouraud) {
-    const uint32_t maxRow = static_cast<uint32_t>(OV_SpanMaxRow);
-    uint32_t acc = ((uf & 0xFFFF) << 16) | OV_SpanLight;
-    const uint32_t astep = (s.duf << 16) | OV_SpanDLight;
-    for (int32_t i = 0; i < count; ++i) {
-      Put<op, X>(dest + i, f(u, v), table, LightRow(acc & 0xFFFF, maxRow));
-      fv += s.dvf;
-      v = (v + s.dvi + (fv >> 16)) & 0xFF;
-      fv &= 0xFFFF;
-      const uint64_t sum = static_cast<uint64_t>(acc) + astep;
-      acc = static_cast<uint32_t>(sum);
-      u = (u + s.dui + static_cast<uint32_t>(sum >> 32)) & 0xFF;
+template <Op op>
+inline uint8_t Value(const uint8_t* d, uint32_t t, const uint8_t* table, uint32_t row) {
+  if constexpr (op == Op::Textured) return static_cast<uint8_t>(t);
+  else if constexpr (op == Op::Flat) return table[t];
+  else if constexpr (op == Op::Gouraud) return table[row * 256 + t];
+  else return table[static_cast<uint32_t>(*d) * 256 + t];
+}
+
+// The pixels of a run from a cursor (texel(), row(), step(): fetch, then step). Without X,
+// runs of 8 or more store two pixels at a time as one 16-bit word (the first at the lower
+// address).
+template <Op op, bool X, class C>
+OV_SPAN_INLINE void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
+  int32_t i = 0;
+  if constexpr (!X) {
+    // Short runs (small triangles) take the one-pixel loop alone: one loop exit to predict.
+    if (n >= 8)
+    for (; i + 2 <= n; i += 2) {
+      const uint32_t a = Value<op>(d + i, c.texel(), table, c.row());
+      c.step();
+      const uint32_t b = Value<op>(d + i + 1, c.texel(), table, c.row());
+      c.step();
+      const uint16_t pair = static_cast<uint16_t>(a | (b << 8));
+      std::memcpy(d + i, &pair, 2);
     }
-  } else {
-    uint32_t fu = uf & 0xFFFF;
-    for (int32_t i = 0; i < count; ++i) {
-      fv += s.dvf;
-      v = (v + s.dvi + (fv >> 16)) & 0xFF;
-      fv &= 0xFFFF;
-      fu += s.duf;
-      u = (u + s.dui + (fu >> 16)) & 0xFF;
-      fu &= 0xFFFF;
-      Put<op, X>(dest + i, f(u, v), table, 0);
-    }
+  }
+  for (; i < n; ++i) {
+    const uint32_t t = c.texel();
+    if (!X || t != 0) d[i] = Value<op>(d + i, t, table, c.row());
+    c.step();
   }
 }
 
-// Plain loops: fetch, then step; the gouraud-textured light shares its accumulator with fv.
-template <Op op, bool X, class Walk>
-void LoopPlain(uint8_t* dest, int32_t count, Walk w, uint32_t uf, uint32_t vf) {
+// W cursor. u and v sit with their 16-bit fractions in the top 24 bits of one 32-bit value
+// each, so one add steps both parts and wraps the integer at 256. The gouraud-textured form
+// keeps u, its fraction and the 16-bit light in one 64-bit value (u.fu.light), so that the
+// light's carry reaches the u fraction and the fraction's carry u, as in the shared adder.
+// full: the mask is 0xFFFF and the index needs no masking.
+template <bool gouraud, bool full>
+struct WrapCursor {
+  const uint8_t* texture;
+  uint32_t mask, maxRow;
+  uint32_t V, DV;
+  uint64_t U, DU;  // gouraud: u.fu.light << 24; else u.fu << 40
+
+  WrapCursor(const uint8_t* t, uint32_t m, uint32_t index, uint32_t uf, uint32_t vf, const Steps& s, uint32_t light,
+             uint32_t dlight, uint32_t maxR)
+      : texture(t), mask(m), maxRow(maxR) {
+    const uint32_t u = index & 0xFF, v = (index >> 8) & 0xFF;
+    V = (v << 24) | ((vf & 0xFFFF) << 8);
+    DV = (s.dvi << 24) | (s.dvf << 8);
+    const uint64_t u24 = (static_cast<uint64_t>(u) << 16) | (uf & 0xFFFF);
+    const uint64_t du24 = (static_cast<uint64_t>(s.dui) << 16) | s.duf;
+    if constexpr (gouraud) {
+      U = (u24 << 40) | (static_cast<uint64_t>(light & 0xFFFF) << 24);
+      DU = (du24 << 40) | (static_cast<uint64_t>(dlight & 0xFFFF) << 24);
+    } else {
+      U = u24 << 40;
+      DU = du24 << 40;
+    }
+  }
+  uint32_t texel() const {
+    const uint32_t index = ((V >> 16) & 0xFF00) | static_cast<uint32_t>(U >> 56);
+    return texture[full ? index : index & mask];
+  }
+  uint32_t row() const {
+    if constexpr (gouraud) return std::min(static_cast<uint32_t>(U >> 32) & 0xFF, maxRow);
+    else return 0;
+  }
+  void step() {
+    U += DU;
+    V += DV;
+  }
+};
+
+// W loops. Translucent, flat-textured and textured step before every fetch; the
+// gouraud-textured loop fetches first. light, dlight: 8.8 start and step (gouraud-textured).
+template <Op op, bool X, bool full>
+OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf,
+                             const Steps& s, const Lookup& t) {
+  constexpr bool gouraud = op == Op::Gouraud;
+  WrapCursor<gouraud, full> c(f.texture, f.mask, index, uf, vf, s, t.light, t.dlight, t.maxRow);
+  if constexpr (!gouraud) c.step();
+  Pixels<op, X>(dest, count, c, t.table);
+}
+
+template <Op op, bool X>
+OV_SPAN_INLINE void LoopW(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf,
+                          const Steps& s, const Lookup& t) {
+  if (f.mask == 0xFFFF) LoopWith<op, X, true>(dest, count, index, f, uf, vf, s, t);
+  else LoopWith<op, X, false>(dest, count, index, f, uf, vf, s, t);
+}
+
+// Plain loops of the named entry points: fetch, then step; the gouraud-textured light shares
+// its accumulator with fv.
+template <Op op, bool X>
+void LoopPlain(uint8_t* dest, int32_t count, PointerWalk w, uint32_t uf, uint32_t vf) {
   const Steps s = Steps::Load();
   const uint8_t* table = OV_SpanShadeTable;
   uint32_t fu = uf & 0xFFFF;
@@ -130,6 +195,115 @@ void LoopPlain(uint8_t* dest, int32_t count, Walk w, uint32_t uf, uint32_t vf) {
       fu &= 0xFFFF;
       fv &= 0xFFFF;
     }
+  }
+}
+
+// Plain cursor of the drivers: u in 16.16 and v in 16.16 (gouraud-textured: v.fv.light in
+// 32.32, the light's carry stepping the v fraction as in the shared adder), each stepped by
+// one 64-bit add, the texel at row v, column u. The integer parts wrap at 32 bits like the
+// pointer walk's. clamp: positions outside the image show the nearest edge texel.
+template <bool gouraud, bool clamp>
+struct PlainCursor {
+  const uint8_t* texture;
+  int64_t pitch;
+  int32_t lastColumn, lastRow;
+  uint32_t maxRow;
+  int64_t U, DU, V, DV;
+  static constexpr int kVShift = gouraud ? 32 : 16;
+
+  uint32_t texel() const {
+    if constexpr (clamp) {
+      const int32_t x = std::clamp(static_cast<int32_t>(U >> 16), 0, lastColumn);
+      const int32_t y = std::clamp(static_cast<int32_t>(V >> kVShift), 0, lastRow);
+      return texture[static_cast<ptrdiff_t>(y) * pitch + x];
+    } else {
+      // Inside the image the integer parts need no 32-bit wrap.
+      return texture[(V >> kVShift) * pitch + (U >> 16)];
+    }
+  }
+  uint32_t row() const {
+    if constexpr (gouraud) return std::min(static_cast<uint32_t>(V >> 8) & 0xFF, maxRow);
+    else return 0;
+  }
+  // Modulo 2^64: a long gouraud-textured run can step v past it, and the wrap keeps the
+  // 32-bit integer part the pointer walk's.
+  void step() {
+    U = static_cast<int64_t>(static_cast<uint64_t>(U) + static_cast<uint64_t>(DU));
+    V = static_cast<int64_t>(static_cast<uint64_t>(V) + static_cast<uint64_t>(DV));
+  }
+};
+
+// First k >= 0 with a + k b >= lo (b > 0), as a count clamped to 0..n.
+inline int64_t FirstAtLeast(int64_t a, int64_t b, int64_t lo, int64_t n) {
+  if (a >= lo) return 0;
+  const int64_t k = (lo - a + b - 1) / b;
+  return std::min(k, n);
+}
+
+// The pixels k in [k0, k1) of a run of n where a + k b lies in [lo, hi); k0 = k1 when none.
+inline void InsideRange(int64_t a, int64_t b, int64_t lo, int64_t hi, int64_t n, int64_t& k0, int64_t& k1) {
+  if (b == 0) {
+    const bool in = a >= lo && a < hi;
+    k0 = 0;
+    k1 = in ? n : 0;
+    return;
+  }
+  if (b > 0) {
+    k0 = FirstAtLeast(a, b, lo, n);
+    k1 = FirstAtLeast(a, b, hi, n);  // first at or above hi
+  } else {
+    // Mirror: -(a + k b) = -a + k (-b) rises.
+    k0 = FirstAtLeast(-a, -b, -(hi - 1), n);
+    k1 = FirstAtLeast(-a, -b, -(lo - 1), n);
+  }
+  if (k1 < k0) k1 = k0;
+}
+
+// A plain run of the drivers from texel position (u, v) in 16.16 with light (8.8, gouraud-
+// textured): the unclamped cursor over the pixels whose positions lie inside the image, the
+// clamping one before and after them.
+template <Op op, bool X, class C>
+[[gnu::noinline]] void RunPlainSplit(uint8_t* dest, int32_t count, C c, int32_t width, int32_t height,
+                                     const uint8_t* table) {
+  int64_t u0, u1, v0, v1;
+  InsideRange(c.U, c.DU, 0, static_cast<int64_t>(width) << 16, count, u0, u1);
+  InsideRange(c.V, c.DV, 0, static_cast<int64_t>(height) << c.kVShift, count, v0, v1);
+  int32_t k0 = static_cast<int32_t>(std::max(u0, v0)), k1 = static_cast<int32_t>(std::min(u1, v1));
+  if (k1 < k0) k0 = k1 = count;
+  auto clamped = [&](int32_t from, int32_t n) {
+    if (n <= 0) return;
+    PlainCursor<op == Op::Gouraud, true> e{c.texture, c.pitch, c.lastColumn, c.lastRow, c.maxRow, c.U, c.DU, c.V, c.DV};
+    Pixels<op, X>(dest + from, n, e, table);
+    c.U = e.U;
+    c.V = e.V;
+  };
+  clamped(0, k0);
+  Pixels<op, X>(dest + k0, k1 - k0, c, table);
+  clamped(k1, count - k1);
+}
+
+// Whether a + k b lies in [0, hi) for k = 0 and k = n - 1 (so for every k between).
+OV_SPAN_INLINE bool EndsInside(int64_t a, int64_t b, int64_t hi, int32_t n) {
+  int64_t reach, last;
+  if (__builtin_mul_overflow(static_cast<int64_t>(n - 1), b, &reach) || __builtin_add_overflow(a, reach, &last))
+    return false;
+  return a >= 0 && a < hi && last >= 0 && last < hi;
+}
+
+template <Op op, bool X>
+OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch, int32_t width,
+                             int32_t height, int32_t u, int32_t du, int32_t v, int32_t dv, const Lookup& t) {
+  constexpr bool gouraud = op == Op::Gouraud;
+  PlainCursor<gouraud, false> c{texture, pitch, width - 1, height - 1, t.maxRow, u, du, v, dv};
+  if constexpr (gouraud) {
+    c.V = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) << 16) | (t.light & 0xFFFF);
+    c.DV = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(dv)) << 16) | (t.dlight & 0xFFFF);
+  }
+  if (EndsInside(c.U, c.DU, static_cast<int64_t>(width) << 16, count) &&
+      EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count)) {
+    Pixels<op, X>(dest, count, c, t.table);
+  } else {
+    RunPlainSplit<op, X>(dest, count, c, width, height, t.table);
   }
 }
 

@@ -28,32 +28,6 @@ void SetTable(const uint8_t* table, int32_t rows) {
   OV_SpanMaxRow = std::clamp(rows, 1, 256) - 1;
 }
 
-template <Op op>
-using AffineDriver = void (*)(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
-template <Op op>
-using PerspDriver = void (*)(uint8_t*, int32_t, int32_t, float, float, float, float, float, float, int32_t, int32_t);
-
-// The driver of the texture mode's low byte: bits 0 and 1 XW, bit 0 W, bit 1 X, else plain.
-template <Op op>
-AffineDriver<op> PickAffine(int32_t mode) {
-  switch (mode & 3) {
-    case 3: return &ov_raster::AffineSpan<op, true, true, false>;
-    case 1: return &ov_raster::AffineSpan<op, true, false, false>;
-    case 2: return &ov_raster::AffineSpan<op, false, true, false>;
-    default: return &ov_raster::AffineSpan<op, false, false, false>;
-  }
-}
-
-template <Op op>
-PerspDriver<op> PickPersp(int32_t mode) {
-  switch (mode & 3) {
-    case 3: return &ov_raster::PerspSpan<op, true, true, false>;
-    case 1: return &ov_raster::PerspSpan<op, true, false, false>;
-    case 2: return &ov_raster::PerspSpan<op, false, true, false>;
-    default: return &ov_raster::PerspSpan<op, false, false, false>;
-  }
-}
-
 // Right-edge bias of the translucent family: two triangles that share an edge do not both
 // blend the column under it.
 template <Op op>
@@ -79,15 +53,17 @@ void UVGradients(const E& a, const E& b, int32_t& du, int32_t& dv, int32_t& ds) 
   if constexpr (NI > 2) ds = Gradient(a, b, 2);
 }
 
-template <Op op>
+// The mode's driver (W, X) is a template argument, so that each row calls its span body
+// directly.
+template <Op op, bool wrap, bool X>
 struct AffineTech {
   static constexpr int NI = op == Op::Gouraud ? 3 : 2;
   static constexpr int NF = 0;
   static constexpr bool kLeftValuesOnly = false;
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
-  AffineDriver<op> driver = nullptr;
   int32_t du = 0, dv = 0, ds = 0;
+  ov_raster::SpanContext ctx{};
 
   Values<NI, NF> Load(const OV_ScreenVertex& s) const { return LoadUV<NI>(s); }
   bool Begin() {
@@ -96,7 +72,7 @@ struct AffineTech {
     OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(h, 256), 1);
     OV_SpanVMax = OV_WrapSub(OV_WrapShl(h, 16), 1);
     OV_SpanUMax = OV_WrapSub(OV_WrapShl(w, 16), 1);
-    driver = PickAffine<op>(OV_TextureMode);
+    ctx = ov_raster::SpanContext::Current(false);
     return true;
   }
   void Gradients(const E& a, const E& b) { UVGradients<NI>(a, b, du, dv, ds); }
@@ -105,20 +81,20 @@ struct AffineTech {
     const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if (OV_FrontToBack) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
-    else driver(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+    else ov_raster::AffineSpan<op, wrap, X, false>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
   }
   void End() {}
 };
 
-template <Op op>
+template <Op op, bool wrap, bool X>
 struct PerspTech {
   static constexpr int NI = op == Op::Gouraud ? 1 : 0;
   static constexpr int NF = 3;
   static constexpr bool kLeftValuesOnly = false;
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
-  PerspDriver<op> driver = nullptr;
   int32_t ds = 0;
+  ov_raster::SpanContext ctx{};
 
   Values<NI, NF> Load(const OV_ScreenVertex& s) const {
     Values<NI, NF> v{};
@@ -132,7 +108,7 @@ struct PerspTech {
   bool Begin() {
     if (!TableReady(op) || !ov_raster::BeginTexture(image)) return false;
     OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(image->height, image->pitch), 1);
-    driver = PickPersp<op>(OV_TextureMode);
+    ctx = ov_raster::SpanContext::Current(false);
     return true;
   }
   void Gradients(const E& a, const E& b) {
@@ -145,7 +121,7 @@ struct PerspTech {
     const float* a = l.at.f;
     const float* b = r.at.f;
     if (OV_FrontToBack) ov_raster::CoverPersp<op>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds, y);
-    else driver(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
+    else ov_raster::PerspSpan<op, wrap, X, false>(ctx, row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
   }
   void End() {}
 };
@@ -188,19 +164,35 @@ void Draw(OV_Triangle* tri, const OV_TexImage* image) {
   ov_raster::Walk(tri, tech);
 }
 
+// The technique of the texture mode's low byte: bits 0 and 1 XW, bit 0 W, bit 1 X, else plain.
+template <template <Op, bool, bool> class Tech, Op op>
+void DrawMode(OV_Triangle* tri, const OV_TexImage* image) {
+  if (!tri) return;
+  auto walk = [&](auto tech) {
+    tech.image = image;
+    ov_raster::Walk(tri, tech);
+  };
+  switch (OV_TextureMode & 3) {
+    case 3: walk(Tech<op, true, true>{}); break;
+    case 1: walk(Tech<op, true, false>{}); break;
+    case 2: walk(Tech<op, false, true>{}); break;
+    default: walk(Tech<op, false, false>{}); break;
+  }
+}
+
 }  // namespace
 
-void OV_TriTextured(OV_Triangle* tri, const OV_TexImage* image) { Draw<AffineTech, Op::Textured>(tri, image); }
-void OV_TriPTextured(OV_Triangle* tri, const OV_TexImage* image) { Draw<PerspTech, Op::Textured>(tri, image); }
+void OV_TriTextured(OV_Triangle* tri, const OV_TexImage* image) { DrawMode<AffineTech, Op::Textured>(tri, image); }
+void OV_TriPTextured(OV_Triangle* tri, const OV_TexImage* image) { DrawMode<PerspTech, Op::Textured>(tri, image); }
 void OV_TriLTextured(OV_Triangle* tri, const OV_TexImage* image) { Draw<OffsetTech, Op::Textured>(tri, image); }
 
 void OV_TriFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* shadeRow) {
   SetTable(shadeRow, 1);
-  Draw<AffineTech, Op::Flat>(tri, image);
+  DrawMode<AffineTech, Op::Flat>(tri, image);
 }
 void OV_TriPFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* shadeRow) {
   SetTable(shadeRow, 1);
-  Draw<PerspTech, Op::Flat>(tri, image);
+  DrawMode<PerspTech, Op::Flat>(tri, image);
 }
 void OV_TriLFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* shadeRow) {
   SetTable(shadeRow, 1);
@@ -210,12 +202,12 @@ void OV_TriLFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8
 void OV_TriGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table, int32_t rows) {
   if (rows < 1) return;
   SetTable(table, rows);
-  Draw<AffineTech, Op::Gouraud>(tri, image);
+  DrawMode<AffineTech, Op::Gouraud>(tri, image);
 }
 void OV_TriPGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table, int32_t rows) {
   if (rows < 1) return;
   SetTable(table, rows);
-  Draw<PerspTech, Op::Gouraud>(tri, image);
+  DrawMode<PerspTech, Op::Gouraud>(tri, image);
 }
 void OV_TriLGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table, int32_t rows) {
   if (rows < 1) return;
@@ -225,11 +217,11 @@ void OV_TriLGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const ui
 
 void OV_TriTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table) {
   SetTable(table, 256);
-  Draw<AffineTech, Op::Translucent>(tri, image);
+  DrawMode<AffineTech, Op::Translucent>(tri, image);
 }
 void OV_TriPTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table) {
   SetTable(table, 256);
-  Draw<PerspTech, Op::Translucent>(tri, image);
+  DrawMode<PerspTech, Op::Translucent>(tri, image);
 }
 void OV_TriLTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table) {
   SetTable(table, 256);
@@ -239,45 +231,45 @@ void OV_TriLTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_
 // Named drivers.
 #define OV_AFFINE_NAMED(Family, op)                                                                                \
   void OV_Span##Family(OV_AFFINE_DRIVER_ARGS) {                                                                    \
-    ov_raster::AffineSpan<op, false, false, false>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                   \
+    ov_raster::AffineSpan<op, false, false, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                   \
   }                                                                                                                \
   void OV_SpanW##Family(OV_AFFINE_DRIVER_ARGS) {                                                                   \
-    ov_raster::AffineSpan<op, true, false, false>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
+    ov_raster::AffineSpan<op, true, false, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
   }                                                                                                                \
   void OV_SpanX##Family(OV_AFFINE_DRIVER_ARGS) {                                                                   \
-    ov_raster::AffineSpan<op, false, true, false>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
+    ov_raster::AffineSpan<op, false, true, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
   }                                                                                                                \
   void OV_SpanXW##Family(OV_AFFINE_DRIVER_ARGS) {                                                                  \
-    ov_raster::AffineSpan<op, true, true, false>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                     \
+    ov_raster::AffineSpan<op, true, true, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                     \
   }                                                                                                                \
   void OV_SpanP##Family(OV_PERSP_DRIVER_ARGS) {                                                                    \
-    ov_raster::PerspSpan<op, false, false, false>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,     \
+    ov_raster::PerspSpan<op, false, false, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,     \
                                                   vwRight, 0, 0);                                                  \
   }                                                                                                                \
   void OV_SpanPW##Family(OV_PERSP_DRIVER_ARGS) {                                                                   \
-    ov_raster::PerspSpan<op, true, false, false>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
+    ov_raster::PerspSpan<op, true, false, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
                                                  vwRight, 0, 0);                                                   \
   }                                                                                                                \
   void OV_SpanPX##Family(OV_PERSP_DRIVER_ARGS) {                                                                   \
-    ov_raster::PerspSpan<op, false, true, false>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
+    ov_raster::PerspSpan<op, false, true, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
                                                  vwRight, 0, 0);                                                   \
   }                                                                                                                \
   void OV_SpanPXW##Family(OV_PERSP_DRIVER_ARGS) {                                                                  \
-    ov_raster::PerspSpan<op, true, true, false>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,       \
+    ov_raster::PerspSpan<op, true, true, false>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,       \
                                                 vwRight, 0, 0);                                                    \
   }                                                                                                                \
   void OV_SpanW##Family##Clip(OV_AFFINE_DRIVER_ARGS) {                                                             \
-    ov_raster::AffineSpan<op, true, false, true>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                     \
+    ov_raster::AffineSpan<op, true, false, true>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                     \
   }                                                                                                                \
   void OV_Span##Family##Clip(OV_AFFINE_DRIVER_ARGS) {                                                              \
-    ov_raster::AffineSpan<op, false, false, true>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
+    ov_raster::AffineSpan<op, false, false, true>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                    \
   }                                                                                                                \
   void OV_SpanPW##Family##Clip(OV_PERSP_DRIVER_ARGS) {                                                             \
-    ov_raster::PerspSpan<op, true, false, true>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,       \
+    ov_raster::PerspSpan<op, true, false, true>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,       \
                                                 vwRight, 0, 0);                                                    \
   }                                                                                                                \
   void OV_SpanP##Family##Clip(OV_PERSP_DRIVER_ARGS) {                                                              \
-    ov_raster::PerspSpan<op, false, false, true>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
+    ov_raster::PerspSpan<op, false, false, true>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,      \
                                                  vwRight, 0, 0);                                                   \
   }                                                                                                                \
   void OV_Cover##Family(OV_AFFINE_DRIVER_ARGS, int32_t y) {                                                        \
@@ -302,11 +294,11 @@ OV_AFFINE_NAMED(Translucent, Op::Translucent)
 
 #define OV_GOURAUD_AFFINE(Name, wrap, x, clip)                                                                     \
   void Name(OV_AFFINE_GOURAUD_ARGS) {                                                                              \
-    ov_raster::AffineSpan<Op::Gouraud, wrap, x, clip>(row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);       \
+    ov_raster::AffineSpan<Op::Gouraud, wrap, x, clip>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);       \
   }
 #define OV_GOURAUD_PERSP(Name, wrap, x, clip)                                                                      \
   void Name(OV_PERSP_GOURAUD_ARGS) {                                                                               \
-    ov_raster::PerspSpan<Op::Gouraud, wrap, x, clip>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,  \
+    ov_raster::PerspSpan<Op::Gouraud, wrap, x, clip>(ov_raster::SpanContext::Current(), row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight,  \
                                                      vwRight, shade, dshade);                                      \
   }
 OV_GOURAUD_AFFINE(OV_SpanGouraudTextured, false, false, false)
