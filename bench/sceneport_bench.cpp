@@ -1,6 +1,8 @@
 // SCENEPORT benchmarks: the LightWave object reader on one object of 1,000,000 polygons, and
 // the whole program on a scene of 200 objects of 5,000 polygons each (wall time and the
-// child's peak resident memory, as /usr/bin/time -v reports it).
+// child's peak resident memory, as /usr/bin/time -v reports it). The program's time is set
+// against reading its inputs and writing (and syncing) a file of its output's size, measured
+// in the same run, and its peak memory against its output's size.
 //
 // To watch the program itself: `sceneport_bench --make-scene DIR` writes the scene, then
 //   cd DIR && /usr/bin/time -v path/to/sceneport scene.lws out.OVM
@@ -13,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +135,36 @@ void MakeScene(const fs::path& dir) {
        "  100 50 -300 0 0 0 1 1 1\n  100 0 0 0 0\nEndBehavior 1\nTargetObject 1\n";
 }
 
+// Seconds to read every input of the scene and write, then sync, a file of `size` bytes: the
+// least any conversion of it must spend on its files.
+double CopyFloor(const fs::path& dir, uintmax_t size) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<char> buffer(1 << 20);
+  uint64_t sum = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".lwo" && ext != ".lws")) continue;
+    const int fd = open(entry.path().c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;) sum += static_cast<unsigned char>(buffer[0]);
+    close(fd);
+  }
+  benchmark::DoNotOptimize(sum);
+  const fs::path copy = dir / "floor.bin";
+  const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  for (uintmax_t left = size; fd >= 0 && left > 0;) {
+    const size_t n = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
+    if (write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) break;
+    left -= n;
+  }
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+  fs::remove(copy);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 std::string ProgramPath() {
   // The programs land beside the benchmarks.
   return (fs::read_symlink("/proc/self/exe").parent_path() / "sceneport").string();
@@ -147,8 +180,10 @@ void BM_Sceneport_200x5000(benchmark::State& state) {
   MakeScene(dir);
   const std::string out = (dir / "out.OVM").string();
   long peakKiB = 0;
+  double programSeconds = 0, floorSeconds = 0;
   for (auto _ : state) {
     fs::remove(out);
+    const auto start = std::chrono::steady_clock::now();
     const std::string cwd = dir.string();
     std::vector<std::string> args = {program, "scene.lws", out};
     std::vector<char*> argv;
@@ -171,10 +206,18 @@ void BM_Sceneport_200x5000(benchmark::State& state) {
       state.SkipWithError("sceneport failed");
       break;
     }
+    programSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     peakKiB = usage.ru_maxrss > peakKiB ? usage.ru_maxrss : peakKiB;
+    state.PauseTiming();
+    floorSeconds += CopyFloor(dir, fs::file_size(out));
+    state.ResumeTiming();
   }
+  const double outputMiB = fs::exists(out) ? static_cast<double>(fs::file_size(out)) / (1 << 20) : 0.0;
   state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
-  state.counters["output_MiB"] = fs::exists(out) ? static_cast<double>(fs::file_size(out)) / (1 << 20) : 0.0;
+  state.counters["output_MiB"] = outputMiB;
+  // The two ratios the program is held to: time over the file floor, peak memory over output.
+  state.counters["time_ratio"] = floorSeconds > 0 ? programSeconds / floorSeconds : 0.0;
+  state.counters["memory_ratio"] = outputMiB > 0 ? static_cast<double>(peakKiB) / 1024.0 / outputMiB : 0.0;
   fs::remove_all(dir);
 }
 BENCHMARK(BM_Sceneport_200x5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -23,10 +23,13 @@
 
 namespace {
 
-// Little-endian output with chunk lengths filled in when each chunk closes.
+// Little-endian output with chunk lengths filled in when each chunk closes. Into memory, or
+// into a file through a small buffer: a chunk whose header has already gone to the file gets
+// its length written in place there.
 class Out {
  public:
   explicit Out(std::vector<uint8_t>* bytes) : b_(*bytes) { b_.clear(); }
+  Out(std::vector<uint8_t>* buffer, FILE* file) : b_(*buffer), file_(file) { b_.clear(); }
 
   void U8(uint8_t v) { b_.push_back(v); }
   void U16(uint16_t v) {
@@ -53,22 +56,42 @@ class Out {
   }
 
   size_t Begin(uint16_t id) {
-    const size_t start = b_.size();
+    const size_t start = flushed_ + b_.size();
     U16(id);
     U32(0);
     return start;
   }
   void End(size_t start) {
-    const size_t length = b_.size() - start;
+    const size_t length = flushed_ + b_.size() - start;
     if (length > UINT32_MAX) tooLong_ = true;
     const uint32_t l = static_cast<uint32_t>(length);
-    for (int i = 0; i < 4; ++i) b_[start + 2 + i] = static_cast<uint8_t>(l >> (8 * i));
+    uint8_t t[4];
+    for (int i = 0; i < 4; ++i) t[i] = static_cast<uint8_t>(l >> (8 * i));
+    if (start >= flushed_) {
+      std::memcpy(&b_[start - flushed_ + 2], t, 4);
+      return;
+    }
+    // Headers are written whole between flushes, so this one is wholly in the file.
+    if (std::fflush(file_) != 0 ||
+        pwrite(fileno(file_), t, 4, static_cast<off_t>(start + 2)) != 4)
+      failed_ = true;
   }
-  bool ok() const { return !tooLong_; }
+  // Passes what is buffered on to the file once there is enough of it; never inside a header.
+  void Flush(bool always = false) {
+    if (!file_ || (!always && b_.size() < kFlushSize)) return;
+    if (!b_.empty() && std::fwrite(b_.data(), 1, b_.size(), file_) != b_.size()) failed_ = true;
+    flushed_ += b_.size();
+    b_.clear();
+  }
+  bool ok() const { return !tooLong_ && !failed_; }
 
  private:
+  static constexpr size_t kFlushSize = 1 << 20;
   std::vector<uint8_t>& b_;
+  FILE* file_ = nullptr;
+  size_t flushed_ = 0;  // bytes already passed to the file
   bool tooLong_ = false;
+  bool failed_ = false;
 };
 
 // Items of one table collected for saving, in saving order, and each slot's file number.
@@ -242,13 +265,17 @@ void Segment(Out& o, const OV_Segment& seg, const Collected& mats, const Collect
     o.I16(v.nx);
     o.I16(v.ny);
     o.I16(v.nz);
+    o.Flush();
   }
   o.End(s);
 
   const int32_t faceCount = Stored(seg.faces, seg.faceCount);
   s = o.Begin(OVM_SEG_FACES);
   o.I32(faceCount);
-  for (int32_t i = 0; i < faceCount; ++i) Face(o, seg, seg.faces[i], mats, texs);
+  for (int32_t i = 0; i < faceCount; ++i) {
+    Face(o, seg, seg.faces[i], mats, texs);
+    o.Flush();
+  }
   o.End(s);
 
   s = o.Begin(OVM_SEG_PIVOT);
@@ -363,8 +390,10 @@ int WriteInPlace(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out) {
-  if (!model || !out) return false;
+namespace {
+
+// The whole file into o; false when the model cannot be written.
+bool Build(OV_Model* model, int32_t all, Out& o, std::vector<uint8_t>* reserve) {
   OV_Camera* camera = nullptr;
   if (!PrepareCamera(&camera)) return false;
 
@@ -375,15 +404,16 @@ bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out) {
   OV_ModelTableCount = static_cast<int32_t>(tabs.list.size());
   OV_ModelTextureCount = static_cast<int32_t>(texs.list.size());
 
-  Out o(out);
-  // Room for the bulk of the file up front, so that it is not copied as it grows.
-  size_t estimate = 64 * 1024;
-  for (int32_t i = 0; i < SegmentCount(model); ++i) {
-    const OV_Segment& seg = model->segments[i];
-    estimate += 18 * static_cast<size_t>(seg.vertexCount > 0 ? seg.vertexCount : 0) +
-                61 * static_cast<size_t>(seg.faceCount > 0 ? seg.faceCount : 0);
+  if (reserve) {
+    // Room for the bulk of the file up front, so that it is not copied as it grows.
+    size_t estimate = 64 * 1024;
+    for (int32_t i = 0; i < SegmentCount(model); ++i) {
+      const OV_Segment& seg = model->segments[i];
+      estimate += 18 * static_cast<size_t>(seg.vertexCount > 0 ? seg.vertexCount : 0) +
+                  61 * static_cast<size_t>(seg.faceCount > 0 ? seg.faceCount : 0);
+    }
+    reserve->reserve(estimate);
   }
-  out->reserve(estimate);
   const size_t main = o.Begin(OVM_MAIN);
   size_t s = o.Begin(OVM_VERSION);
   o.F32(2.5f);
@@ -403,18 +433,28 @@ bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out) {
   o.End(s);
   if (camera) Camera(o, *camera);
   o.End(main);
+  o.Flush(true);
   return o.ok();
+}
+
+}  // namespace
+
+bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out) {
+  if (!model || !out) return false;
+  Out o(out);
+  return Build(model, all, o, out);
 }
 
 int OV_SaveOVM(const char* name, OV_Model* model, int32_t all) {
   if (!name || !model) return 0;
-  std::vector<uint8_t> bytes;
-  if (!OV_BuildOVM(model, all, &bytes)) return 0;
-
   std::string target = PL_ResolvePath(name);
   struct stat st {};
   const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return WriteInPlace(target, bytes);
+  if (exists && !S_ISREG(st.st_mode)) {
+    std::vector<uint8_t> bytes;
+    if (!OV_BuildOVM(model, all, &bytes)) return 0;
+    return WriteInPlace(target, bytes);
+  }
   if (exists) {
     // Replace the file a link points at, not the link.
     if (char* real = realpath(target.c_str(), nullptr)) {
@@ -445,7 +485,14 @@ int OV_SaveOVM(const char* name, OV_Model* model, int32_t all) {
     unlink(temp.c_str());
     return 0;
   }
-  ok = WriteAll(f, bytes) && ok;
+  // Written as it is built: the file is never held in memory as well as the model.
+  std::vector<uint8_t> buffer;
+  OV_ArchiveFile = f;
+  {
+    Out o(&buffer, f);
+    ok = Build(model, all, o, nullptr) && std::fflush(f) == 0 && ok;
+  }
+  OV_ArchiveFile = nullptr;
   ok = fsync(fileno(f)) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
   if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
