@@ -84,7 +84,20 @@ struct Ground {
 
   void Build(bool floatValues);
   void Transform();
+  // The editors' common methods, on the 128 x 64 texture (0) or the 256 x 256 one (1).
+  static void Materials();
 };
+
+void Ground::Materials() {
+  OV_AllocMaterials(8);
+  const int methods[] = {32, 60, 18, 26, 52, 39, 30, 56};
+  for (int i = 0; i < 8; ++i) {
+    OV_Material& m = OV_Materials[i];
+    m.name[0] = 'M';
+    m.renderMethod = methods[i];
+    m.texture = (i % 2 == 1) ? 0 : 1;  // the W-mode translucent material (5) takes the 256-wide one
+  }
+}
 
 void Ground::Build(bool floatValues) {
   // A rolling ground below the eye, from just behind the camera out to z = 150, seen
@@ -204,15 +217,10 @@ struct Frame : Ground {
     OV_ShadeTables = tables;
     OV_MaxShadeTables = 2;
 
-    // Materials: the editors' common methods.
-    OV_AllocMaterials(8);
-    const int methods[] = {32, 60, 18, 26, 52, 39, 30, 56};
+    Materials();
     for (int i = 0; i < 8; ++i) {
       OV_Material& m = OV_Materials[i];
-      m.name[0] = 'M';
-      m.renderMethod = methods[i];
-      m.texture = (i % 2 == 1) ? 0 : 1;  // the W-mode translucent material (5) takes the 256-wide one
-      m.shadeTable = methods[i] == 39 ? 1 : 0;
+      m.shadeTable = m.renderMethod == 39 ? 1 : 0;
       m.shades = 28;
       m.baseColor = 40;
     }
@@ -350,13 +358,9 @@ struct D3DFrame : Ground {
       jblock b = TextureBlock(sizes[i][0], sizes[i][1]);
       OVGFX_AddTexture(i ? "B" : "A", b);
     }
-    OV_AllocMaterials(8);
-    const int methods[] = {32, 60, 18, 26, 52, 39, 30, 56};
+    Materials();
     for (int i = 0; i < 8; ++i) {
       OV_Material& m = OV_Materials[i];
-      m.name[0] = 'M';
-      m.renderMethod = methods[i];
-      m.texture = (i % 2 == 1) ? 0 : 1;
       m.r = 200, m.g = 180, m.b = 160, m.a = 128;
     }
     camera.nearClip = 1.0f;
