@@ -13,7 +13,7 @@
 namespace {
 
 std::vector<MSG> g_msgs;
-LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT RecordingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   g_msgs.push_back(MSG{w, m, wp, lp, 0, {}});
   return DefWindowProcA(w, m, wp, lp);
 }
@@ -25,7 +25,7 @@ class SdlBackend : public testing::Test {
     ASSERT_TRUE(PL_SelectBackend("sdl"));
     if (std::string(PL_BackendName()) != "sdl") GTEST_SKIP() << "SDL's dummy video driver is not available";
     WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
+    wc.lpfnWndProc = RecordingProc;
     wc.lpszClassName = "SdlTest";
     RegisterClassA(&wc);
     window = CreateWindowExA(0, "SdlTest", "t", WS_POPUP, 0, 0, 320, 40, nullptr, nullptr, nullptr, nullptr);
