@@ -29,7 +29,7 @@ bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out);
 // its units, for faces with corner values); where one did not, OV_FinishOVM writes nothing.
 struct OV_OVMStream;
 OV_OVMStream* OV_BeginOVM();
-// False when the segment makes a chunk beyond 4 GiB.
+// False when memory is exhausted or the segment makes a chunk beyond 4 GiB.
 bool OV_AddOVMSegment(OV_OVMStream* stream, const OV_Segment* segment);
 // Writes the file and frees the stream. The model holds the added segments' records in the
 // order they were added: its name and their flags and hierarchy links, which may have

@@ -94,7 +94,7 @@ void appmain(int argc, char** argv) {
 
   // The objects are read and freed one after another: their freed memory is kept for the
   // next one instead of going back to the system, which would fault in fresh pages for each.
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   startengine();
   scanscene(argv[1]);

@@ -387,7 +387,8 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
 
   if (!stream) return;
   if (!OV_AddOVMSegment(stream, seg)) {
-    std::printf("Cannot write %s: object %s is too large for a model file.\n", outputfile ? outputfile : "", name);
+    std::printf("Cannot write %s: no room for object %s (memory exhausted, or a model file beyond 4 GiB).\n",
+                outputfile ? outputfile : "the model file", name);
     std::exit(1);
   }
   OV_FreeSegmentArrays(seg);
