@@ -592,6 +592,10 @@ int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& wri
   return 1;
 }
 
+bool Put(FILE* f, const std::vector<uint8_t>& bytes) {
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+}
+
 bool SameUnits(const OV_FaceUnits& a, const OV_FaceUnits& b) {
   return std::bit_cast<uint32_t>(a.ku) == std::bit_cast<uint32_t>(b.ku) &&
          std::bit_cast<uint32_t>(a.kv) == std::bit_cast<uint32_t>(b.kv) &&
@@ -706,10 +710,7 @@ int OV_FinishOVM(OV_OVMStream* stream, const char* name, const OV_Model* model) 
   h.End(segments, s->body.size());
   h.End(main, s->body.size() + tail.size());
   if (!h.ok() || !t.ok()) return 0;
-  return WriteReplacing(name, [&](FILE* f, bool) {
-    return std::fwrite(head.data(), 1, head.size(), f) == head.size() && s->body.WriteTo(f) &&
-           std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
-  });
+  return WriteReplacing(name, [&](FILE* f, bool) { return Put(f, head) && s->body.WriteTo(f) && Put(f, tail); });
 }
 
 bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out) {
@@ -723,7 +724,7 @@ int OV_SaveOVM(const char* name, OV_Model* model, int32_t all) {
   return WriteReplacing(name, [&](FILE* f, bool seekable) {
     std::vector<uint8_t> bytes;
     // Where lengths cannot be filled in afterwards, the whole file is built first.
-    if (!seekable) return OV_BuildOVM(model, all, &bytes) && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (!seekable) return OV_BuildOVM(model, all, &bytes) && Put(f, bytes);
     // Written as it is built: the file is never held in memory as well as the model.
     Out o(&bytes, f);
     return Build(model, all, o, nullptr);
