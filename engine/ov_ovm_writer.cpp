@@ -642,24 +642,19 @@ struct OV_OVMStream {
       if (!valued[f.material] && HasValues(f)) valued[f.material] = true;
     }
     for (const uint16_t m : slots) {
-      Check(m, it, true, valued[m]);
+      Landing& l = landings.try_emplace(m, Landing{it.mats.FileNumber(m)}).first->second;
+      if (valued[m] && !l.valued) {
+        l.valued = true;
+        l.units = LandingUnits(m, it.mats, it.texs);
+      }
+      if (!Lands(l, m, it)) changed = true;
       numbered[m] = valued[m] = false;
     }
     slots.clear();
   }
-  void Check(uint16_t m, const Items& it, bool first, bool withValues) {
-    const int32_t number = it.mats.FileNumber(m);
-    auto [at, added] = landings.try_emplace(m);
-    Landing& l = at->second;
-    if (added && first) l.number = number;
-    if (l.number != number) changed = true;
-    if (!withValues) return;
-    const OV_FaceUnits units = LandingUnits(m, it.mats, it.texs);
-    if (!l.valued && first) {
-      l.valued = true;
-      l.units = units;
-    }
-    if (!SameUnits(l.units, units)) changed = true;
+  // True when faces of material m written now would be written as those noted in l were.
+  static bool Lands(const Landing& l, uint16_t m, const Items& it) {
+    return it.mats.FileNumber(m) == l.number && (!l.valued || SameUnits(l.units, LandingUnits(m, it.mats, it.texs)));
   }
 };
 
@@ -683,8 +678,9 @@ int OV_FinishOVM(OV_OVMStream* stream, const char* name, const OV_Model* model) 
   if (!PrepareCamera(&camera)) return 0;
   Items it;
   Collect(nullptr, true, it.mats, it.texs, it.tabs);
-  for (const auto& [m, l] : s->landings) s->Check(m, it, false, l.valued);
   if (s->changed) return 0;
+  for (const auto& [m, l] : s->landings)
+    if (!OV_OVMStream::Lands(l, m, it)) return 0;
 
   for (size_t k = 0; k < s->places.size(); ++k) {
     const OV_Segment& seg = model->segments[k];
