@@ -122,28 +122,6 @@ OV_MaterialRaster OV_ChooseMaterialRaster(const OV_Material& m, int32_t tableNum
   return r;
 }
 
-bool OV_FinishRaster(const OV_MaterialRaster& r, const OV_Triangle* tri, OV_RasterCall* call) {
-  *call = {};
-  call->tableNumber = r.tableNumber;
-  const int32_t s0 = tri->v[0].shade, s1 = tri->v[1].shade, s2 = tri->v[2].shade;
-  const bool equal = s0 == s1 && s0 == s2;
-  const OV_ShadeTable* table = r.table;
-  call->kind = r.kinds[!equal ? 0 : (table && s0 == table->neutralShade) ? 2 : 1];
-  if (call->kind == OV_RASTER_NONE) return false;
-  call->mode = r.mode;
-  call->texture = r.texture;
-  call->image = r.image;
-  if (table) {
-    call->table = table->data;
-    call->rows = table->rows;
-    // The row of vertex 0's integer shade, no further than the table's last row.
-    const int32_t row = std::min((s0 >> 16) & 0xFF, table->rows - 1);
-    call->row = table->data + static_cast<size_t>(row) * 256;
-  }
-  if (call->kind == OV_RASTER_FLAT) call->colour = static_cast<uint8_t>(r.colourFromLevel ? (s0 >> 16) & 0xFF : s0 & 0xFF);
-  return true;
-}
-
 namespace {
 
 // The material of the triangle, or null; a fogged triangle loses its mark and takes the fog
@@ -171,7 +149,7 @@ bool OV_SoftChooseRaster(OV_Triangle* tri, OV_RasterCall* call) {
   return OV_FinishRaster(OV_ChooseMaterialRaster(*m, tableNumber), tri, call);
 }
 
-bool OV_RasterChooser::Choose(OV_Triangle* tri, OV_RasterCall* call) {
+bool OV_RasterChooser::ChooseFirst(OV_Triangle* tri, OV_RasterCall* call) {
   const bool fogged = tri && (tri->flags & OV_TRI_FOGGED);
   int32_t tableNumber = 0;
   const OV_Material* m = TriangleMaterial(tri, &tableNumber);
@@ -182,7 +160,7 @@ bool OV_RasterChooser::Choose(OV_Triangle* tri, OV_RasterCall* call) {
   if (fogged) return OV_FinishRaster(OV_ChooseMaterialRaster(*m, tableNumber), tri, call);
   if (tri->material >= slots_.size()) slots_.resize(tri->material + 1);
   Slot& s = slots_[tri->material];
-  if (s.list != list_) s = {list_, OV_ChooseMaterialRaster(*m, tableNumber)};
+  s = {list_, OV_ChooseMaterialRaster(*m, tableNumber)};
   return OV_FinishRaster(s.raster, tri, call);
 }
 

@@ -64,16 +64,45 @@ struct OV_MaterialRaster {
 };
 OV_MaterialRaster OV_ChooseMaterialRaster(const OV_Material& material, int32_t tableNumber);
 // The triangle's call from its material's part and its shades.
-bool OV_FinishRaster(const OV_MaterialRaster& material, const OV_Triangle* tri, OV_RasterCall* call);
+inline bool OV_FinishRaster(const OV_MaterialRaster& r, const OV_Triangle* tri, OV_RasterCall* call) {
+  *call = {};
+  call->tableNumber = r.tableNumber;
+  const int32_t s0 = tri->v[0].shade, s1 = tri->v[1].shade, s2 = tri->v[2].shade;
+  const bool equal = s0 == s1 && s0 == s2;
+  const OV_ShadeTable* table = r.table;
+  call->kind = r.kinds[!equal ? 0 : (table && s0 == table->neutralShade) ? 2 : 1];
+  if (call->kind == OV_RASTER_NONE) return false;
+  call->mode = r.mode;
+  call->texture = r.texture;
+  call->image = r.image;
+  if (table) {
+    call->table = table->data;
+    call->rows = table->rows;
+    // The row of vertex 0's integer shade, no further than the table's last row.
+    const int32_t row = std::min((s0 >> 16) & 0xFF, table->rows - 1);
+    call->row = table->data + static_cast<size_t>(row) * 256;
+  }
+  if (call->kind == OV_RASTER_FLAT) call->colour = static_cast<uint8_t>(r.colourFromLevel ? (s0 >> 16) & 0xFF : s0 & 0xFF);
+  return true;
+}
 
 // OV_SoftChooseRaster with each material's part kept for the length of a render list.
 class OV_RasterChooser {
  public:
-  bool Choose(OV_Triangle* tri, OV_RasterCall* call);
+  bool Choose(OV_Triangle* tri, OV_RasterCall* call) {
+    // A triangle of a material already seen in this list, not fogged: the kept part (a slot
+    // is filled only for a material that exists).
+    if (tri && !(tri->flags & OV_TRI_FOGGED) && tri->material < slots_.size()) {
+      const Slot& s = slots_[tri->material];
+      if (s.list == list_) return OV_FinishRaster(s.raster, tri, call);
+    }
+    return ChooseFirst(tri, call);
+  }
   // Forgets every material's part: materials, textures and tables may change between lists.
   void NewList();
 
  private:
+  bool ChooseFirst(OV_Triangle* tri, OV_RasterCall* call);
   struct Slot {
     uint32_t list = 0;
     OV_MaterialRaster raster{};
