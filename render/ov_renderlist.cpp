@@ -82,8 +82,9 @@ void OV_SoftRenderList() {
   OVGFX_BeginDraw();
   OV_RasterTargetFromScreen();
   if (OV_FrontToBack) OV_CoverReset();
-  static OV_TextureLocks locks;
-  static OV_RasterChooser chooser;
+  // Kept from list to list (no exit-time destruction: a list may still be drawn at exit).
+  static OV_TextureLocks& locks = *new OV_TextureLocks;
+  static OV_RasterChooser& chooser = *new OV_RasterChooser;
   chooser.NewList();
   OV_RasterCall call;
   for (int32_t i = 0; i < count; ++i) {
