@@ -287,8 +287,10 @@ struct Frame : Ground {
 };
 
 // The plain-loop yardstick: an affine textured fill of n pixels in rows of 240 (the texel at
-// row v, column u of a 256 x 256 texture; u and v stepped in 16.16).
-void AffineFill(const uint8_t* texture, int32_t pitch, int64_t n) {
+// row v, column u of a 256 x 256 texture; u and v stepped in 16.16). Its own aligned function,
+// so that its loop sits at the same place whatever the rest of the program: where the linker
+// happened to put it moved its time, and so the ratio, by a fifth.
+[[gnu::noinline, gnu::aligned(64)]] void AffineFill(const uint8_t* texture, int32_t pitch, int64_t n) {
   int64_t left = n;
   int32_t y = 0;
   while (left > 0) {

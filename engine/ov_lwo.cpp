@@ -326,7 +326,7 @@ bool SkipDetails(Span& s) {
   if (s.left() < 2) return Fail("truncated detail count in POLS");
   int64_t pending = Get16(s.pos);
   s.pos += 2;
-  Polygon d;
+  Polygon d{};
   while (pending-- > 0) {
     if (!ReadPolygon(s, d)) return false;
     if (d.surface < 0) {
@@ -359,7 +359,7 @@ bool Usable(const Polygon& p, int64_t number, bool report) {
 
 // Walks the POLS chunk: counts the triangles (and corners) or, with faces given, makes them.
 bool WalkPolygons(Span s, int64_t* triangles, int64_t* corners, OV_Face* faces) {
-  Polygon p;
+  Polygon p{};
   int64_t number = 0, made = 0;
   std::vector<int> tris;
   std::vector<uint16_t> index;

@@ -8,16 +8,27 @@ OV_Camera* OV_CurrentCamera = nullptr;
 
 OV_Model* OV_AllocModel() { return static_cast<OV_Model*>(std::calloc(1, sizeof(OV_Model))); }
 
+void OV_FreeSegmentArrays(OV_Segment* g) {
+  std::free(g->vertices);
+  std::free(g->transformed);
+  std::free(g->faces);
+  std::free(g->rotationKeys);
+  std::free(g->positionKeys);
+  std::free(g->scaleKeys);
+  g->vertices = nullptr;
+  g->transformed = nullptr;
+  g->faces = nullptr;
+  g->rotationKeys = nullptr;
+  g->positionKeys = nullptr;
+  g->scaleKeys = nullptr;
+  g->vertexCount = g->faceCount = 0;
+  g->rotationKeyCount = g->positionKeyCount = g->scaleKeyCount = 0;
+}
+
 void OV_FreeSegments(OV_Segment* segments, int32_t count) {
   for (int32_t k = 0; k < count && segments; ++k) {
-    OV_Segment& g = segments[k];
-    std::free(g.name);
-    std::free(g.vertices);
-    std::free(g.transformed);
-    std::free(g.faces);
-    std::free(g.rotationKeys);
-    std::free(g.positionKeys);
-    std::free(g.scaleKeys);
+    std::free(segments[k].name);
+    OV_FreeSegmentArrays(&segments[k]);
   }
   std::free(segments);
 }

@@ -10,6 +10,9 @@ OV_Model* OV_AllocModel();
 // Frees what the model readers allocate for segments: each name, vertex, transformed-vertex,
 // face and key array, then the array of segments. (The programs keep their models.)
 void OV_FreeSegments(OV_Segment* segments, int32_t count);
+// Frees one segment's vertex, transformed-vertex, face and key arrays, leaving them empty;
+// its name and hierarchy stay.
+void OV_FreeSegmentArrays(OV_Segment* segment);
 // OV_FreeSegments of the model's segments, its name and the record.
 void OV_FreeModel(OV_Model* model);
 OV_Camera* OV_AllocCamera();

@@ -1,15 +1,22 @@
 #include "engine/ov_ovm_writer.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "ddraw/ovglobal.h"
@@ -23,13 +30,90 @@
 
 namespace {
 
+// Bytes kept in memory in blocks of 2 MiB: growing never copies what is already there (nor
+// holds it twice for a while), as one buffer of the whole size would each time it grew. Each
+// block is aligned to its size and asks for a huge page, which spares the system a page fault
+// for every 4 KiB of a part that can run to hundreds of MiB.
+class Blocks {
+ public:
+  Blocks() = default;
+  Blocks(const Blocks&) = delete;
+  Blocks& operator=(const Blocks&) = delete;
+  ~Blocks() {
+    for (uint8_t* b : list_)
+      if (b) munmap(b, kSize);
+  }
+
+  // False when memory is exhausted.
+  bool Append(const uint8_t* p, size_t n) {
+    while (n > 0) {
+      if (size_ == list_.size() * kSize) {
+        uint8_t* block = NewBlock();
+        if (!block) return false;
+        list_.push_back(block);
+      }
+      const size_t used = size_ % kSize;
+      const size_t step = std::min(n, kSize - used);
+      std::memcpy(list_[size_ / kSize] + used, p, step);
+      size_ += step;
+      p += step;
+      n -= step;
+    }
+    return true;
+  }
+  // Overwrites bytes already appended.
+  void Patch(size_t at, const uint8_t* p, size_t n) {
+    while (n > 0) {
+      const size_t from = at % kSize;
+      const size_t step = std::min(n, kSize - from);
+      std::memcpy(list_[at / kSize] + from, p, step);
+      at += step;
+      p += step;
+      n -= step;
+    }
+  }
+  size_t size() const { return size_; }
+  // Writes the bytes in order, freeing each block once it is written.
+  bool WriteTo(FILE* f) {
+    bool ok = true;
+    for (size_t i = 0; i < list_.size(); ++i) {
+      const size_t n = std::min(kSize, size_ - i * kSize);
+      ok = ok && std::fwrite(list_[i], 1, n, f) == n;
+      munmap(list_[i], kSize);
+      list_[i] = nullptr;
+    }
+    return ok;
+  }
+
+ private:
+  static constexpr size_t kSize = size_t{2} << 20;
+
+  // Twice the size is mapped and the aligned block cut out of it.
+  static uint8_t* NewBlock() {
+    void* p = mmap(nullptr, 2 * kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t block = (start + kSize - 1) & ~(kSize - 1);
+    if (block > start) munmap(p, block - start);
+    if (start + 2 * kSize > block + kSize) munmap(reinterpret_cast<void*>(block + kSize), start + kSize - block);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(block), kSize, MADV_HUGEPAGE);  // advice only: small pages work too
+#endif
+    return reinterpret_cast<uint8_t*>(block);
+  }
+
+  std::vector<uint8_t*> list_;
+  size_t size_ = 0;
+};
+
 // Little-endian output with chunk lengths filled in when each chunk closes. Into memory, or
-// into a file through a small buffer: a chunk whose header has already gone to the file gets
-// its length written in place there.
+// through a small buffer into a file or a list of blocks: a chunk whose header has already
+// been passed on gets its length written in place there.
 class Out {
  public:
   explicit Out(std::vector<uint8_t>* bytes) : b_(*bytes) { b_.clear(); }
   Out(std::vector<uint8_t>* buffer, FILE* file) : b_(*buffer), file_(file) { b_.clear(); }
+  Out(std::vector<uint8_t>* buffer, Blocks* blocks) : b_(*buffer), blocks_(blocks) { b_.clear(); }
 
   void U8(uint8_t v) { b_.push_back(v); }
   void U16(uint16_t v) {
@@ -55,32 +139,44 @@ class Out {
     U8(0);
   }
 
+  // Where the next byte goes.
+  size_t Position() const { return flushed_ + b_.size(); }
   size_t Begin(uint16_t id) {
-    const size_t start = flushed_ + b_.size();
+    const size_t start = Position();
     U16(id);
     U32(0);
     return start;
   }
-  void End(size_t start) {
-    const size_t length = flushed_ + b_.size() - start;
+  // `more`: bytes of the chunk that are written after this output's own.
+  void End(size_t start, size_t more = 0) {
+    const size_t length = Position() - start + more;
     if (length > UINT32_MAX) tooLong_ = true;
-    const uint32_t l = static_cast<uint32_t>(length);
+    Put32(start + 2, static_cast<uint32_t>(length));
+  }
+  // Overwrites four bytes already written (a length, or a value known only later).
+  void Put32(size_t at, uint32_t v) {
     uint8_t t[4];
-    for (int i = 0; i < 4; ++i) t[i] = static_cast<uint8_t>(l >> (8 * i));
-    if (start >= flushed_) {
-      std::memcpy(&b_[start - flushed_ + 2], t, 4);
+    for (int i = 0; i < 4; ++i) t[i] = static_cast<uint8_t>(v >> (8 * i));
+    if (at >= flushed_) {
+      std::memcpy(&b_[at - flushed_], t, 4);
       return;
     }
-    // Headers are written whole between flushes, so this one is wholly in the file.
-    if (std::fflush(file_) != 0 ||
-        pwrite(fileno(file_), t, 4, static_cast<off_t>(start + 2)) != 4)
-      failed_ = true;
+    // Values are written whole between flushes, so this one was passed on whole.
+    if (blocks_) {
+      blocks_->Patch(at, t, 4);
+      return;
+    }
+    if (std::fflush(file_) != 0 || pwrite(fileno(file_), t, 4, static_cast<off_t>(at)) != 4) failed_ = true;
   }
-  // Passes what is buffered on to the file once there is enough of it; never inside a header.
+  // Passes what is buffered on once there is enough of it; never inside a header.
   void Flush(bool always = false) {
-    if (!file_ || (!always && b_.size() < kFlushSize)) return;
-    if (!b_.empty() && std::fwrite(b_.data(), 1, b_.size(), file_) != b_.size()) failed_ = true;
+    if ((!file_ && !blocks_) || (!always && b_.size() < kFlushSize)) return;
     flushed_ += b_.size();
+    if (blocks_) {
+      if (!blocks_->Append(b_.data(), b_.size())) failed_ = true;
+    } else if (!b_.empty() && std::fwrite(b_.data(), 1, b_.size(), file_) != b_.size()) {
+      failed_ = true;
+    }
     b_.clear();
   }
   bool ok() const { return !tooLong_ && !failed_; }
@@ -89,6 +185,7 @@ class Out {
   static constexpr size_t kFlushSize = 1 << 20;
   std::vector<uint8_t>& b_;
   FILE* file_ = nullptr;
+  Blocks* blocks_ = nullptr;
   size_t flushed_ = 0;  // bytes already passed to the file
   bool tooLong_ = false;
   bool failed_ = false;
@@ -246,11 +343,19 @@ void Face(Out& o, const OV_Segment& seg, const OV_Face& f, const Collected& mats
   o.Bytes(f.reserved, 2);
 }
 
-void Segment(Out& o, const OV_Segment& seg, const Collected& mats, const Collected& texs) {
+// Where a segment's flags and its three links lie in the output.
+struct SegmentPlaces {
+  size_t flags = 0, links = 0;
+};
+
+void Segment(Out& o, const OV_Segment& seg, const Collected& mats, const Collected& texs,
+             SegmentPlaces* places = nullptr) {
+  SegmentPlaces at;
   size_t s = o.Begin(OVM_SEG_NAME);
   o.String(seg.name, OVM_MAX_STRING - 1);
   o.End(s);
   s = o.Begin(OVM_SEG_FLAGS);
+  at.flags = o.Position();
   o.U32(seg.flags);
   o.End(s);
 
@@ -315,8 +420,10 @@ void Segment(Out& o, const OV_Segment& seg, const Collected& mats, const Collect
   }
 
   s = o.Begin(OVM_SEG_LINKS);
+  at.links = o.Position();
   for (const OV_Segment* link : {seg.firstChild, seg.nextSibling, seg.parent}) o.I32(link ? link->index : -1);
   o.End(s);
+  if (places) *places = at;
 }
 
 // The camera to save: the last of the list, given one key from its own values when it has
@@ -372,37 +479,38 @@ void Camera(Out& o, const OV_Camera& c) {
   o.End(s);
 }
 
-bool WriteAll(FILE* f, const std::vector<uint8_t>& bytes) {
-  OV_ArchiveFile = f;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
-  OV_ArchiveFile = nullptr;
-  return written;
+// Every item of the engine's tables that a file can number, in the file's order once collected.
+struct Items {
+  Collected mats{OV_Materials ? OV_MaxMaterials : 0, OVM_MAX_FILE_MATERIALS};
+  Collected texs{OV_Textures ? OV_MaxTextures : 0, OVM_MAX_FILE_TEXTURES};
+  Collected tabs{OV_ShadeTables ? OV_MaxShadeTables : 0, OVM_MAX_FILE_TABLES};
+};
+
+// What goes ahead of the segments inside the main chunk: the version, the table and texture
+// names, the materials, the model's name and value.
+void Head(Out& o, const char* modelName, const Items& it) {
+  OV_ModelTableCount = static_cast<int32_t>(it.tabs.list.size());
+  OV_ModelTextureCount = static_cast<int32_t>(it.texs.list.size());
+  size_t s = o.Begin(OVM_VERSION);
+  o.F32(2.5f);
+  o.End(s);
+  Names(o, OVM_TABLE_NAMES, it.tabs, false);
+  Names(o, OVM_TEXTURE_NAMES, it.texs, true);
+  Materials(o, it.mats, it.texs, it.tabs);
+  s = o.Begin(OVM_MODEL_NAME);
+  o.String(modelName, OVM_MAX_STRING - 1);
+  o.End(s);
+  s = o.Begin(OVM_MODEL_VALUE);
+  o.I32(0);
+  o.End(s);
 }
-
-// Writes straight into a target that is not a regular file (a device): there is nothing to
-// rename over it.
-int WriteInPlace(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  const bool written = WriteAll(f, bytes);
-  return (std::fclose(f) == 0 && written) ? 1 : 0;
-}
-
-}  // namespace
-
-namespace {
 
 // The whole file into o; false when the model cannot be written.
 bool Build(OV_Model* model, int32_t all, Out& o, std::vector<uint8_t>* reserve) {
   OV_Camera* camera = nullptr;
   if (!PrepareCamera(&camera)) return false;
-
-  Collected mats(OV_Materials ? OV_MaxMaterials : 0, OVM_MAX_FILE_MATERIALS);
-  Collected texs(OV_Textures ? OV_MaxTextures : 0, OVM_MAX_FILE_TEXTURES);
-  Collected tabs(OV_ShadeTables ? OV_MaxShadeTables : 0, OVM_MAX_FILE_TABLES);
-  Collect(model, all != 0, mats, texs, tabs);
-  OV_ModelTableCount = static_cast<int32_t>(tabs.list.size());
-  OV_ModelTextureCount = static_cast<int32_t>(texs.list.size());
+  Items it;
+  Collect(model, all != 0, it.mats, it.texs, it.tabs);
 
   if (reserve) {
     // Room for the bulk of the file up front, so that it is not copied as it grows.
@@ -415,21 +523,10 @@ bool Build(OV_Model* model, int32_t all, Out& o, std::vector<uint8_t>* reserve) 
     reserve->reserve(estimate);
   }
   const size_t main = o.Begin(OVM_MAIN);
-  size_t s = o.Begin(OVM_VERSION);
-  o.F32(2.5f);
-  o.End(s);
-  Names(o, OVM_TABLE_NAMES, tabs, false);
-  Names(o, OVM_TEXTURE_NAMES, texs, true);
-  Materials(o, mats, texs, tabs);
-  s = o.Begin(OVM_MODEL_NAME);
-  o.String(model->name, OVM_MAX_STRING - 1);
-  o.End(s);
-  s = o.Begin(OVM_MODEL_VALUE);
-  o.I32(0);
-  o.End(s);
-  s = o.Begin(OVM_SEGMENTS);
+  Head(o, model->name, it);
+  const size_t s = o.Begin(OVM_SEGMENTS);
   o.I32(SegmentCount(model));
-  for (int32_t i = 0; i < SegmentCount(model); ++i) Segment(o, model->segments[i], mats, texs);
+  for (int32_t i = 0; i < SegmentCount(model); ++i) Segment(o, model->segments[i], it.mats, it.texs);
   o.End(s);
   if (camera) Camera(o, *camera);
   o.End(main);
@@ -437,23 +534,21 @@ bool Build(OV_Model* model, int32_t all, Out& o, std::vector<uint8_t>* reserve) 
   return o.ok();
 }
 
-}  // namespace
-
-bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out) {
-  if (!model || !out) return false;
-  Out o(out);
-  return Build(model, all, o, out);
-}
-
-int OV_SaveOVM(const char* name, OV_Model* model, int32_t all) {
-  if (!name || !model) return 0;
+// Writes the target through write(file, seekable). A regular file (or a new one) is written
+// beside the target under a temporary name and renamed over it only when every byte was
+// written, synced and closed; a target that is not a regular file (a device) has nothing to
+// rename over it and is written in place, where the writer cannot go back (seekable false).
+int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& write) {
   std::string target = PL_ResolvePath(name);
   struct stat st {};
   const bool exists = stat(target.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
-    std::vector<uint8_t> bytes;
-    if (!OV_BuildOVM(model, all, &bytes)) return 0;
-    return WriteInPlace(target, bytes);
+    FILE* f = std::fopen(target.c_str(), "wb");
+    if (!f) return 0;
+    OV_ArchiveFile = f;
+    const bool written = write(f, false) && std::fflush(f) == 0;
+    OV_ArchiveFile = nullptr;
+    return (std::fclose(f) == 0 && written) ? 1 : 0;
   }
   if (exists) {
     // Replace the file a link points at, not the link.
@@ -485,13 +580,8 @@ int OV_SaveOVM(const char* name, OV_Model* model, int32_t all) {
     unlink(temp.c_str());
     return 0;
   }
-  // Written as it is built: the file is never held in memory as well as the model.
-  std::vector<uint8_t> buffer;
   OV_ArchiveFile = f;
-  {
-    Out o(&buffer, f);
-    ok = Build(model, all, o, nullptr) && std::fflush(f) == 0 && ok;
-  }
+  ok = write(f, true) && std::fflush(f) == 0 && ok;
   OV_ArchiveFile = nullptr;
   ok = fsync(fileno(f)) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
@@ -500,4 +590,139 @@ int OV_SaveOVM(const char* name, OV_Model* model, int32_t all) {
     return 0;
   }
   return 1;
+}
+
+bool Put(FILE* f, const std::vector<uint8_t>& bytes) {
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+}
+
+bool SameUnits(const OV_FaceUnits& a, const OV_FaceUnits& b) {
+  return std::bit_cast<uint32_t>(a.ku) == std::bit_cast<uint32_t>(b.ku) &&
+         std::bit_cast<uint32_t>(a.kv) == std::bit_cast<uint32_t>(b.kv) &&
+         std::bit_cast<uint32_t>(a.ks) == std::bit_cast<uint32_t>(b.ks) && a.floatUnits == b.floatUnits &&
+         a.uvFloat == b.uvFloat;
+}
+
+bool HasValues(const OV_Face& f) {
+  for (int k = 0; k < 3; ++k)
+    if (f.u[k].bits || f.v[k].bits || f.shade[k].bits) return true;
+  return false;
+}
+
+// A material as the faces already written were written with it: its file number, and, once
+// a face with corner values was written with it, the units they were converted with (faces
+// without values write zeros in any units).
+struct Landing {
+  int32_t number = 0;
+  bool valued = false;
+  OV_FaceUnits units{};
+};
+
+}  // namespace
+
+struct OV_OVMStream {
+  std::vector<uint8_t> buffer;
+  Blocks body;  // the segments' chunks
+  Out out{&buffer, &body};
+  std::vector<SegmentPlaces> places;
+  std::map<uint16_t, Landing> landings;  // by material slot
+  std::bitset<65536> numbered, valued;   // the material slots of one segment's faces
+  std::vector<uint16_t> slots;
+  bool changed = false;  // a written face's material was renumbered or converted differently
+
+  // Notes the materials of the segment's faces; each must land as it did for earlier segments.
+  void Note(const OV_Segment& seg, const Items& it) {
+    for (int32_t i = 0; i < Stored(seg.faces, seg.faceCount); ++i) {
+      const OV_Face& f = seg.faces[i];
+      for (const uint16_t m : {f.material, f.backMaterial})
+        if (!numbered[m]) {
+          numbered[m] = true;
+          slots.push_back(m);
+        }
+      if (!valued[f.material] && HasValues(f)) valued[f.material] = true;
+    }
+    for (const uint16_t m : slots) {
+      Landing& l = landings.try_emplace(m, Landing{it.mats.FileNumber(m)}).first->second;
+      if (valued[m] && !l.valued) {
+        l.valued = true;
+        l.units = LandingUnits(m, it.mats, it.texs);
+      }
+      if (!Lands(l, m, it)) changed = true;
+      numbered[m] = valued[m] = false;
+    }
+    slots.clear();
+  }
+  // True when faces of material m written now would be written as those noted in l were.
+  static bool Lands(const Landing& l, uint16_t m, const Items& it) {
+    return it.mats.FileNumber(m) == l.number && (!l.valued || SameUnits(l.units, LandingUnits(m, it.mats, it.texs)));
+  }
+};
+
+OV_OVMStream* OV_BeginOVM() { return new OV_OVMStream; }
+
+bool OV_AddOVMSegment(OV_OVMStream* stream, const OV_Segment* segment) {
+  if (!stream || !segment) return false;
+  Items it;
+  Collect(nullptr, true, it.mats, it.texs, it.tabs);
+  stream->Note(*segment, it);
+  stream->places.emplace_back();
+  Segment(stream->out, *segment, it.mats, it.texs, &stream->places.back());
+  stream->out.Flush();
+  return stream->out.ok();
+}
+
+int OV_FinishOVM(OV_OVMStream* stream, const char* name, const OV_Model* model) {
+  const std::unique_ptr<OV_OVMStream> s(stream);
+  if (!s || !name || !model || static_cast<size_t>(SegmentCount(model)) != s->places.size()) return 0;
+  OV_Camera* camera = nullptr;
+  if (!PrepareCamera(&camera)) return 0;
+  Items it;
+  Collect(nullptr, true, it.mats, it.texs, it.tabs);
+  if (s->changed) return 0;
+  for (const auto& [m, l] : s->landings)
+    if (!OV_OVMStream::Lands(l, m, it)) return 0;
+
+  for (size_t k = 0; k < s->places.size(); ++k) {
+    const OV_Segment& seg = model->segments[k];
+    s->out.Put32(s->places[k].flags, seg.flags);
+    size_t at = s->places[k].links;
+    for (const OV_Segment* link : {seg.firstChild, seg.nextSibling, seg.parent}) {
+      s->out.Put32(at, static_cast<uint32_t>(link ? link->index : -1));
+      at += 4;
+    }
+  }
+  s->out.Flush(true);
+  if (!s->out.ok()) return 0;
+
+  // Every length is known now: the file goes out in one pass.
+  std::vector<uint8_t> head, tail;
+  Out t(&tail);
+  if (camera) Camera(t, *camera);
+  Out h(&head);
+  const size_t main = h.Begin(OVM_MAIN);
+  Head(h, model->name, it);
+  const size_t segments = h.Begin(OVM_SEGMENTS);
+  h.I32(SegmentCount(model));
+  h.End(segments, s->body.size());
+  h.End(main, s->body.size() + tail.size());
+  if (!h.ok() || !t.ok()) return 0;
+  return WriteReplacing(name, [&](FILE* f, bool) { return Put(f, head) && s->body.WriteTo(f) && Put(f, tail); });
+}
+
+bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out) {
+  if (!model || !out) return false;
+  Out o(out);
+  return Build(model, all, o, out);
+}
+
+int OV_SaveOVM(const char* name, OV_Model* model, int32_t all) {
+  if (!name || !model) return 0;
+  return WriteReplacing(name, [&](FILE* f, bool seekable) {
+    std::vector<uint8_t> bytes;
+    // Where lengths cannot be filled in afterwards, the whole file is built first.
+    if (!seekable) return OV_BuildOVM(model, all, &bytes) && Put(f, bytes);
+    // Written as it is built: the file is never held in memory as well as the model.
+    Out o(&bytes, f);
+    return Build(model, all, o, nullptr);
+  });
 }

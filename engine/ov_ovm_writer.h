@@ -20,3 +20,18 @@ int OV_SaveOVM(const char* name, OV_Model* model, int32_t all);
 // The bytes OV_SaveOVM would write, or false when the model cannot be written (a file
 // beyond 4 GiB, or memory exhausted).
 bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out);
+
+// A model file written one segment at a time, for a model too large to hold whole: each
+// segment is put into its file form when it is added, so that its arrays can be freed at
+// once, and OV_FinishOVM writes the file as OV_SaveOVM(name, model, 1) would have. Faces are
+// written with the tables as they stand when their segment is added: items may be added to
+// the tables later, but a material that written faces use must keep its file number (and
+// its units, for faces with corner values); where one did not, OV_FinishOVM writes nothing.
+struct OV_OVMStream;
+OV_OVMStream* OV_BeginOVM();
+// False when memory is exhausted or the segment makes a chunk beyond 4 GiB.
+bool OV_AddOVMSegment(OV_OVMStream* stream, const OV_Segment* segment);
+// Writes the file and frees the stream. The model holds the added segments' records in the
+// order they were added: its name and their flags and hierarchy links, which may have
+// changed since, are taken from it. Returns 1 on success; 0 leaves the old file as it was.
+int OV_FinishOVM(OV_OVMStream* stream, const char* name, const OV_Model* model);

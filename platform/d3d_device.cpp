@@ -73,7 +73,9 @@ void main() {
       if (texelFetch(uMask, t, 0).r > 0.5) discard;
     }
     vec4 t = texture(uTex, uv);
-    if (uBlend == 1) c = t;
+    // Decal takes the texture's colour; a texture without alpha keeps the vertex's alpha, which
+    // is how the translucent setups pass the material's alpha to the blend.
+    if (uBlend == 1) c = vec4(t.rgb, uTexAlpha ? t.a : c.a);
     else if (uBlend == 2) c = vec4(t.rgb * c.rgb, uTexAlpha ? t.a : c.a);
     else if (uBlend == 4) c = t * c;
   }

@@ -71,81 +71,102 @@ OV_RasterKind FlatTextured(Group g) {
   }
 }
 
+// A drawn triangle's kind by its shades: unequal, equal, or equal at the table's neutral shade.
+OV_RasterKind KindOf(Group g, int which) {
+  const bool unequal = which == 0, neutral = which == 2;
+  switch (g) {
+    case Group::Wire: return OV_RASTER_WIRE;
+    case Group::Flat: return OV_RASTER_FLAT;
+    case Group::Gouraud: return unequal ? OV_RASTER_GOURAUD : OV_RASTER_FLAT;
+    case Group::Textured: return OV_RASTER_TEXTURED;
+    case Group::PTextured: return OV_RASTER_PTEXTURED;
+    case Group::LTextured: return OV_RASTER_LTEXTURED;
+    case Group::FlatTex:
+    case Group::PFlatTex:
+    case Group::LFlatTex: return neutral ? Plain(g) : FlatTextured(g);
+    case Group::GouraudTex: return unequal ? OV_RASTER_GOURAUD_TEXTURED : neutral ? Plain(g) : FlatTextured(g);
+    case Group::PGouraudTex: return unequal ? OV_RASTER_PGOURAUD_TEXTURED : neutral ? Plain(g) : FlatTextured(g);
+    case Group::LGouraudTex: return unequal ? OV_RASTER_LGOURAUD_TEXTURED : neutral ? Plain(g) : FlatTextured(g);
+    case Group::Translucent: return OV_RASTER_TRANSLUCENT;
+    case Group::PTranslucent: return OV_RASTER_PTRANSLUCENT;
+    case Group::LTranslucent: return OV_RASTER_LTRANSLUCENT;
+    case Group::Source: return OV_RASTER_SOURCE_TRANSFORM;
+    case Group::None: break;
+  }
+  return OV_RASTER_NONE;
+}
+
+}  // namespace
+
+OV_MaterialRaster OV_ChooseMaterialRaster(const OV_Material& m, int32_t tableNumber) {
+  OV_MaterialRaster r{};
+  r.tableNumber = tableNumber;
+  const Method method = Classify(m.renderMethod);
+  const Group g = method.group;
+  if (g == Group::None) return r;
+  r.mode = method.mode;
+  if (NeedsImage(g)) {
+    if (!OV_Textures || m.texture < 0 || m.texture >= OV_MaxTextures) return r;
+    r.texture = m.texture;
+    r.image = OV_Textures[m.texture].image;
+    if (!r.image) return r;
+  }
+  if (NeedsTable(g)) {
+    if (!OV_ShadeTables || tableNumber < 0 || tableNumber >= OV_MaxShadeTables) return r;
+    r.table = &OV_ShadeTables[tableNumber];
+    if (!r.table->data || r.table->rows < 1) return r;
+    if (NeedsFullTable(g) && r.table->rows < 256) return r;
+  }
+  for (int which = 0; which < 3; ++which) r.kinds[which] = KindOf(g, which);
+  r.colourFromLevel = g == Group::Gouraud;
+  return r;
+}
+
+namespace {
+
+// The material of the triangle, or null; a fogged triangle loses its mark and takes the fog
+// table.
+const OV_Material* TriangleMaterial(OV_Triangle* tri, int32_t* tableNumber) {
+  if (!tri || !OV_Materials || tri->material >= static_cast<uint32_t>(std::max(OV_MaxMaterials, 0))) return nullptr;
+  const OV_Material* m = &OV_Materials[tri->material];
+  *tableNumber = m->shadeTable;
+  if (tri->flags & OV_TRI_FOGGED) {
+    tri->flags &= 0x0F;
+    *tableNumber = OV_FogShadeTable;
+  }
+  return m;
+}
+
 }  // namespace
 
 bool OV_SoftChooseRaster(OV_Triangle* tri, OV_RasterCall* call) {
-  *call = {};
-  call->kind = OV_RASTER_NONE;
-  if (!tri || !OV_Materials || tri->material >= static_cast<uint32_t>(std::max(OV_MaxMaterials, 0))) return false;
-  const OV_Material& m = OV_Materials[tri->material];
-  int32_t tableNumber = m.shadeTable;
-  if (tri->flags & OV_TRI_FOGGED) {
-    tri->flags &= 0x0F;
-    tableNumber = OV_FogShadeTable;
+  int32_t tableNumber = 0;
+  const OV_Material* m = TriangleMaterial(tri, &tableNumber);
+  if (!m) {
+    *call = {};
+    return false;
   }
-  call->tableNumber = tableNumber;
-  const Method method = Classify(m.renderMethod);
-  const Group g = method.group;
-  if (g == Group::None) return false;
-  call->mode = method.mode;
-  const int32_t s0 = tri->v[0].shade, s1 = tri->v[1].shade, s2 = tri->v[2].shade;
-  const bool equal = s0 == s1 && s0 == s2;
+  return OV_FinishRaster(OV_ChooseMaterialRaster(*m, tableNumber), tri, call);
+}
 
-  if (NeedsImage(g)) {
-    if (!OV_Textures || m.texture < 0 || m.texture >= OV_MaxTextures) return false;
-    call->image = OV_Textures[m.texture].image;
-    if (!call->image) return false;
+bool OV_RasterChooser::ChooseFirst(OV_Triangle* tri, OV_RasterCall* call) {
+  const bool fogged = tri && (tri->flags & OV_TRI_FOGGED);
+  int32_t tableNumber = 0;
+  const OV_Material* m = TriangleMaterial(tri, &tableNumber);
+  if (!m) {
+    *call = {};
+    return false;
   }
-  const OV_ShadeTable* table = nullptr;
-  if (NeedsTable(g)) {
-    if (!OV_ShadeTables || tableNumber < 0 || tableNumber >= OV_MaxShadeTables) return false;
-    table = &OV_ShadeTables[tableNumber];
-    if (!table->data || table->rows < 1) return false;
-    if (NeedsFullTable(g) && table->rows < 256) return false;
-    call->table = table->data;
-    call->rows = table->rows;
-    // The row of vertex 0's integer shade, no further than the table's last row.
-    const int32_t row = std::min((s0 >> 16) & 0xFF, table->rows - 1);
-    call->row = table->data + static_cast<size_t>(row) * 256;
-  }
-  const bool neutral = table && equal && s0 == table->neutralShade;
+  if (fogged) return OV_FinishRaster(OV_ChooseMaterialRaster(*m, tableNumber), tri, call);
+  if (tri->material >= slots_.size()) slots_.resize(tri->material + 1);
+  Slot& s = slots_[tri->material];
+  s = {list_, OV_ChooseMaterialRaster(*m, tableNumber)};
+  return OV_FinishRaster(s.raster, tri, call);
+}
 
-  switch (g) {
-    case Group::Wire: call->kind = OV_RASTER_WIRE; break;
-    case Group::Flat:
-      call->kind = OV_RASTER_FLAT;
-      call->colour = static_cast<uint8_t>(s0 & 0xFF);
-      break;
-    case Group::Gouraud:
-      if (equal) {
-        call->kind = OV_RASTER_FLAT;
-        call->colour = static_cast<uint8_t>((s0 >> 16) & 0xFF);
-      } else {
-        call->kind = OV_RASTER_GOURAUD;
-      }
-      break;
-    case Group::Textured: call->kind = OV_RASTER_TEXTURED; break;
-    case Group::PTextured: call->kind = OV_RASTER_PTEXTURED; break;
-    case Group::LTextured: call->kind = OV_RASTER_LTEXTURED; break;
-    case Group::FlatTex:
-    case Group::PFlatTex:
-    case Group::LFlatTex: call->kind = neutral ? Plain(g) : FlatTextured(g); break;
-    case Group::GouraudTex:
-    case Group::PGouraudTex:
-    case Group::LGouraudTex:
-      if (!equal) {
-        call->kind = g == Group::GouraudTex    ? OV_RASTER_GOURAUD_TEXTURED
-                     : g == Group::PGouraudTex ? OV_RASTER_PGOURAUD_TEXTURED
-                                               : OV_RASTER_LGOURAUD_TEXTURED;
-      } else {
-        call->kind = neutral ? Plain(g) : FlatTextured(g);
-      }
-      break;
-    case Group::Translucent: call->kind = OV_RASTER_TRANSLUCENT; break;
-    case Group::PTranslucent: call->kind = OV_RASTER_PTRANSLUCENT; break;
-    case Group::LTranslucent: call->kind = OV_RASTER_LTRANSLUCENT; break;
-    case Group::Source: call->kind = OV_RASTER_SOURCE_TRANSFORM; break;
-    case Group::None: break;
+void OV_RasterChooser::NewList() {
+  if (++list_ == 0) {  // a stamp comes round again: no slot may look filled
+    slots_.clear();
+    list_ = 1;
   }
-  return call->kind != OV_RASTER_NONE;
 }

@@ -175,7 +175,7 @@ void TextureCoordinates() {
 
 // Corner k of the current face as a screen vertex (16.16 position, camera-space values, clip
 // outcodes), made the current screen vertex.
-void ToScreen(int k, OV_ScreenVertex* s) {
+[[gnu::always_inline]] inline void ToScreen(int k, OV_ScreenVertex* s) {
   const OV_TransformedVertex* tv = OV_CurTransformed[k];
   s->cx = tv->cx;
   s->cy = tv->cy;

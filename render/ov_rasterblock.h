@@ -1,21 +1,38 @@
-// The setups as the render list calls them: with the texture as a Jix block, which is locked
-// for the triangle (only when the triangle covers a row) and unlocked again.
+// Texture images for the setups: a texture is a Jix block, locked while the rasterizers read
+// its pixels. A triangle drawn alone locks its texture for itself; the render list keeps each
+// texture it draws locked until the list ends, so that a frame locks a texture once however
+// many of its triangles use it.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/ov_records.h"
 #include "render/ov_raster.h"
 
-void OV_TriTextured(OV_Triangle* tri, jblock image);
-void OV_TriPTextured(OV_Triangle* tri, jblock image);
-void OV_TriLTextured(OV_Triangle* tri, jblock image);
-void OV_TriFlatTextured(OV_Triangle* tri, jblock image, const uint8_t* shadeRow);
-void OV_TriPFlatTextured(OV_Triangle* tri, jblock image, const uint8_t* shadeRow);
-void OV_TriLFlatTextured(OV_Triangle* tri, jblock image, const uint8_t* shadeRow);
-void OV_TriGouraudTextured(OV_Triangle* tri, jblock image, const uint8_t* shadeTable, int32_t rows);
-void OV_TriPGouraudTextured(OV_Triangle* tri, jblock image, const uint8_t* shadeTable, int32_t rows);
-void OV_TriLGouraudTextured(OV_Triangle* tri, jblock image, const uint8_t* shadeTable, int32_t rows);
-void OV_TriTranslucent(OV_Triangle* tri, jblock image, const uint8_t* table);
-void OV_TriPTranslucent(OV_Triangle* tri, jblock image, const uint8_t* table);
-void OV_TriLTranslucent(OV_Triangle* tri, jblock image, const uint8_t* table);
+// Whether the triangle covers a row: one that does not draws nothing and needs no texture.
+bool OV_CoversARow(const OV_Triangle* tri);
+
+// The blocks a render list has locked.
+class OV_TextureLocks {
+ public:
+  // The image of texture `number`, whose block is `block`, locked at its first call in this
+  // list (a texture's block cannot change while a list is drawn). Null when the lock fails:
+  // that triangle draws nothing, the next one tries again.
+  const OV_TexImage* Get(int32_t number, jblock block);
+  // Unlocks every block locked since the last call.
+  void UnlockAll();
+
+ private:
+  struct Locked {
+    jblock block;
+    OV_TexImage image;
+  };
+  struct Slot {
+    uint32_t list = 0;  // the list the slot was filled in
+    OV_TexImage image{};
+  };
+  std::vector<Slot> slots_;  // by texture number: the fast way to a locked image
+  std::vector<Locked> locked_;
+  uint32_t list_ = 1;
+};

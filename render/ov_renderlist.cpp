@@ -11,28 +11,60 @@
 #include "render/ov_raster.h"
 #include "render/ov_rasterblock.h"
 
-void OV_SoftDrawRaster(OV_Triangle* tri, const OV_RasterCall& c) {
-  const bool textured = c.kind >= OV_RASTER_TEXTURED && c.kind <= OV_RASTER_LTRANSLUCENT;
-  if (textured) OV_TextureMode = c.mode;
+void OV_SoftDrawRaster(OV_Triangle* tri, const OV_RasterCall& c, const OV_TexImage* image) {
+  if (OV_RasterTextured(c.kind)) {
+    OV_TextureMode = c.mode;
+    if (!image || !tri) return;
+  }
   switch (c.kind) {
     case OV_RASTER_WIRE: OV_TriWire(tri, 3); break;
     case OV_RASTER_FLAT: OV_TriFlat(tri, c.colour); break;
     case OV_RASTER_GOURAUD: OV_TriGouraud(tri); break;
-    case OV_RASTER_TEXTURED: OV_TriTextured(tri, c.image); break;
-    case OV_RASTER_PTEXTURED: OV_TriPTextured(tri, c.image); break;
-    case OV_RASTER_LTEXTURED: OV_TriLTextured(tri, c.image); break;
-    case OV_RASTER_FLAT_TEXTURED: OV_TriFlatTextured(tri, c.image, c.row); break;
-    case OV_RASTER_PFLAT_TEXTURED: OV_TriPFlatTextured(tri, c.image, c.row); break;
-    case OV_RASTER_LFLAT_TEXTURED: OV_TriLFlatTextured(tri, c.image, c.row); break;
-    case OV_RASTER_GOURAUD_TEXTURED: OV_TriGouraudTextured(tri, c.image, c.table, c.rows); break;
-    case OV_RASTER_PGOURAUD_TEXTURED: OV_TriPGouraudTextured(tri, c.image, c.table, c.rows); break;
-    case OV_RASTER_LGOURAUD_TEXTURED: OV_TriLGouraudTextured(tri, c.image, c.table, c.rows); break;
-    case OV_RASTER_TRANSLUCENT: OV_TriTranslucent(tri, c.image, c.table); break;
-    case OV_RASTER_PTRANSLUCENT: OV_TriPTranslucent(tri, c.image, c.table); break;
-    case OV_RASTER_LTRANSLUCENT: OV_TriLTranslucent(tri, c.image, c.table); break;
+    case OV_RASTER_TEXTURED: OV_TriTextured(tri, image); break;
+    case OV_RASTER_PTEXTURED: OV_TriPTextured(tri, image); break;
+    case OV_RASTER_LTEXTURED: OV_TriLTextured(tri, image); break;
+    case OV_RASTER_FLAT_TEXTURED: OV_TriFlatTextured(tri, image, c.row); break;
+    case OV_RASTER_PFLAT_TEXTURED: OV_TriPFlatTextured(tri, image, c.row); break;
+    case OV_RASTER_LFLAT_TEXTURED: OV_TriLFlatTextured(tri, image, c.row); break;
+    case OV_RASTER_GOURAUD_TEXTURED: OV_TriGouraudTextured(tri, image, c.table, c.rows); break;
+    case OV_RASTER_PGOURAUD_TEXTURED: OV_TriPGouraudTextured(tri, image, c.table, c.rows); break;
+    case OV_RASTER_LGOURAUD_TEXTURED: OV_TriLGouraudTextured(tri, image, c.table, c.rows); break;
+    case OV_RASTER_TRANSLUCENT: OV_TriTranslucent(tri, image, c.table); break;
+    case OV_RASTER_PTRANSLUCENT: OV_TriPTranslucent(tri, image, c.table); break;
+    case OV_RASTER_LTRANSLUCENT: OV_TriLTranslucent(tri, image, c.table); break;
     case OV_RASTER_SOURCE_TRANSFORM: OV_TriSourceTransform(tri, c.table); break;
     case OV_RASTER_NONE: break;
   }
+}
+
+void OV_SoftDrawRaster(OV_Triangle* tri, const OV_RasterCall& c) {
+  if (!OV_RasterTextured(c.kind) || !tri || !c.image || !OV_CoversARow(tri)) {
+    OV_SoftDrawRaster(tri, c, nullptr);
+    return;
+  }
+  int32_t pitch = 0;
+  uint8_t* pixels = jlockblock(c.image, &pitch);
+  const OV_TexImage image{pixels, pitch, jblockwidth(c.image), jblockheight(c.image)};
+  OV_SoftDrawRaster(tri, c, pixels ? &image : nullptr);
+  if (pixels) junlockblock(c.image);
+}
+
+void OV_TriWire(OV_Triangle* tri, int32_t edges) {
+  if (!tri || !jscreenptr) return;
+  // End points inside the clip window and the surface: jfline draws lines that are neither
+  // horizontal nor vertical without clipping.
+  const int32_t x1 = std::max<int32_t>(jclipx1, 0), y1 = std::max<int32_t>(jclipy1, 0);
+  const int32_t x2 = std::min<int32_t>(jclipx2, jscreenwidth - 1), y2 = std::min<int32_t>(jclipy2, jscreenheight - 1);
+  if (x1 > x2 || y1 > y2) return;
+  jsetcolor(static_cast<uint32_t>(tri->v[0].shade) & 0xFF);
+  int32_t px[3], py[3];
+  for (int k = 0; k < 3; ++k) {
+    px[k] = std::clamp(tri->v[k].x >> 16, x1, x2);
+    py[k] = std::clamp(tri->v[k].y >> 16, y1, y2);
+  }
+  if (edges >= 1) jfline(px[0], py[0], px[1], py[1]);
+  if (edges >= 2) jfline(px[1], py[1], px[2], py[2]);
+  if (edges >= 3) jfline(px[2], py[2], px[0], py[0]);
 }
 
 void OV_RasterTargetFromScreen() {
@@ -50,14 +82,21 @@ void OV_SoftRenderList() {
   OVGFX_BeginDraw();
   OV_RasterTargetFromScreen();
   if (OV_FrontToBack) OV_CoverReset();
+  // Kept from list to list (no exit-time destruction: a list may still be drawn at exit).
+  static OV_TextureLocks& locks = *new OV_TextureLocks;
+  static OV_RasterChooser& chooser = *new OV_RasterChooser;
+  chooser.NewList();
   OV_RasterCall call;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t slot = OV_FrontToBack ? count - 1 - i : i;
     const int32_t index = sorted ? OV_SortOrder[slot] : slot;
     if (index < 0 || index >= count) continue;
     OV_Triangle* tri = &OV_TriangleList[index];
-    if (OV_SoftChooseRaster(tri, &call)) OV_SoftDrawRaster(tri, call);
+    if (!chooser.Choose(tri, &call)) continue;
+    const bool textured = OV_RasterTextured(call.kind) && OV_CoversARow(tri);
+    OV_SoftDrawRaster(tri, call, textured ? locks.Get(call.texture, call.image) : nullptr);
   }
+  locks.UnlockAll();
   if ((OV_DebugFlags & 2) && OV_DroppedTriangles > 0)
     jlog("OV_SoftRenderList: %d triangles did not fit the list", static_cast<int>(OV_DroppedTriangles));
   OV_DroppedTriangles = 0;

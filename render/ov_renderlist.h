@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/ov_records.h"
 #include "render/ov_facepipe.h"
+#include "render/ov_raster.h"
 
 // The rasterizer a triangle is drawn with.
 enum OV_RasterKind : int32_t {
@@ -35,6 +37,7 @@ struct OV_RasterCall {
   int32_t mode;          // texture mode stored in OV_TextureMode before a textured setup
   uint8_t colour;        // flat fill
   jblock image;          // texture image
+  int32_t texture;       // its number in OV_Textures
   const uint8_t* row;    // shade row of the flat-textured family
   const uint8_t* table;  // shade, translucency or source-transform table
   int32_t rows;          // rows of that table
@@ -47,8 +50,76 @@ struct OV_RasterCall {
 // has too few rows (translucent and lightmap methods need 256). A shade row beyond the
 // table is taken as its last row.
 bool OV_SoftChooseRaster(OV_Triangle* tri, OV_RasterCall* call);
-// Draws one triangle as chosen (the page locked, the raster target set).
+
+// The part of the dispatch that depends on the material alone (its method, texture and the
+// shade table it is drawn with), so that a render list works it out once per material.
+struct OV_MaterialRaster {
+  OV_RasterKind kinds[3];  // for shades unequal; equal; equal at the table's neutral shade
+  int32_t mode;
+  int32_t texture;
+  jblock image;
+  const OV_ShadeTable* table;  // for the methods that read one
+  int32_t tableNumber;
+  bool colourFromLevel;  // a flat fill takes the integer shade, not the low byte
+};
+OV_MaterialRaster OV_ChooseMaterialRaster(const OV_Material& material, int32_t tableNumber);
+// The triangle's call from its material's part and its shades.
+inline bool OV_FinishRaster(const OV_MaterialRaster& r, const OV_Triangle* tri, OV_RasterCall* call) {
+  *call = {};
+  call->tableNumber = r.tableNumber;
+  const int32_t s0 = tri->v[0].shade, s1 = tri->v[1].shade, s2 = tri->v[2].shade;
+  const bool equal = s0 == s1 && s0 == s2;
+  const OV_ShadeTable* table = r.table;
+  call->kind = r.kinds[!equal ? 0 : (table && s0 == table->neutralShade) ? 2 : 1];
+  if (call->kind == OV_RASTER_NONE) return false;
+  call->mode = r.mode;
+  call->texture = r.texture;
+  call->image = r.image;
+  if (table) {
+    call->table = table->data;
+    call->rows = table->rows;
+    // The row of vertex 0's integer shade, no further than the table's last row.
+    const int32_t row = std::min((s0 >> 16) & 0xFF, table->rows - 1);
+    call->row = table->data + static_cast<size_t>(row) * 256;
+  }
+  if (call->kind == OV_RASTER_FLAT) call->colour = static_cast<uint8_t>(r.colourFromLevel ? (s0 >> 16) & 0xFF : s0 & 0xFF);
+  return true;
+}
+
+// OV_SoftChooseRaster with each material's part kept for the length of a render list.
+class OV_RasterChooser {
+ public:
+  bool Choose(OV_Triangle* tri, OV_RasterCall* call) {
+    // A triangle of a material already seen in this list, not fogged: the kept part (a slot
+    // is filled only for a material that exists).
+    if (tri && !(tri->flags & OV_TRI_FOGGED) && tri->material < slots_.size()) {
+      const Slot& s = slots_[tri->material];
+      if (s.list == list_) return OV_FinishRaster(s.raster, tri, call);
+    }
+    return ChooseFirst(tri, call);
+  }
+  // Forgets every material's part: materials, textures and tables may change between lists.
+  void NewList();
+
+ private:
+  bool ChooseFirst(OV_Triangle* tri, OV_RasterCall* call);
+  struct Slot {
+    uint32_t list = 0;
+    OV_MaterialRaster raster{};
+  };
+  std::vector<Slot> slots_;  // by material number
+  uint32_t list_ = 1;
+};
+// Whether the kind reads a texture image.
+inline bool OV_RasterTextured(OV_RasterKind kind) {
+  return kind >= OV_RASTER_TEXTURED && kind <= OV_RASTER_LTRANSLUCENT;
+}
+// Draws one triangle as chosen (the page locked, the raster target set), locking and
+// unlocking its texture when it covers a row; a lock that fails draws nothing.
 void OV_SoftDrawRaster(OV_Triangle* tri, const OV_RasterCall& call);
+// The same with the texture already locked: image is the call's image, or null to draw
+// nothing of a textured kind.
+void OV_SoftDrawRaster(OV_Triangle* tri, const OV_RasterCall& call, const OV_TexImage* image);
 
 // Slot 3: sorts (unless OV_SortMethod is 0, which draws in queue order), locks the page
 // through OVGFX_BeginDraw, draws the frame's triangles (nearest first in front-to-back

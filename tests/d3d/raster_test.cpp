@@ -88,9 +88,11 @@ TEST(DeviceRaster, TextureBlendsAndTheAlphaTest) {
                        // Modulate keeps the vertex alpha (the texture has none): 128 passes >= 128.
                        Case{D3DTBLEND_MODULATE, D3DCMP_GREATEREQUAL, 128, true, grey},
                        Case{D3DTBLEND_MODULATE, D3DCMP_GREATEREQUAL, 129, false, 0},
-                       // Decal takes the texel's alpha, 255.
-                       Case{D3DTBLEND_DECAL, D3DCMP_GREATEREQUAL, 129, true, white},
-                       Case{D3DTBLEND_DECAL, D3DCMP_LESS, 255, false, 0}}) {
+                       // Decal takes the texel's colour and, the texture having no alpha,
+                       // the vertex alpha: the translucent setups pass the material's alpha so.
+                       Case{D3DTBLEND_DECAL, D3DCMP_GREATEREQUAL, 128, true, white},
+                       Case{D3DTBLEND_DECAL, D3DCMP_GREATEREQUAL, 129, false, 0},
+                       Case{D3DTBLEND_DECAL, D3DCMP_LESS, 255, true, white}}) {
     Scene s(8, 8);
     s.Clear(0, 0, 0);
     s.State(D3DRENDERSTATE_TEXTUREHANDLE, s.Texture(2, 2, d3dtest::Rgb565(), {white, white, white, white}));
@@ -162,6 +164,23 @@ TEST(DeviceRaster, PalettisedAndArgb1555Textures) {
   EXPECT_EQ(s.Pixel(1, 1), To565(0, 255, 0));
   EXPECT_EQ(s.Pixel(3, 1), To565(0, 255, 0));
   EXPECT_EQ(s.Pixel(6, 1), 0);
+}
+
+// The translucent faces' states: a decal texture without alpha over the page, blended by the
+// vertex alpha (96 of 255), lets the page show through.
+TEST(DeviceRaster, DecalBlendsByTheVertexAlphaWhenTheTextureHasNone) {
+  Scene s(8, 8);
+  s.Clear(0, 0, 0);
+  const uint16_t white = 0xFFFF;
+  s.State(D3DRENDERSTATE_TEXTUREHANDLE, s.Texture(2, 2, d3dtest::Rgb565(), {white, white, white, white}));
+  s.State(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_DECAL);
+  s.State(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+  s.State(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+  s.State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  s.Draw(Quad(0, 0, 8, 8, 0.5f, 0x60FFFFFF));
+  const uint16_t p = s.Pixel(4, 4);
+  EXPECT_NEAR(p >> 11, 96 * 31 / 255, 1);
+  EXPECT_NEAR((p >> 5) & 63, 96 * 63 / 255, 1);
 }
 
 }  // namespace

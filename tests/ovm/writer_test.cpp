@@ -471,4 +471,132 @@ TEST_F(Saving, WriteFailingPartwayLeavesTheOldFile) {
   EXPECT_EQ(FilesInDir(), 1u);
 }
 
+// ---- Writing one segment at a time ----
+
+// Three segments: the first of 40,000 faces (its file form spans several of the writer's
+// blocks), all with corner values, keys on the second.
+OV_Model* ThreeSegments() {
+  OV_Model* m = OV_AllocModel();
+  m->name = strdup("SCENE");
+  m->segmentCount = 3;
+  m->segments = static_cast<OV_Segment*>(std::calloc(3, sizeof(OV_Segment)));
+  const int32_t faces[3] = {40000, 2, 1};
+  for (int32_t k = 0; k < 3; ++k) {
+    OV_Segment& s = m->segments[k];
+    s.name = strdup(("PART" + std::to_string(k)).c_str());
+    s.index = k;
+    s.flags = 0x40;
+    s.vertexCount = 3;
+    s.vertices = static_cast<OV_Vertex*>(std::calloc(3, sizeof(OV_Vertex)));
+    for (int i = 0; i < 3; ++i) s.vertices[i].x = static_cast<float>(k + i);
+    s.faceCount = faces[k];
+    s.faces = static_cast<OV_Face*>(std::calloc(static_cast<size_t>(faces[k]), sizeof(OV_Face)));
+    for (int32_t i = 0; i < faces[k]; ++i) {
+      OV_Face& f = s.faces[i];
+      f.material = static_cast<uint16_t>(i % 3);
+      f.backMaterial = 1;
+      for (int c = 0; c < 3; ++c) {
+        f.vertices[c] = &s.vertices[c];
+        f.u[c].setFixed((i % 64) << 16);
+        f.shade[c].setFixed(c << 16);
+      }
+      f.nx = static_cast<int16_t>(i % 1024);
+    }
+  }
+  OV_Segment& keyed = m->segments[1];
+  keyed.positionKeyCount = 2;
+  keyed.positionKeys = static_cast<OV_VectorKey*>(std::calloc(2, sizeof(OV_VectorKey)));
+  keyed.positionKeys[1].header.frame = 30;
+  keyed.positionKeys[1].value[1] = 5.0f;
+  return m;
+}
+
+class Streaming : public Writer {
+ protected:
+  void SetUp() override {
+    Writer::SetUp();
+    NameTexture(0, "WOOD.PCX");
+    AddMaterial(0, "BARK", 0);
+    AddMaterial(1, "LEAF", 0);
+    AddMaterial(2, "MOSS", -1);
+    model_ = ThreeSegments();
+    path_ = dir_.file("streamed.ovm");
+    testutil::WriteText(path_, "old contents");
+  }
+  // Adds every segment to a new stream.
+  OV_OVMStream* Stream() {
+    OV_OVMStream* s = OV_BeginOVM();
+    for (int32_t k = 0; k < model_->segmentCount; ++k) EXPECT_TRUE(OV_AddOVMSegment(s, &model_->segments[k]));
+    return s;
+  }
+  OV_Model* model_ = nullptr;
+  std::string path_;
+};
+
+TEST_F(Streaming, WritesWhatTheWholeModelWrites) {
+  OV_OVMStream* s = Stream();
+  // What is known only once every segment has been read: the hierarchy and its flag, the
+  // camera, and items the later segments brought into the tables.
+  OV_Segment* seg = model_->segments;
+  seg[2].firstChild = &seg[0];
+  seg[0].parent = &seg[2];
+  seg[0].nextSibling = &seg[1];
+  seg[1].parent = &seg[2];
+  seg[0].flags |= OV_SEG_HAS_PARENT;
+  seg[1].flags |= OV_SEG_HAS_PARENT | OV_SEG_LOOP;
+  OV_Camera* camera = OV_AllocCamera();
+  OV_InitCamera(camera);
+  OV_AddCamera(camera);
+  NameTexture(1, "STONE.BMP");
+  AddMaterial(3, "ROCK", 1);
+  ASSERT_EQ(OV_FinishOVM(s, path_.c_str(), model_), 1);
+  const std::vector<uint8_t> file = testutil::ReadFile(path_);
+  EXPECT_GT(file.size(), size_t{2} << 20);
+  EXPECT_TRUE(file == Build(model_, 1));  // (not EXPECT_EQ: a mismatch would print megabytes)
+  EXPECT_EQ(OV_ModelTextureCount, 2);
+}
+
+TEST_F(Streaming, RefusesWhereAWrittenFaceWouldReadBackOtherwise) {
+  struct Case {
+    const char* what;
+    bool values;      // the faces carry corner values
+    int expected;     // OV_FinishOVM's result
+    void (*change)();  // made to the tables after the segments were added
+  } cases[] = {
+      {"a material emptied, the one after it renumbered", false, 0, [] { OV_Materials[1].name[0] = 0; }},
+      {"the texture of faces with values resized", true, 0, [] { OV_Textures[0].width = 128; }},
+      {"the shades of faces with values changed", true, 0, [] { OV_Materials[0].shades = 32; }},
+      {"the texture of faces without values resized", false, 1, [] { OV_Textures[0].width = 128; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    if (!c.values)
+      for (int32_t k = 0; k < model_->segmentCount; ++k)
+        for (int32_t i = 0; i < model_->segments[k].faceCount; ++i) {
+          OV_Face& f = model_->segments[k].faces[i];
+          std::memset(f.u, 0, sizeof f.u + sizeof f.v + sizeof f.shade);
+        }
+    OV_OVMStream* s = Stream();
+    c.change();
+    ASSERT_EQ(OV_FinishOVM(s, path_.c_str(), model_), c.expected);
+    if (c.expected == 1) {
+      EXPECT_TRUE(testutil::ReadFile(path_) == Build(model_, 1));
+    } else {
+      EXPECT_EQ(testutil::ReadText(path_), "old contents");
+    }
+  }
+}
+
+TEST_F(Streaming, FailuresWriteNothing) {
+  // A model whose segments are not those added, and a device that takes no bytes.
+  OV_OVMStream* s = Stream();
+  model_->segmentCount = 2;
+  EXPECT_EQ(OV_FinishOVM(s, path_.c_str(), model_), 0);
+  EXPECT_EQ(testutil::ReadText(path_), "old contents");
+  model_->segmentCount = 3;
+  EXPECT_EQ(OV_FinishOVM(Stream(), "/dev/full", model_), 0);
+  EXPECT_EQ(OV_FinishOVM(Stream(), dir_.file("no/such/folder/m.ovm").c_str(), model_), 0);
+}
+
 }  // namespace

@@ -95,6 +95,34 @@ TEST_F(DepthSortTest, MatchesStableSortOnRandomKeys) {
   }
 }
 
+// Keys that share some of their bytes: every shared byte is one pass fewer, the order the same.
+TEST_F(DepthSortTest, SharedKeyBytesGiveTheSameOrder) {
+  const struct {
+    const char* what;
+    uint32_t varying;  // the bits that differ from key to key
+    uint32_t common;
+  } cases[] = {{"all equal", 0, 0x12345678u},      {"only the low byte", 0xFFu, 0xABCD0000u},
+               {"bytes 0 and 2", 0x00FF00FFu, 0x7700AA00u}, {"only the top byte", 0xFF000000u, 0x5555u},
+               {"bytes 1 and 3", 0xFF00FF00u, 0x11}};
+  std::mt19937 rng(99);
+  for (const auto& c : cases) {
+    std::vector<uint32_t> keys(40);
+    for (auto& k : keys) k = c.common | (static_cast<uint32_t>(rng()) & c.varying & 0xF0F0F0F0u);
+    Keys(keys);
+    for (int bits : {16, 32}) {
+      std::vector<int32_t> expected(keys.size());
+      std::iota(expected.begin(), expected.end(), 0);
+      const uint32_t mask = bits == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+      std::stable_sort(expected.begin(), expected.end(),
+                       [&](int32_t a, int32_t b) { return (keys[a] & mask) > (keys[b] & mask); });
+      std::fill(OV_SortOrder, OV_SortOrder + keys.size(), -1);
+      if (bits == 16) OV_DepthSort16(static_cast<int32_t>(keys.size()));
+      else OV_DepthSort32(static_cast<int32_t>(keys.size()));
+      EXPECT_EQ(Order(keys.size()), expected) << c.what << ", " << bits << " bits";
+    }
+  }
+}
+
 TEST_F(DepthSortTest, FarDistanceChoosesTheSort) {
   // Keys that the two sorts order differently: 65537 vs 2.
   OV_Camera camera{};

@@ -6,6 +6,7 @@
 #include "block_fixture.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
+#include "platform/headless.h"
 #include "pipe_fixture.h"
 #include "render/ov_renderlist.h"
 
@@ -112,6 +113,73 @@ TEST_F(RenderListTest, TexturedTrianglesLockTheirBlock) {
   junlockblock(textures[0].image);
   OV_Textures = nullptr;
   OV_MaxTextures = 0;
+}
+
+// The list keeps each texture locked from its first triangle to its end: textures that share
+// a block, images replaced or removed between frames, materials changed between frames and a
+// lock that fails for one triangle.
+TEST_F(RenderListTest, TextureLocksAndMaterialChoicesFollowTheTables) {
+  const auto inverse = [](int u, int v) { return static_cast<uint8_t>(255 - rtest::Pattern(u, v)); };
+  jblock shared = rtest::MakeBlock(64, 64, [](int u, int v) { return rtest::Pattern(u, v); });
+  jblock other = rtest::MakeBlock(64, 64, inverse);
+  static OV_Texture textures[2] = {};
+  textures[0].image = shared;
+  textures[1].image = shared;
+  OV_Textures = textures;
+  OV_MaxTextures = 2;
+  world_->Material(5, 8).texture = 0;  // T_TEXTURED
+  world_->Material(6, 8).texture = 1;
+  OV_SortMethod = 0;  // queue order: the first triangle queued is the first locked
+  // Material 5 on columns 0..19, material 6 on 20..39; texel (u, v) = pixel (x, y).
+  const auto frame = [&] {
+    OV_PolygonCount = 0;
+    for (int material : {5, 6}) {
+      const double x0 = material == 5 ? 0 : 20, x1 = x0 + 20;
+      OV_TriangleList[OV_PolygonCount++] = Tri(SV(x0, 0, x0, 0), SV(x1, 0, x1, 0), SV(x1, 20, x1, 20));
+      OV_TriangleList[OV_PolygonCount++] = Tri(SV(x0, 0, x0, 0), SV(x1, 20, x1, 20), SV(x0, 20, x0, 20));
+      for (OV_Triangle* t : {&OV_TriangleList[OV_PolygonCount - 2], &OV_TriangleList[OV_PolygonCount - 1]}) {
+        t->material = static_cast<uint32_t>(material);
+        for (auto& v : t->v) v.shade = 7;  // the colour of a flat material
+      }
+    }
+    page_->Fill(0);
+    OV_SoftRenderList();
+    int32_t pitch = 0;
+    for (jblock b : {shared, other}) {
+      EXPECT_NE(jlockblock(b, &pitch), nullptr);  // unlocked at the end of the list
+      junlockblock(b);
+    }
+  };
+  // Upper-right and lower-left points of each half.
+  const int points[4][2] = {{15, 3}, {3, 15}, {35, 3}, {23, 15}};
+  const auto expect = [&](const char* what, std::initializer_list<int> want) {
+    int k = 0;
+    for (int w : want) {
+      const int x = points[k][0], y = points[k][1];
+      const int value = w == 0 ? 0 : w == 1 ? rtest::Pattern(x, y) : inverse(x, y);
+      EXPECT_EQ(page_->at(x, y), value) << what << " at " << x << "," << y;
+      ++k;
+    }
+  };
+  frame();
+  expect("one block under two numbers", {1, 1, 1, 1});
+  textures[1].image = other;
+  frame();
+  expect("image replaced", {1, 1, 2, 2});
+  textures[1].image = nullptr;
+  frame();
+  expect("image removed", {1, 1, 0, 0});
+  world_->Material(6, 2);  // flat now
+  frame();
+  EXPECT_EQ(page_->at(35, 3), 7);
+  world_->Material(6, 8).texture = 0;
+  PL_InjectFailure(PL_FAIL_LOCK, 1);
+  frame();
+  expect("first lock failed", {0, 1, 1, 1});
+  OV_Textures = nullptr;
+  OV_MaxTextures = 0;
+  jfreeblock(shared);
+  jfreeblock(other);
 }
 
 TEST_F(RenderListTest, WireframeEndsAreKeptInsideTheClip) {

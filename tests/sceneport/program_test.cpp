@@ -17,7 +17,9 @@
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
+#include "engine/ov_ovm_writer.h"
 #include "support/test_util.h"
+#include "tools/sceneport/sceneport.h"
 
 namespace {
 
@@ -101,6 +103,23 @@ TEST(Program, ConvertsTheBundledSample) {
     EXPECT_GE(OV_FindMaterial(surface), 0) << surface;
   const OV_Segment& tower = m->segments[1];
   EXPECT_EQ(tower.faces[tower.faceCount - 1].flags, 0x6);
+}
+
+TEST(Program, WritesTheFileThatTheWholeModelMakes) {
+  // The program writes each object as soon as it is read; converted here whole in memory,
+  // the sample makes the same bytes.
+  SampleDir d;
+  const Outcome r = Sceneport(d.path(), "sample.lws SAMPLE.OVM -s 2");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  testutil::ScopedChdir cd(d.path());
+  ASSERT_EQ(OV_AllocMaterials(512), 0);
+  scalefactor = 2.0f;
+  scanscene("sample.lws");
+  allocatecombined("sample.lws");
+  loadscene("sample.lws");
+  std::vector<uint8_t> whole;
+  ASSERT_TRUE(OV_BuildOVM(combined, 1, &whole));
+  EXPECT_EQ(testutil::ReadFile("SAMPLE.OVM"), whole);
 }
 
 TEST(Program, OptionsScaleAndExistingFileAnsweredCancel) {

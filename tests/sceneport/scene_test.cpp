@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
+#include "engine/ov_ovm_writer.h"
 #include "lwo/lwob.h"
 #include "support/test_util.h"
 #include "tools/sceneport/sceneport.h"
@@ -395,6 +397,67 @@ TEST_F(Scene, OnlyVersionOneScenesAreRead) {
   // A folder opens as a file but holds no lines.
   ASSERT_EQ(mkdir("folder.lws", 0755), 0);
   EXPECT_STOPS(scanscene("folder.lws"), "^Cannot open LWS file.\nfolder.lws: Is a directory\n$");
+}
+
+// ---- Each object written as soon as it is read ----
+
+// The scene converted with every object written into a stream as it is read, and converted
+// again whole in memory: the two files are the same bytes. Streamed, the segments keep their
+// records but no arrays.
+void ExpectStreamedAsWhole(const std::string& text) {
+  testutil::WriteText("scene.lws", text);
+  scanscene("scene.lws");
+  allocatecombined("scene.lws");
+  OV_OVMStream* stream = OV_BeginOVM();
+  loadscene("scene.lws", stream);
+  for (int32_t k = 0; k < combined->segmentCount; ++k) {
+    const OV_Segment& s = combined->segments[k];
+    EXPECT_TRUE(s.faces == nullptr && s.vertices == nullptr && s.positionKeys == nullptr) << k;
+    EXPECT_EQ(s.index, k);
+  }
+  ASSERT_EQ(OV_FinishOVM(stream, "STREAMED.OVM", combined), 1);
+  scanscene("scene.lws");
+  allocatecombined("scene.lws");
+  loadscene("scene.lws");
+  std::vector<uint8_t> whole;
+  ASSERT_TRUE(OV_BuildOVM(combined, 1, &whole));
+  EXPECT_EQ(testutil::ReadFile("STREAMED.OVM"), whole);
+}
+
+TEST_F(Scene, ObjectsWrittenAsTheyAreReadMakeTheWholeModelsFile) {
+  // Two objects sharing a surface that the second defines again (after the first was
+  // written), a child ahead of its parent, a looping null and a camera with a target.
+  const lwob::Bytes red = lwob::Surface("Paint", [] {
+    lwob::Bytes b;
+    lwob::Sub(b, "COLR", {200, 0, 0, 0});
+    lwob::Sub(b, "FLAG", {0x01, 0x00});
+    return b;
+  }());
+  testutil::WriteFile("box.lwo", lwob::File()
+                                     .Chunk("PNTS", lwob::Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}))
+                                     .Chunk("SRFS", lwob::Names({"Paint", "Trim"}))
+                                     .Chunk("POLS", lwob::Polygons({{1, {0, 1, 2, 3}}, {2, {0, 2, 3}}}))
+                                     .Build());
+  testutil::WriteFile("lid.lwo", lwob::File()
+                                     .Chunk("PNTS", lwob::Points({{0, 0, 1}, {2, 0, 1}, {2, 2, 1}, {0, 2, 1}, {1, 1, 2}}))
+                                     .Chunk("SRFS", lwob::Names({"Glass", "Paint"}))
+                                     .Chunk("POLS", lwob::Polygons({{2, {0, 1, 2, 3, 4}}, {1, {0, 1, 4}}}))
+                                     .Chunk("SURF", red)
+                                     .Build());
+  const std::string key = "0 0 0 0 0 0 1 1 1";
+  ExpectStreamedAsWhole(kHead + Object("LoadObject box.lwo", {"1 2 3 10 0 0 1 1 1", "0 0 0 0 0"}, "ParentObject 3\n") +
+                        Null("Spinner", {key, "0 0 0 0 0", "0 0 0 90 0 0 1 1 1", "30 1 0 0 0"},
+                             "EndBehavior 2\nParentObject 3\n") +
+                        Object("LoadObject lid.lwo", {key, "0 0 0 0 0"}, "PivotPoint 1 1 1\n") +
+                        Camera({"0 5 -20 0 0 0 1 1 1", "0 0 0 0 0"}, "TargetObject 2\n"));
+  EXPECT_EQ(combined->segments[2].firstChild, &combined->segments[0]);
+  EXPECT_EQ(combined->segments[0].nextSibling, &combined->segments[1]);
+
+  // The same through "-p": that file, twice, as model-file objects.
+  ASSERT_TRUE(std::filesystem::copy_file("STREAMED.OVM", "PARTS.OVM"));
+  useovm = 1;
+  ExpectStreamedAsWhole(kHead + Object("LoadObject parts.lwo", {key, "0 0 0 0 0"}) +
+                        Object("LoadObject parts.lwo", {key, "0 0 0 0 0"}, "ParentObject 1\n"));
 }
 
 TEST(SceneNames, ModelFileNameForOption_p) {

@@ -1,5 +1,7 @@
 // SCENEPORT's entry: the command line, the overwrite question, the engine start-up, the two
 // passes over the scene and the write of the combined model.
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,11 +92,18 @@ void appmain(int argc, char** argv) {
       MessageBoxA(nullptr, "The file already exists! Overwrite?\n", "MESHPORT", MB_OKCANCEL) != IDOK)
     std::exit(1);
 
+  // The objects are read and freed one after another: their freed memory is kept for the
+  // next one instead of going back to the system, which would fault in fresh pages for each.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   startengine();
   scanscene(argv[1]);
   allocatecombined(argv[1]);
-  loadscene(argv[1]);
-  if (!OV_SaveOVM(argv[2], combined, 1)) {
+  // Each object is written as soon as it has been read, so that the objects are never all
+  // in memory together.
+  OV_OVMStream* stream = OV_BeginOVM();
+  loadscene(argv[1], stream);
+  if (!OV_FinishOVM(stream, argv[2], combined)) {
     std::printf("Cannot write %s.\n", argv[2]);
     std::exit(1);
   }

@@ -15,6 +15,7 @@
 #include "engine/ov_matrix.h"
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
+#include "engine/ov_ovm_writer.h"
 #include "engine/ov_scene_matrix.h"
 #include "platform/files.h"
 #include "shell/ov_paths.h"
@@ -300,7 +301,7 @@ void CheckNotOutput(const char* name, const char* file) {
 
 std::vector<int32_t> parentLines;  // line of each segment's ParentObject, for messages
 
-void LoadObject(SceneFile& s, int32_t k) {
+void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
   const int32_t objectLine = s.line;
   const bool isNull = Begins(s.text, "AddNullObject");
   char token[kReadSize];
@@ -332,12 +333,19 @@ void LoadObject(SceneFile& s, int32_t k) {
   OV_FaceNormals(model);
   OV_VertexNormals(model);
 
-  // The slot shares the object's vertex and face arrays; further segments are not used.
+  // The slot takes the object's first segment over; the rest of the object is freed.
   OV_Segment* seg = &combined->segments[k];
   *seg = model->segments[0];
+  model->segments[0] = OV_Segment{};
+  OV_FreeModel(model);
   seg->firstChild = seg->nextSibling = seg->parent = nullptr;
   seg->index = k;
+  std::free(seg->name);
   seg->name = name;
+  // The scene's keys replace any the object brought.
+  std::free(seg->rotationKeys);
+  std::free(seg->positionKeys);
+  std::free(seg->scaleKeys);
 
   const bool motion = SkipTo(s, "ObjectMotion");
   const int32_t n = motion ? KeyCount(s, "ObjectMotion") : 0;
@@ -376,6 +384,14 @@ void LoadObject(SceneFile& s, int32_t k) {
   float at[3];
   for (int a = 0; a < 3; ++a) at[a] = (n > 0 ? seg->positionKeys[0].value[a] : 0.0f) - seg->pivot[a];
   OV_TranslationMatrix(seg->localMatrix, at[0], at[1], at[2]);
+
+  if (!stream) return;
+  if (!OV_AddOVMSegment(stream, seg)) {
+    std::printf("Cannot write %s: no room for object %s (memory exhausted, or a model file beyond 4 GiB).\n",
+                outputfile ? outputfile : "the model file", name);
+    std::exit(1);
+  }
+  OV_FreeSegmentArrays(seg);
 }
 
 void LoadCamera(SceneFile& s) {
@@ -515,12 +531,12 @@ void allocatecombined(const char* path) {
   combined->segmentCount = objectcount;
 }
 
-void loadscene(const char* path) {
+void loadscene(const char* path, OV_OVMStream* stream) {
   SceneFile s = OpenScene(path);
   parentLines.assign(static_cast<size_t>(objectcount), 0);
   int32_t k = 0;
   while (NextLine(s)) {
-    if (IsObjectLine(s.text)) LoadObject(s, k++);
+    if (IsObjectLine(s.text)) LoadObject(s, k++, stream);
     else if (Begins(s.text, "ShowCamera")) LoadCamera(s);
   }
   if (k != objectcount) SceneError(s, s.line, "%d objects found where the first pass counted %d", k, objectcount);

@@ -18,8 +18,11 @@ extern const char* outputfile;  // the model file to write: no object may be rea
 void scanscene(const char* path);
 // The combined model with `objectcount` zero-filled segments, named after the scene.
 void allocatecombined(const char* path);
-// Second pass: every object into its segment, the keys, pivots, hierarchy and cameras.
-void loadscene(const char* path);
+struct OV_OVMStream;
+// Second pass: every object into its segment, the keys, pivots, hierarchy and cameras. With
+// a stream, each object goes into it as soon as its part of the scene has been read, and its
+// arrays are freed: the segments keep only their records.
+void loadscene(const char* path, OV_OVMStream* stream = nullptr);
 // The model-file name that "-p" reads for an object file name (a new string).
 char* ovmname(const char* name);
 
