@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
 # Builds the tool set twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
 # and runs every test in both builds; then builds the fuzz targets (clang) and runs each of
-# them for a short, fixed number of inputs.
+# them for a short, fixed number of inputs. Each step says how long it took.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 orvane_install_packages
 
+# step NAME COMMAND...: one step of the test command, timed.
+step() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "   ($name: $((SECONDS - start)) s)"
+}
+
+sanitizer_tests() {
+  # The engine keeps what it allocates until the process ends, so leak reports at exit are
+  # expected and not checked here. When leaks are checked (detect_leaks=1), lsan.supp leaves
+  # out what Mesa, LLVM and libglvnd keep for the process's life.
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS="suppressions=$ORVANE_ROOT/scripts/lsan.supp:print_suppressions=0" \
+    orvane_run_tests build-asan
+}
+
 cd "$ORVANE_ROOT"
-echo "== plain build"
-orvane_build_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-echo "== plain tests"
-orvane_run_tests build
+step "plain build" orvane_build_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+step "plain tests" orvane_run_tests build
+step "sanitizer build" orvane_build_tests build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
+step "sanitizer tests" sanitizer_tests
+step "fuzz targets, a short run each" "$ORVANE_ROOT/scripts/fuzz.sh" --runs 20000
 
-echo "== sanitizer build"
-orvane_build_tests build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
-echo "== sanitizer tests"
-# The engine keeps what it allocates until the process ends, so leak reports at exit are
-# expected and not checked here. When leaks are checked (detect_leaks=1), lsan.supp leaves out
-# what Mesa, LLVM and libglvnd keep for the process's life.
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS="suppressions=$ORVANE_ROOT/scripts/lsan.supp:print_suppressions=0" \
-  orvane_run_tests build-asan
-
-echo "== fuzz targets, a short run each"
-"$ORVANE_ROOT/scripts/fuzz.sh" --runs 20000
-
-echo "All tests passed."
+echo "All tests passed in $SECONDS s."
