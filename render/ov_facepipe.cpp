@@ -132,6 +132,13 @@ int32_t VertexLight(int k) {
   return tv->cacheKey;
 }
 
+// A triangle within one pixel row (its corners' integer rows all equal) draws nothing in any
+// rasterizer but the wireframe one, so it is not queued: it would cost a list entry, a sort
+// slot and a dispatch for no pixel.
+bool DrawsNothing(int32_t y0, int32_t y1, int32_t y2) {
+  return (y0 >> 16) == (y1 >> 16) && (y0 >> 16) == (y2 >> 16) && OV_CurMaterial && OV_CurMaterial->renderMethod != 1;
+}
+
 void SetOneSided() { OV_OneSided = (OV_CurFace->flags & OV_FACE_BACK) ? 0 : 1; }
 
 int32_t ClampGouraud(int32_t s, int32_t shades) {
@@ -339,6 +346,8 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       if (!DistanceMaterial()) continue;
       const float c = (t2->sy - t0->sy) * (t1->sx - t0->sx) - (t1->sy - t0->sy) * (t2->sx - t0->sx);
       if (!ApplyFacing(!std::signbit(c))) continue;
+      if (DrawsNothing(OV_Nearest(t0->sy * 65536.0f), OV_Nearest(t1->sy * 65536.0f), OV_Nearest(t2->sy * 65536.0f)))
+        continue;
       if (!RoomForOne()) continue;
       OV_Triangle* tri = &OV_TriangleList[OV_PolygonCount];
       OV_CurTriangle = tri;
@@ -377,6 +386,7 @@ void OV_EmitTriangle(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const O
     case 3: OV_CurDepth = (b->cz + c->cz + a->cz) * kThirdClipped; break;
     default: break;
   }
+  if (DrawsNothing(a->y, b->y, c->y)) return;
   if (!RoomForOne()) return;
   if (keyed) OV_SortKeys[OV_PolygonCount] = OV_Nearest(OV_CurDepth);
   OV_Triangle* tri = &OV_TriangleList[OV_PolygonCount];
