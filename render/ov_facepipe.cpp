@@ -345,7 +345,7 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
 
     if ((o0 | o1 | o2) == 0) {
       FaceDepth(t0->z, t1->z, t2->z, kThirdDirect);
-      if (!DistanceMaterial()) continue;
+      if (OV_MipMapping && !DistanceMaterial()) continue;
       const float c = (t2->sy - t0->sy) * (t1->sx - t0->sx) - (t1->sy - t0->sy) * (t2->sx - t0->sx);
       if (!ApplyFacing(!std::signbit(c))) continue;
       if (!RoomForOne()) continue;
