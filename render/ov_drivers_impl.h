@@ -27,8 +27,8 @@ template <class Draw>
 
 // What the affine and perspective span bodies read besides their arguments: taken once per
 // triangle by the setups (nothing changes it during the walk) and at every call by the named
-// drivers and the coverage forms (whose clip bounds move between calls). state: the bodies
-// also store the span state of every run (the named drivers' contract).
+// drivers and the coverage forms (whose clip bounds move between calls). The bodies' state
+// argument: they also store the span state of every run (the named drivers' contract).
 struct SpanContext {
   const uint8_t* pixels;
   int32_t pitch, width, height;
@@ -39,12 +39,11 @@ struct SpanContext {
   int32_t clipRight;         // 16.16
   const uint8_t* table;
   uint32_t maxRow;
-  bool state;
 
-  static SpanContext Current(bool state = true) {
+  static SpanContext Current() {
     return {g.tex.pixels, g.tex.pitch,      g.tex.width,       g.tex.height, static_cast<uint32_t>(OV_SpanWrapMask),
             g.wrapOk,     OV_SpanUMax,      OV_SpanVMax,       g.colMin,     g.colMax,
-            OV_ClipRightFixed, OV_SpanShadeTable, static_cast<uint32_t>(OV_SpanMaxRow), state};
+            OV_ClipRightFixed, OV_SpanShadeTable, static_cast<uint32_t>(OV_SpanMaxRow)};
   }
   bool Inside(int32_t col, int32_t count) const {
     return col >= colMin && static_cast<int64_t>(col) + count - 1 <= colMax;
@@ -68,10 +67,10 @@ inline void SetRunState(int32_t du, int32_t dv, bool wrap, int32_t pitch) {
 // texture, else the plain run (clamped texel positions where it leaves the texture).
 // light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
 // found the run inside the write window.
-template <Op op, bool X, bool useWrap>
+template <Op op, bool X, bool useWrap, bool state>
 OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col, int32_t count, int32_t u,
                                 int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight, bool inside) {
-  if (c.state) {
+  if constexpr (state) {
     SetRunState(du, dv, useWrap, c.pitch);
     if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(light);
   }
@@ -90,7 +89,7 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
 
 // Affine driver. wrap: the W and XW drivers (plain addressing on a texture that is not W
 // capable); clip: the coverage mode's clipped form.
-template <Op op, bool wrap, bool X, bool clip>
+template <Op op, bool wrap, bool X, bool clip, bool state = true>
 OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
                                int32_t v, int32_t shade, int32_t du, int32_t dv, int32_t dshade) {
   int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
@@ -118,15 +117,15 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
   }
   const uint32_t light = static_cast<uint16_t>(shade >> 8), dlight = static_cast<uint16_t>(dshade >> 8);
   if constexpr (op == Op::Gouraud) {
-    if (c.state) OV_SpanDLight = static_cast<uint16_t>(dlight);
+    if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
   const bool inside = c.Inside(L, count);
-  if (useWrap) TexturedRun<op, X, true>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
-  else TexturedRun<op, X, false>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+  if (useWrap) TexturedRun<op, X, true, state>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+  else TexturedRun<op, X, false, state>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
 }
 
 // Perspective driver: u and v exact at the start of every run of 16 pixels, linear within.
-template <Op op, bool wrap, bool X, bool clip>
+template <Op op, bool wrap, bool X, bool clip, bool state = true>
 OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
                               float vwl, float wr, float uwr, float vwr, int32_t shade, int32_t dshade) {
   int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
@@ -159,7 +158,7 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
   const bool useWrap = wrap && c.wrapOk;
   const uint32_t dlight = static_cast<uint16_t>(dshade >> 8);
   if constexpr (op == Op::Gouraud) {
-    if (c.state) OV_SpanDLight = static_cast<uint16_t>(dlight);
+    if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
   const bool inside = c.Inside(L, count);
   // One loop per addressing, so that the runs' values stay in registers. The next run's
@@ -194,7 +193,7 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
       const int32_t next = std::min(r - n, 16);
       float uNext = 0, vNext = 0;
       if (next > 0) advance(next, uNext, vNext);
-      TexturedRun<op, X, decltype(wrapping)::value>(c, row, col, n, U, du, V, dv,
+      TexturedRun<op, X, decltype(wrapping)::value, state>(c, row, col, n, U, du, V, dv,
                                                     static_cast<uint16_t>(shade >> 8), dlight, inside);
       if constexpr (op == Op::Gouraud) shade = OV_WrapAdd(shade, OV_WrapMul(n, dshade));
       if (next <= 0) break;

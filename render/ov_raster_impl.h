@@ -154,11 +154,19 @@ void Walk(const OV_Triangle* tri, Tech& tech) {
   E longEdge, shortEdge;
   longEdge.Start(vt);
   longEdge.Steps(vt, vb, botRow - topRow);
-  const int32_t lastRow = g.rowMax;
+  const int32_t lastRow = g.rowMax, firstRow = g.rowMin;
+  const ptrdiff_t pitch = OV_Target.pitch;
   int32_t y = topRow;
   auto rows = [&](int32_t count, E& left, E& right) {
-    for (int32_t k = 0; k < count; ++k, ++y) {
-      if (y >= g.rowMin) tech.Row(RowAddress(y), y, left, right);
+    int32_t k = 0;
+    for (; k < count && y < firstRow; ++k, ++y) {
+      left.Advance(true);
+      right.Advance(!Tech::kLeftValuesOnly);
+    }
+    if (k == count) return;
+    uint8_t* row = RowAddress(y);
+    for (; k < count; ++k, ++y, row += pitch) {
+      tech.Row(row, y, left, right);
       left.Advance(true);
       right.Advance(!Tech::kLeftValuesOnly);
     }
