@@ -75,15 +75,17 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
     if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(light);
   }
   const ov_span::Lookup lookup{c.table, c.maxRow, light, dlight};
-  auto draw = [&](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
+  // By value, so that the values stay in registers on the straight path.
+  const SpanContext* cp = &c;
+  auto draw = [=](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
     if constexpr (useWrap) {
-      ov_span::LoopW<op, X>(d, count, WrapIndex(u, v), {c.pixels, c.wrapMask}, static_cast<uint32_t>(u),
+      ov_span::LoopW<op, X>(d, count, WrapIndex(u, v), {cp->pixels, cp->wrapMask}, static_cast<uint32_t>(u),
                             static_cast<uint32_t>(v), ov_span::Steps::Of(du, dv), lookup);
     } else {
-      ov_span::RunPlain<op, X>(d, count, c.pixels, c.pitch, c.width, c.height, u, du, v, dv, lookup);
+      ov_span::RunPlain<op, X>(d, count, cp->pixels, cp->pitch, cp->width, cp->height, u, du, v, dv, lookup);
     }
   };
-  if (inside) draw(row + col);
+  if (inside) [[likely]] draw(row + col);
   else EmitApart(row, col, count, draw);
 }
 
@@ -136,6 +138,7 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
   const int32_t R = std::min(xRight, c.clipRight) >> 16;
   int32_t count = R - L + 1;
   if (count < 1) return;
+  const int32_t spanCount = count;
   const float inv = 1.0f / static_cast<float>(count);
   const float dw = (wr - wl) * inv, duw = (uwr - uwl) * inv, dvw = (vwr - vwl) * inv;
   float w = wl, uw = uwl, vw = vwl;
@@ -185,7 +188,8 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
         du = OV_Nearest(uEnd - uStart) >> 4;
         dv = OV_Nearest(vEnd - vStart) >> 4;
       } else {
-        const float ir = 1.0f / static_cast<float>(n);
+        // A span of one short run (a small triangle's row) has its reciprocal already.
+        const float ir = n == spanCount ? inv : 1.0f / static_cast<float>(n);
         du = OV_Nearest((uEnd - uStart) * ir);
         dv = OV_Nearest((vEnd - vStart) * ir);
       }

@@ -10,6 +10,7 @@
 #include "render/ov_fixed.h"
 #include "render/ov_raster.h"
 #include "render/ov_span.h"
+#include "render/ov_span_impl.h"
 
 namespace ov_raster {
 
@@ -129,6 +130,31 @@ int32_t Gradient(const Edge<NI, NF>& a, const Edge<NI, NF>& b, int k) {
 // Coverage mode: whole pixels k by which a span starting at xs lies left of the clip.
 inline int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 16; }
 
+// count rows of one half from row y, rows above the window stepped over; returns the row
+// after them. The edges are copied in and out, so that the loop keeps them in registers.
+template <class Tech, class E>
+OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& right) {
+  E l = left, r = right;
+  const int32_t firstRow = g.rowMin;
+  int32_t k = 0;
+  for (; k < count && y < firstRow; ++k, ++y) {
+    l.Advance(true);
+    r.Advance(!Tech::kLeftValuesOnly);
+  }
+  if (k < count) {
+    const ptrdiff_t pitch = OV_Target.pitch;
+    uint8_t* row = RowAddress(y);
+    for (; k < count; ++k, ++y, row += pitch) {
+      tech.Row(row, y, l, r);
+      l.Advance(true);
+      r.Advance(!Tech::kLeftValuesOnly);
+    }
+  }
+  left = l;
+  right = r;
+  return y;
+}
+
 // The two-half walk of a triangle (vertex order on the full 16.16 y; the short edge runs on
 // into the lower half). Tech supplies:
 //   static constexpr int NI, NF; static constexpr bool kLeftValuesOnly;
@@ -154,23 +180,9 @@ void Walk(const OV_Triangle* tri, Tech& tech) {
   E longEdge, shortEdge;
   longEdge.Start(vt);
   longEdge.Steps(vt, vb, botRow - topRow);
-  const int32_t lastRow = g.rowMax, firstRow = g.rowMin;
-  const ptrdiff_t pitch = OV_Target.pitch;
+  const int32_t lastRow = g.rowMax;
   int32_t y = topRow;
-  auto rows = [&](int32_t count, E& left, E& right) {
-    int32_t k = 0;
-    for (; k < count && y < firstRow; ++k, ++y) {
-      left.Advance(true);
-      right.Advance(!Tech::kLeftValuesOnly);
-    }
-    if (k == count) return;
-    uint8_t* row = RowAddress(y);
-    for (; k < count; ++k, ++y, row += pitch) {
-      tech.Row(row, y, left, right);
-      left.Advance(true);
-      right.Advance(!Tech::kLeftValuesOnly);
-    }
-  };
+  auto rows = [&](int32_t count, E& left, E& right) { y = Rows(tech, y, count, left, right); };
   const int32_t n = midRow - topRow;
   if (n > 0) {
     shortEdge.Start(vt);

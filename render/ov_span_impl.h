@@ -282,12 +282,13 @@ template <Op op, bool X, class C>
   clamped(k1, count - k1);
 }
 
-// Whether a + k b lies in [0, hi) for k = 0 and k = n - 1 (so for every k between).
+// Whether a + k b lies in [0, hi) for k = 0 and k = n - 1 (so for every k between). Runs
+// are at most 65536 pixels (a row of 16.16 columns) and |a|, |b| < 2^47, so the last
+// position fits in 64 bits.
 OV_SPAN_INLINE bool EndsInside(int64_t a, int64_t b, int64_t hi, int32_t n) {
-  int64_t reach, last;
-  if (__builtin_mul_overflow(static_cast<int64_t>(n - 1), b, &reach) || __builtin_add_overflow(a, reach, &last))
-    return false;
-  return a >= 0 && a < hi && last >= 0 && last < hi;
+  if (n > 65536) return false;
+  const int64_t last = a + static_cast<int64_t>(n - 1) * b;
+  return static_cast<uint64_t>(a) < static_cast<uint64_t>(hi) && static_cast<uint64_t>(last) < static_cast<uint64_t>(hi);
 }
 
 template <Op op, bool X>
@@ -300,7 +301,7 @@ OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* textur
     c.DV = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(dv)) << 16) | (t.dlight & 0xFFFF);
   }
   if (EndsInside(c.U, c.DU, static_cast<int64_t>(width) << 16, count) &&
-      EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count)) {
+      EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count)) [[likely]] {
     Pixels<op, X>(dest, count, c, t.table);
   } else {
     RunPlainSplit<op, X>(dest, count, c, width, height, t.table);
