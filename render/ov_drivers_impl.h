@@ -66,8 +66,8 @@ inline void SetRunState(int32_t du, int32_t dv, bool wrap, int32_t pitch) {
 // A run of count pixels from column col and texel (u, v): the wrapping loop on a W-capable
 // texture, else the plain run (clamped texel positions where it leaves the texture).
 // light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
-// found the run inside the write window.
-template <Op op, bool X, bool useWrap, bool state>
+// found the run inside the write window; proven: and its texel positions inside the image.
+template <Op op, bool X, bool useWrap, bool state, bool proven = false>
 OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col, int32_t count, int32_t u,
                                 int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight, bool inside) {
   if constexpr (state) {
@@ -82,7 +82,7 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
       ov_span::LoopW<op, X>(d, count, WrapIndex(u, v), {cp->pixels, cp->wrapMask}, static_cast<uint32_t>(u),
                             static_cast<uint32_t>(v), ov_span::Steps::Of(du, dv), lookup);
     } else {
-      ov_span::RunPlain<op, X>(d, count, cp->pixels, cp->pitch, cp->width, cp->height, u, du, v, dv, lookup);
+      ov_span::RunPlain<op, X, proven>(d, count, cp->pixels, cp->pitch, cp->width, cp->height, u, du, v, dv, lookup);
     }
   };
   if (inside) [[likely]] draw(row + col);
@@ -90,8 +90,9 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
 }
 
 // Affine driver. wrap: the W and XW drivers (plain addressing on a texture that is not W
-// capable); clip: the coverage mode's clipped form.
-template <Op op, bool wrap, bool X, bool clip, bool state = true>
+// capable); clip: the coverage mode's clipped form; proven: the setup has found the row
+// inside the write window and its texel positions inside the image (RowsProven).
+template <Op op, bool wrap, bool X, bool clip, bool state = true, bool proven = false>
 OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
                                int32_t v, int32_t shade, int32_t du, int32_t dv, int32_t dshade) {
   int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
@@ -113,7 +114,7 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
   int32_t us = OV_WrapAdd(u, OV_FixedMul(du, p));
   int32_t vs = OV_WrapAdd(v, OV_FixedMul(dv, p));
   const bool useWrap = wrap && c.wrapOk;
-  if (!useWrap) {
+  if (!useWrap && !proven) {
     us = std::clamp(us, 0, c.uMax);
     vs = std::clamp(vs, 0, c.vMax);
   }
@@ -121,13 +122,14 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
   if constexpr (op == Op::Gouraud) {
     if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
-  const bool inside = c.Inside(L, count);
+  const bool inside = proven || c.Inside(L, count);
   if (useWrap) TexturedRun<op, X, true, state>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
-  else TexturedRun<op, X, false, state>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+  else TexturedRun<op, X, false, state, proven>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
 }
 
 // Perspective driver: u and v exact at the start of every run of 16 pixels, linear within.
-template <Op op, bool wrap, bool X, bool clip, bool state = true>
+// inWindow: the setup has found the row inside the write window (RowsInWindow).
+template <Op op, bool wrap, bool X, bool clip, bool state = true, bool inWindow = false>
 OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
                               float vwl, float wr, float uwr, float vwr, int32_t shade, int32_t dshade) {
   int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
@@ -163,7 +165,7 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
   if constexpr (op == Op::Gouraud) {
     if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
-  const bool inside = c.Inside(L, count);
+  const bool inside = inWindow || c.Inside(L, count);
   // One loop per addressing, so that the runs' values stay in registers. The next run's
   // divide is issued before the current run is drawn, so that its latency overlaps the pixels.
   auto runs = [&](auto wrapping) OV_SPAN_INLINE_LAMBDA {
@@ -212,6 +214,40 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
   };
   if (useWrap) runs(std::true_type{});
   else runs(std::false_type{});
+}
+
+// Values over rows 0..rows-1 of a half stepping from a by s: [lo, hi] in 64 bits, and whether
+// they fit in 32 (then the 32-bit walk took them without wrapping).
+struct EdgeRange {
+  int64_t lo, hi;
+  EdgeRange(int32_t a, int32_t s, int32_t rows) {
+    const int64_t e = a + static_cast<int64_t>(rows - 1) * s;
+    lo = std::min<int64_t>(a, e);
+    hi = std::max<int64_t>(a, e);
+  }
+  bool Fits() const { return lo >= INT32_MIN && hi <= INT32_MAX; }
+};
+
+// Whether every run of the next rows of a half lies inside the write window: left edges
+// xl (the run starts at xl + 0xFA00), right edges xr as the driver takes them. width: the
+// most pixels of any of those runs.
+inline bool RowsInWindow(const SpanContext& c, const EdgeRange& xl, const EdgeRange& xr, int64_t& width) {
+  if (!xr.Fits() || xl.lo < INT32_MIN || xl.hi + 0xFA00 > INT32_MAX) return false;
+  const int64_t first = (xl.lo + 0xFA00) >> 16, last = std::min<int64_t>(xr.hi, c.clipRight) >> 16;
+  width = std::max<int64_t>(last - first + 1, 0);
+  return first >= c.colMin && last <= c.colMax;
+}
+
+// Whether the affine runs' texel positions stay inside the image on the next rows of a half,
+// from the left edge's range of one coordinate and its gradient d: a run's start lies within
+// one step of its edge, and its last pixel at most width - 1 steps further. carry: the light
+// that shares the v adder may add one unit per pixel.
+inline bool TexelsInside(const EdgeRange& e, int32_t d, int64_t width, int32_t size, bool carry) {
+  if (size < 1 || size > 32767 || !e.Fits()) return false;
+  const int64_t reach = width * d;
+  const int64_t lo = e.lo + std::min<int64_t>(reach, 0);
+  const int64_t hi = e.hi + std::max<int64_t>(reach, 0) + (carry ? width : 0);
+  return lo >= 0 && hi < (static_cast<int64_t>(size) << 16);
 }
 
 // Offset-table entries 0..n-1 (at most the table) for the triangle's gradients:

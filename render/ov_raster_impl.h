@@ -132,7 +132,7 @@ inline int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 
 
 // count rows of one half from row y, rows above the window stepped over; returns the row
 // after them. The edges are copied in and out, so that the loop keeps them in registers.
-template <class Tech, class E>
+template <bool proven, class Tech, class E>
 OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& right) {
   E l = left, r = right;
   const int32_t firstRow = g.rowMin;
@@ -145,7 +145,7 @@ OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& ri
     const ptrdiff_t pitch = OV_Target.pitch;
     uint8_t* row = RowAddress(y);
     for (; k < count; ++k, ++y, row += pitch) {
-      tech.Row(row, y, l, r);
+      tech.template Row<proven>(row, y, l, r);
       l.Advance(true);
       r.Advance(!Tech::kLeftValuesOnly);
     }
@@ -162,7 +162,9 @@ OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& ri
 //   bool Begin();                              after the zero-row test; false: draw nothing
 //   void Gradients(const Edge& a, const Edge& b);   from a minus b, once per triangle
 //   void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n);
-//   void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
+//   bool Proven(const Edge& left, const Edge& right, int32_t rows);   whether the next rows of a
+//                                              half need none of the per-row window and texel tests
+//   template <bool proven> void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
 //   void End();
 template <class Tech>
 void Walk(const OV_Triangle* tri, Tech& tech) {
@@ -182,7 +184,10 @@ void Walk(const OV_Triangle* tri, Tech& tech) {
   longEdge.Steps(vt, vb, botRow - topRow);
   const int32_t lastRow = g.rowMax;
   int32_t y = topRow;
-  auto rows = [&](int32_t count, E& left, E& right) { y = Rows(tech, y, count, left, right); };
+  auto rows = [&](int32_t count, E& left, E& right) {
+    if (tech.Proven(left, right, count)) y = Rows<true>(tech, y, count, left, right);
+    else y = Rows<false>(tech, y, count, left, right);
+  };
   const int32_t n = midRow - topRow;
   if (n > 0) {
     shortEdge.Start(vt);

@@ -291,7 +291,8 @@ OV_SPAN_INLINE bool EndsInside(int64_t a, int64_t b, int64_t hi, int32_t n) {
   return static_cast<uint64_t>(a) < static_cast<uint64_t>(hi) && static_cast<uint64_t>(last) < static_cast<uint64_t>(hi);
 }
 
-template <Op op, bool X>
+// proven: the caller has found every position of the run inside the image.
+template <Op op, bool X, bool proven = false>
 OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch, int32_t width,
                              int32_t height, int32_t u, int32_t du, int32_t v, int32_t dv, const Lookup& t) {
   constexpr bool gouraud = op == Op::Gouraud;
@@ -300,8 +301,8 @@ OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* textur
     c.V = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) << 16) | (t.light & 0xFFFF);
     c.DV = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(dv)) << 16) | (t.dlight & 0xFFFF);
   }
-  if (EndsInside(c.U, c.DU, static_cast<int64_t>(width) << 16, count) &&
-      EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count)) [[likely]] {
+  if (proven || (EndsInside(c.U, c.DU, static_cast<int64_t>(width) << 16, count) &&
+                 EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count))) [[likely]] {
     Pixels<op, X>(dest, count, c, t.table);
   } else {
     RunPlainSplit<op, X>(dest, count, c, width, height, t.table);

@@ -35,6 +35,15 @@ constexpr int32_t kAffineBias = op == Op::Translucent ? 0x5FF : 0;
 template <Op op>
 constexpr int32_t kPerspBias = op == Op::Translucent ? 0x600 : 0;
 
+// The right edges of the next rows as the drivers take them, less the family's bias.
+template <int32_t bias, class E>
+ov_raster::EdgeRange RightRange(const E& r, int32_t rows) {
+  ov_raster::EdgeRange e(r.at.x, r.step.x, rows);
+  e.lo -= bias;
+  e.hi -= bias;
+  return e;
+}
+
 // The linear families step u and v along the edges, and the shade third when there are three.
 template <int NI>
 Values<NI, 0> LoadUV(const OV_ScreenVertex& s) {
@@ -77,11 +86,23 @@ struct AffineTech {
   }
   void Gradients(const E& a, const E& b) { UVGradients<NI>(a, b, du, dv, ds); }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
+  bool Proven(const E& l, const E& r, int32_t rows) const {
+    if constexpr (cover) return false;
+    int64_t width;
+    if (!ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kAffineBias<op>>(r, rows), width))
+      return false;
+    if (wrap && ctx.wrapOk) return true;
+    return ov_raster::TexelsInside({l.at.i[0], l.step.i[0], rows}, du, width, ctx.width, false) &&
+           ov_raster::TexelsInside({l.at.i[1], l.step.i[1], rows}, dv, width, ctx.height, op == Op::Gouraud);
+  }
+  template <bool proven>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if constexpr (cover) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
-    else ov_raster::AffineSpan<op, wrap, X, false, false>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+    else
+      ov_raster::AffineSpan<op, wrap, X, false, false, proven>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du,
+                                                                dv, ds);
   }
   void End() {}
 };
@@ -115,13 +136,21 @@ struct PerspTech {
     if constexpr (NI > 0) ds = Gradient(a, b, 0);
   }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
+  bool Proven(const E& l, const E& r, int32_t rows) const {
+    if constexpr (cover) return false;
+    int64_t width;
+    return ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kPerspBias<op>>(r, rows), width);
+  }
+  template <bool proven>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t xr = OV_WrapSub(r.at.x, kPerspBias<op>);
     const int32_t shade = NI > 0 ? l.at.i[0] : 0;
     const float* a = l.at.f;
     const float* b = r.at.f;
     if constexpr (cover) ov_raster::CoverPersp<op>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds, y);
-    else ov_raster::PerspSpan<op, wrap, X, false, false>(ctx, row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
+    else
+      ov_raster::PerspSpan<op, wrap, X, false, false, proven>(ctx, row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2],
+                                                               shade, ds);
   }
   void End() {}
 };
@@ -149,6 +178,8 @@ struct OffsetTech {
     const int64_t width = std::llabs(static_cast<int64_t>(mid.x) - atMid) >> 16;
     ov_raster::EnsureOffsets(static_cast<int32_t>(std::min<int64_t>(width + 1, OV_SPAN_OFFSET_ENTRIES)));
   }
+  bool Proven(const E&, const E&, int32_t) const { return false; }
+  template <bool>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if (OV_FrontToBack) ov_raster::CoverOffset<op>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
