@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "render/ov_span.h"
 
@@ -73,15 +74,25 @@ struct Lookup {
 
 inline uint32_t LightRow(uint32_t light, uint32_t maxRow) { return std::min(light >> 8, maxRow); }
 
+// Whether the 8.8 lights light + k dlight (modulo 2^16, k < n) all stay within rows
+// 0..maxRow, so that a run needs no clamp to the table's last row.
+inline bool LightsInTable(uint32_t light, uint32_t dlight, int32_t n, uint32_t maxRow) {
+  if (maxRow >= 255) return true;
+  const int64_t a = light & 0xFFFF;
+  const int64_t e = a + static_cast<int64_t>(n - 1) * static_cast<int16_t>(dlight);
+  return std::min(a, e) >= 0 && std::max(a, e) < (static_cast<int64_t>(maxRow) + 1) << 8;
+}
+
+// rowBase: the table row's offset (row x 256) of the gouraud-textured family.
 template <Op op>
-inline uint8_t Value(const uint8_t* d, uint32_t t, const uint8_t* table, uint32_t row) {
+inline uint8_t Value(const uint8_t* d, uint32_t t, const uint8_t* table, uint32_t rowBase) {
   if constexpr (op == Op::Textured) return static_cast<uint8_t>(t);
   else if constexpr (op == Op::Flat) return table[t];
-  else if constexpr (op == Op::Gouraud) return table[row * 256 + t];
+  else if constexpr (op == Op::Gouraud) return table[rowBase + t];
   else return table[static_cast<uint32_t>(*d) * 256 + t];
 }
 
-// The pixels of a run from a cursor (texel(), row(), step(): fetch, then step). Without X,
+// The pixels of a run from a cursor (texel(), rowBase(), step(): fetch, then step). Without X,
 // runs of 8 or more store two pixels at a time as one 16-bit word (the first at the lower
 // address).
 template <Op op, bool X, class C>
@@ -91,9 +102,9 @@ OV_SPAN_INLINE void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
     // Short runs (small triangles) take the one-pixel loop alone: one loop exit to predict.
     if (n >= 8)
     for (; i + 2 <= n; i += 2) {
-      const uint32_t a = Value<op>(d + i, c.texel(), table, c.row());
+      const uint32_t a = Value<op>(d + i, c.texel(), table, c.rowBase());
       c.step();
-      const uint32_t b = Value<op>(d + i + 1, c.texel(), table, c.row());
+      const uint32_t b = Value<op>(d + i + 1, c.texel(), table, c.rowBase());
       c.step();
       const uint16_t pair = static_cast<uint16_t>(a | (b << 8));
       std::memcpy(d + i, &pair, 2);
@@ -101,7 +112,7 @@ OV_SPAN_INLINE void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
   }
   for (; i < n; ++i) {
     const uint32_t t = c.texel();
-    if (!X || t != 0) d[i] = Value<op>(d + i, t, table, c.row());
+    if (!X || t != 0) d[i] = Value<op>(d + i, t, table, c.rowBase());
     c.step();
   }
 }
@@ -110,8 +121,9 @@ OV_SPAN_INLINE void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
 // each, so one add steps both parts and wraps the integer at 256. The gouraud-textured form
 // keeps u, its fraction and the 16-bit light in one 64-bit value (u.fu.light), so that the
 // light's carry reaches the u fraction and the fraction's carry u, as in the shared adder.
-// full: the mask is 0xFFFF and the index needs no masking.
-template <bool gouraud, bool full>
+// full: the mask is 0xFFFF and the index needs no masking. clampLight: lights may pass the
+// table's last row.
+template <bool gouraud, bool full, bool clampLight = true>
 struct WrapCursor {
   const uint8_t* texture;
   uint32_t mask, maxRow;
@@ -138,9 +150,10 @@ struct WrapCursor {
     const uint32_t index = ((V >> 16) & 0xFF00) | static_cast<uint32_t>(U >> 56);
     return texture[full ? index : index & mask];
   }
-  uint32_t row() const {
-    if constexpr (gouraud) return std::min(static_cast<uint32_t>(U >> 32) & 0xFF, maxRow);
-    else return 0;
+  uint32_t rowBase() const {
+    if constexpr (!gouraud) return 0;
+    else if constexpr (clampLight) return std::min(static_cast<uint32_t>(U >> 32) & 0xFF, maxRow) << 8;
+    else return static_cast<uint32_t>(U >> 24) & 0xFF00;
   }
   void step() {
     U += DU;
@@ -154,9 +167,14 @@ template <Op op, bool X, bool full>
 OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf,
                              const Steps& s, const Lookup& t) {
   constexpr bool gouraud = op == Op::Gouraud;
-  WrapCursor<gouraud, full> c(f.texture, f.mask, index, uf, vf, s, t.light, t.dlight, t.maxRow);
-  if constexpr (!gouraud) c.step();
-  Pixels<op, X>(dest, count, c, t.table);
+  auto run = [&](auto clampLight) OV_SPAN_INLINE_LAMBDA {
+    WrapCursor<gouraud, full, decltype(clampLight)::value> c(f.texture, f.mask, index, uf, vf, s, t.light, t.dlight,
+                                                             t.maxRow);
+    if constexpr (!gouraud) c.step();
+    Pixels<op, X>(dest, count, c, t.table);
+  };
+  if (!gouraud || LightsInTable(t.light, t.dlight, count, t.maxRow)) run(std::false_type{});
+  else run(std::true_type{});
 }
 
 template <Op op, bool X>
@@ -201,8 +219,9 @@ void LoopPlain(uint8_t* dest, int32_t count, PointerWalk w, uint32_t uf, uint32_
 // Plain cursor of the drivers: u in 16.16 and v in 16.16 (gouraud-textured: v.fv.light in
 // 32.32, the light's carry stepping the v fraction as in the shared adder), each stepped by
 // one 64-bit add, the texel at row v, column u. The integer parts wrap at 32 bits like the
-// pointer walk's. clamp: positions outside the image show the nearest edge texel.
-template <bool gouraud, bool clamp>
+// pointer walk's. clamp: positions outside the image show the nearest edge texel;
+// clampLight: lights may pass the table's last row.
+template <bool gouraud, bool clamp, bool clampLight = true>
 struct PlainCursor {
   const uint8_t* texture;
   int64_t pitch;
@@ -221,9 +240,10 @@ struct PlainCursor {
       return texture[(V >> kVShift) * pitch + (U >> 16)];
     }
   }
-  uint32_t row() const {
-    if constexpr (gouraud) return std::min(static_cast<uint32_t>(V >> 8) & 0xFF, maxRow);
-    else return 0;
+  uint32_t rowBase() const {
+    if constexpr (!gouraud) return 0;
+    else if constexpr (clampLight) return std::min(static_cast<uint32_t>(V >> 8) & 0xFF, maxRow) << 8;
+    else return static_cast<uint32_t>(V) & 0xFF00;
   }
   // Modulo 2^64: a long gouraud-textured run can step v past it, and the wrap keeps the
   // 32-bit integer part the pointer walk's.
@@ -303,7 +323,12 @@ OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* textur
   }
   if (proven || (EndsInside(c.U, c.DU, static_cast<int64_t>(width) << 16, count) &&
                  EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count))) [[likely]] {
-    Pixels<op, X>(dest, count, c, t.table);
+    if (!gouraud || LightsInTable(t.light, t.dlight, count, t.maxRow)) {
+      PlainCursor<gouraud, false, false> e{c.texture, c.pitch, c.lastColumn, c.lastRow, c.maxRow, c.U, c.DU, c.V, c.DV};
+      Pixels<op, X>(dest, count, e, t.table);
+    } else {
+      Pixels<op, X>(dest, count, c, t.table);
+    }
   } else {
     RunPlainSplit<op, X>(dest, count, c, width, height, t.table);
   }
