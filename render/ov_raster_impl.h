@@ -119,6 +119,10 @@ struct Edge {
     for (int k = 0; k < NI; ++k) at.i[k] = OV_WrapAdd(at.i[k], step.i[k]);
     for (int k = 0; k < NF; ++k) at.f[k] += step.f[k];
   }
+  // The integer values n rows on (the same as n wrapping steps).
+  void AdvanceIntegers(int32_t n) {
+    for (int k = 0; k < NI; ++k) at.i[k] = OV_WrapAdd(at.i[k], OV_WrapMul(n, step.i[k]));
+  }
 };
 
 // Gradient a minus b of value k over the x steps.
@@ -134,12 +138,15 @@ inline int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 
 // after them. The edges are copied in and out, so that the loop keeps them in registers.
 template <bool proven, class Tech, class E>
 OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& right) {
+  // The rows read only the right edge's x; its integer values (all of them when there are
+  // no floats) are needed only after the half, and are stepped there in one go.
+  constexpr bool rightValues = !Tech::kLeftValuesOnly && Tech::NF > 0;
   E l = left, r = right;
   const int32_t firstRow = g.rowMin;
   int32_t k = 0;
   for (; k < count && y < firstRow; ++k, ++y) {
     l.Advance(true);
-    r.Advance(!Tech::kLeftValuesOnly);
+    r.Advance(rightValues);
   }
   if (k < count) {
     const ptrdiff_t pitch = OV_Target.pitch;
@@ -147,9 +154,10 @@ OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& ri
     for (; k < count; ++k, ++y, row += pitch) {
       tech.template Row<proven>(row, y, l, r);
       l.Advance(true);
-      r.Advance(!Tech::kLeftValuesOnly);
+      r.Advance(rightValues);
     }
   }
+  if constexpr (!Tech::kLeftValuesOnly && Tech::NF == 0) r.AdvanceIntegers(count);
   left = l;
   right = r;
   return y;
@@ -165,6 +173,7 @@ OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& ri
 //   bool Proven(const Edge& left, const Edge& right, int32_t rows);   whether the next rows of a
 //                                              half need none of the per-row window and texel tests
 //   template <bool proven> void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
+//                                              reads the right edge's x alone, or its floats too
 //   void End();
 template <class Tech>
 void Walk(const OV_Triangle* tri, Tech& tech) {
