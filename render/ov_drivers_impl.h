@@ -15,9 +15,6 @@ namespace ov_raster {
 
 using ov_span::Op;
 
-inline uint32_t WrapIndex(int32_t u, int32_t v) {
-  return static_cast<uint32_t>(OV_WrapAdd(u >> 16, OV_WrapShl(v >> 16, 8)));
-}
 
 // Emit for runs that may cross the write window, kept out of the drivers' straight path.
 template <class Draw>
@@ -79,8 +76,8 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
   const SpanContext* cp = &c;
   auto draw = [=](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
     if constexpr (useWrap) {
-      ov_span::LoopW<op, X>(d, count, WrapIndex(u, v), {cp->pixels, cp->wrapMask}, static_cast<uint32_t>(u),
-                            static_cast<uint32_t>(v), ov_span::Steps::Of(du, dv), lookup);
+      ov_span::LoopW<op, X>(d, count, ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight),
+                            {cp->pixels, cp->wrapMask}, lookup);
     } else {
       ov_span::RunPlain<op, X, proven>(d, count, cp->pixels, cp->pitch, cp->width, cp->height, u, du, v, dv, lookup);
     }

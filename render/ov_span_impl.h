@@ -50,15 +50,10 @@ struct PointerWalk {
   void step(uint32_t cu, uint32_t cv) { offset += steps[cv ^ 1u] + static_cast<int32_t>(cu); }
 };
 
-// Fractions and integer bytes of the u and v steps: from the span state (the named loops)
-// or from 16.16 steps (the drivers).
+// Fractions and integer bytes of the u and v steps, from the span state (the named loops).
 struct Steps {
   uint32_t duf, dvf, dui, dvi;
   static Steps Load() { return {OV_SpanDUFrac, OV_SpanDVFrac, OV_SpanDUInt, OV_SpanDVInt}; }
-  static Steps Of(int32_t du, int32_t dv) {
-    const uint32_t u = static_cast<uint32_t>(du), v = static_cast<uint32_t>(dv);
-    return {u & 0xFFFF, v & 0xFFFF, (u >> 16) & 0xFF, (v >> 16) & 0xFF};
-  }
 };
 
 // The lookup table of a run, its last readable row and the 8.8 light and step of the
@@ -123,6 +118,40 @@ OV_SPAN_INLINE void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
 // light's carry reaches the u fraction and the fraction's carry u, as in the shared adder.
 // full: the mask is 0xFFFF and the index needs no masking. clampLight: lights may pass the
 // table's last row.
+// The W accumulators of a run: V = v.fv << 8, U = u.fu << 40 (gouraud-textured: with the
+// light below, << 24) and their steps.
+struct WrapStart {
+  uint32_t V, DV;
+  uint64_t U, DU;
+
+  // From the named loops' index (v << 8 | u) and 16-bit fractions.
+  static WrapStart Of(uint32_t index, uint32_t uf, uint32_t vf, const Steps& s, bool gouraud, uint32_t light,
+                      uint32_t dlight) {
+    const uint32_t u = index & 0xFF, v = (index >> 8) & 0xFF;
+    const uint64_t u24 = (static_cast<uint64_t>(u) << 16) | (uf & 0xFFFF);
+    const uint64_t du24 = (static_cast<uint64_t>(s.dui) << 16) | s.duf;
+    return Lit({(v << 24) | ((vf & 0xFFFF) << 8), (s.dvi << 24) | (s.dvf << 8), u24 << 40, du24 << 40}, gouraud,
+               light, dlight);
+  }
+  // From 16.16 positions and steps, as the drivers hold them: the same values, the index
+  // (u >> 16) + (v >> 16) x 256 keeping the carry of u's integer into v.
+  static WrapStart Fixed(int32_t u, int32_t v, int32_t du, int32_t dv, bool gouraud, uint32_t light,
+                         uint32_t dlight) {
+    const uint32_t index = static_cast<uint32_t>(u >> 16) + (static_cast<uint32_t>(v >> 16) << 8);
+    const uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
+    return Lit({((index << 16) & 0xFF000000u) | ((vv & 0xFFFF) << 8), static_cast<uint32_t>(dv) << 8,
+                static_cast<uint64_t>(uu) << 40, static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40},
+               gouraud, light, dlight);
+  }
+  static WrapStart Lit(WrapStart w, bool gouraud, uint32_t light, uint32_t dlight) {
+    if (gouraud) {
+      w.U |= static_cast<uint64_t>(light & 0xFFFF) << 24;
+      w.DU |= static_cast<uint64_t>(dlight & 0xFFFF) << 24;
+    }
+    return w;
+  }
+};
+
 template <bool gouraud, bool full, bool clampLight = true>
 struct WrapCursor {
   const uint8_t* texture;
@@ -130,22 +159,8 @@ struct WrapCursor {
   uint32_t V, DV;
   uint64_t U, DU;  // gouraud: u.fu.light << 24; else u.fu << 40
 
-  WrapCursor(const uint8_t* t, uint32_t m, uint32_t index, uint32_t uf, uint32_t vf, const Steps& s, uint32_t light,
-             uint32_t dlight, uint32_t maxR)
-      : texture(t), mask(m), maxRow(maxR) {
-    const uint32_t u = index & 0xFF, v = (index >> 8) & 0xFF;
-    V = (v << 24) | ((vf & 0xFFFF) << 8);
-    DV = (s.dvi << 24) | (s.dvf << 8);
-    const uint64_t u24 = (static_cast<uint64_t>(u) << 16) | (uf & 0xFFFF);
-    const uint64_t du24 = (static_cast<uint64_t>(s.dui) << 16) | s.duf;
-    if constexpr (gouraud) {
-      U = (u24 << 40) | (static_cast<uint64_t>(light & 0xFFFF) << 24);
-      DU = (du24 << 40) | (static_cast<uint64_t>(dlight & 0xFFFF) << 24);
-    } else {
-      U = u24 << 40;
-      DU = du24 << 40;
-    }
-  }
+  WrapCursor(const uint8_t* t, uint32_t m, const WrapStart& w, uint32_t maxR)
+      : texture(t), mask(m), maxRow(maxR), V(w.V), DV(w.DV), U(w.U), DU(w.DU) {}
   uint32_t texel() const {
     const uint32_t index = ((V >> 16) & 0xFF00) | static_cast<uint32_t>(U >> 56);
     return texture[full ? index : index & mask];
@@ -164,12 +179,10 @@ struct WrapCursor {
 // W loops. Translucent, flat-textured and textured step before every fetch; the
 // gouraud-textured loop fetches first. light, dlight: 8.8 start and step (gouraud-textured).
 template <Op op, bool X, bool full>
-OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf,
-                             const Steps& s, const Lookup& t) {
+OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, const WrapStart& w, WrapFetch f, const Lookup& t) {
   constexpr bool gouraud = op == Op::Gouraud;
   auto run = [&](auto clampLight) OV_SPAN_INLINE_LAMBDA {
-    WrapCursor<gouraud, full, decltype(clampLight)::value> c(f.texture, f.mask, index, uf, vf, s, t.light, t.dlight,
-                                                             t.maxRow);
+    WrapCursor<gouraud, full, decltype(clampLight)::value> c(f.texture, f.mask, w, t.maxRow);
     if constexpr (!gouraud) c.step();
     Pixels<op, X>(dest, count, c, t.table);
   };
@@ -178,10 +191,9 @@ OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, uint32_t index, WrapF
 }
 
 template <Op op, bool X>
-OV_SPAN_INLINE void LoopW(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf,
-                          const Steps& s, const Lookup& t) {
-  if (f.mask == 0xFFFF) LoopWith<op, X, true>(dest, count, index, f, uf, vf, s, t);
-  else LoopWith<op, X, false>(dest, count, index, f, uf, vf, s, t);
+OV_SPAN_INLINE void LoopW(uint8_t* dest, int32_t count, const WrapStart& w, WrapFetch f, const Lookup& t) {
+  if (f.mask == 0xFFFF) LoopWith<op, X, true>(dest, count, w, f, t);
+  else LoopWith<op, X, false>(dest, count, w, f, t);
 }
 
 // Plain loops of the named entry points: fetch, then step; the gouraud-textured light shares
