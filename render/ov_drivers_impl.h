@@ -124,6 +124,20 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
   else TexturedRun<op, X, false, state, proven>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
 }
 
+// 1 / n for the run lengths of small triangles, so that a short row's divide chain loses
+// one divide; the table holds the same correctly rounded quotients the divide gives.
+inline constexpr int32_t kReciprocals = 64;
+struct ReciprocalTable {
+  float r[kReciprocals + 1];
+  constexpr ReciprocalTable() : r{} {
+    for (int32_t n = 1; n <= kReciprocals; ++n) r[n] = 1.0f / static_cast<float>(n);
+  }
+};
+inline constexpr ReciprocalTable kReciprocal{};
+OV_SPAN_INLINE float Reciprocal(int32_t n) {
+  return n <= kReciprocals ? kReciprocal.r[n] : 1.0f / static_cast<float>(n);
+}
+
 // Perspective driver: u and v exact at the start of every run of 16 pixels, linear within.
 // inWindow: the setup has found the row inside the write window (RowsInWindow).
 template <Op op, bool wrap, bool X, bool clip, bool state = true, bool inWindow = false>
@@ -137,8 +151,7 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
   const int32_t R = std::min(xRight, c.clipRight) >> 16;
   int32_t count = R - L + 1;
   if (count < 1) return;
-  const int32_t spanCount = count;
-  const float inv = 1.0f / static_cast<float>(count);
+  const float inv = Reciprocal(count);
   const float dw = (wr - wl) * inv, duw = (uwr - uwl) * inv, dvw = (vwr - vwl) * inv;
   float w = wl, uw = uwl, vw = vwl;
   if constexpr (clip) {
@@ -187,8 +200,7 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
         du = OV_Nearest(uEnd - uStart) >> 4;
         dv = OV_Nearest(vEnd - vStart) >> 4;
       } else {
-        // A span of one short run (a small triangle's row) has its reciprocal already.
-        const float ir = n == spanCount ? inv : 1.0f / static_cast<float>(n);
+        const float ir = kReciprocal.r[n];  // n < 16
         du = OV_Nearest((uEnd - uStart) * ir);
         dv = OV_Nearest((vEnd - vStart) * ir);
       }

@@ -328,8 +328,9 @@ OV_AFFINE_NAMED(FlatTextured, Op::Flat)
 OV_AFFINE_NAMED(Translucent, Op::Translucent)
 #undef OV_AFFINE_NAMED
 
+// Aligned, so that where the rest of the program puts them does not move their loops' time.
 #define OV_GOURAUD_AFFINE(Name, wrap, x, clip)                                                                     \
-  void Name(OV_AFFINE_GOURAUD_ARGS) {                                                                              \
+  [[gnu::aligned(64)]] void Name(OV_AFFINE_GOURAUD_ARGS) {                                                         \
     ov_raster::AffineSpan<Op::Gouraud, wrap, x, clip>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);       \
   }
 #define OV_GOURAUD_PERSP(Name, wrap, x, clip)                                                                      \
