@@ -1,11 +1,11 @@
 // A whole frame: 7500 textured and shaded triangles of a ground mesh in a 410x356 view, some
 // of them crossing the near plane: add faces (shading, clipping, depth keys), sort and draw.
-// The software driver's frame is reported as milliseconds per frame, triangles per second, the
-// render list's share of the frame (sorting and drawing) and "ratio": the frame's time over a
-// plain affine textured fill of the frame's drawn pixel count, both timed in the same
-// iterations. The Direct3D driver's frame of the same scene and view (BM_FrameD3D, on the
-// layer's OpenGL device in a 640x480 mode, the frame read back into the page) is reported as
-// milliseconds per frame beside the number of draw calls the device made for it.
+// The software driver's frame is reported as milliseconds per frame, queued triangles and faces
+// per second, the render list's share of the frame (sorting and drawing) and "ratio": the
+// frame's time over a plain affine textured fill of the frame's drawn pixel count, both timed
+// in the same iterations. The Direct3D driver's frame of the same scene and view (BM_FrameD3D,
+// on the layer's OpenGL device in a 640x480 mode, the frame read back into the page) is
+// reported as milliseconds per frame beside the number of draw calls the device made for it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -334,6 +334,10 @@ void BM_Frame(benchmark::State& state) {
   state.counters["drawn_pixels"] = static_cast<double>(pixels);
   state.counters["triangles"] = static_cast<double>(triangles);
   state.counters["triangles/s"] = frameSeconds > 0 ? static_cast<double>(frames * triangles) / frameSeconds : 0.0;
+  // The faces submitted: unlike the queued triangles, their count does not depend on what the
+  // face pipeline keeps out of the list (faces out of view, slivers within one pixel row).
+  state.counters["faces/s"] =
+      frameSeconds > 0 ? static_cast<double>(frames) * static_cast<double>(frame.faces.size()) / frameSeconds : 0.0;
   state.counters["list_share"] = frameSeconds > 0 ? listSeconds / frameSeconds : 0.0;
   state.counters["ratio"] = fillSeconds > 0 ? frameSeconds / fillSeconds : 0.0;
 }

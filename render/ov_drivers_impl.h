@@ -15,9 +15,6 @@ namespace ov_raster {
 
 using ov_span::Op;
 
-inline uint32_t WrapIndex(int32_t u, int32_t v) {
-  return static_cast<uint32_t>(OV_WrapAdd(u >> 16, OV_WrapShl(v >> 16, 8)));
-}
 
 // Emit for runs that may cross the write window, kept out of the drivers' straight path.
 template <class Draw>
@@ -27,8 +24,8 @@ template <class Draw>
 
 // What the affine and perspective span bodies read besides their arguments: taken once per
 // triangle by the setups (nothing changes it during the walk) and at every call by the named
-// drivers and the coverage forms (whose clip bounds move between calls). state: the bodies
-// also store the span state of every run (the named drivers' contract).
+// drivers and the coverage forms (whose clip bounds move between calls). The bodies' state
+// argument: they also store the span state of every run (the named drivers' contract).
 struct SpanContext {
   const uint8_t* pixels;
   int32_t pitch, width, height;
@@ -39,12 +36,11 @@ struct SpanContext {
   int32_t clipRight;         // 16.16
   const uint8_t* table;
   uint32_t maxRow;
-  bool state;
 
-  static SpanContext Current(bool state = true) {
+  static SpanContext Current() {
     return {g.tex.pixels, g.tex.pitch,      g.tex.width,       g.tex.height, static_cast<uint32_t>(OV_SpanWrapMask),
             g.wrapOk,     OV_SpanUMax,      OV_SpanVMax,       g.colMin,     g.colMax,
-            OV_ClipRightFixed, OV_SpanShadeTable, static_cast<uint32_t>(OV_SpanMaxRow), state};
+            OV_ClipRightFixed, OV_SpanShadeTable, static_cast<uint32_t>(OV_SpanMaxRow)};
   }
   bool Inside(int32_t col, int32_t count) const {
     return col >= colMin && static_cast<int64_t>(col) + count - 1 <= colMax;
@@ -67,30 +63,33 @@ inline void SetRunState(int32_t du, int32_t dv, bool wrap, int32_t pitch) {
 // A run of count pixels from column col and texel (u, v): the wrapping loop on a W-capable
 // texture, else the plain run (clamped texel positions where it leaves the texture).
 // light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
-// found the run inside the write window.
-template <Op op, bool X, bool useWrap>
+// found the run inside the write window; proven: and its texel positions inside the image.
+template <Op op, bool X, bool useWrap, bool state, bool proven = false>
 OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col, int32_t count, int32_t u,
                                 int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight, bool inside) {
-  if (c.state) {
+  if constexpr (state) {
     SetRunState(du, dv, useWrap, c.pitch);
     if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(light);
   }
   const ov_span::Lookup lookup{c.table, c.maxRow, light, dlight};
-  auto draw = [&](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
+  // By value, so that the values stay in registers on the straight path.
+  const SpanContext* cp = &c;
+  auto draw = [=](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
     if constexpr (useWrap) {
-      ov_span::LoopW<op, X>(d, count, WrapIndex(u, v), {c.pixels, c.wrapMask}, static_cast<uint32_t>(u),
-                            static_cast<uint32_t>(v), ov_span::Steps::Of(du, dv), lookup);
+      ov_span::LoopW<op, X>(d, count, ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight),
+                            {cp->pixels, cp->wrapMask}, lookup);
     } else {
-      ov_span::RunPlain<op, X>(d, count, c.pixels, c.pitch, c.width, c.height, u, du, v, dv, lookup);
+      ov_span::RunPlain<op, X, proven>(d, count, cp->pixels, cp->pitch, cp->width, cp->height, u, du, v, dv, lookup);
     }
   };
-  if (inside) draw(row + col);
+  if (inside) [[likely]] draw(row + col);
   else EmitApart(row, col, count, draw);
 }
 
 // Affine driver. wrap: the W and XW drivers (plain addressing on a texture that is not W
-// capable); clip: the coverage mode's clipped form.
-template <Op op, bool wrap, bool X, bool clip>
+// capable); clip: the coverage mode's clipped form; proven: the setup has found the row
+// inside the write window and its texel positions inside the image (RowsProven).
+template <Op op, bool wrap, bool X, bool clip, bool state = true, bool proven = false>
 OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
                                int32_t v, int32_t shade, int32_t du, int32_t dv, int32_t dshade) {
   int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
@@ -112,21 +111,36 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
   int32_t us = OV_WrapAdd(u, OV_FixedMul(du, p));
   int32_t vs = OV_WrapAdd(v, OV_FixedMul(dv, p));
   const bool useWrap = wrap && c.wrapOk;
-  if (!useWrap) {
+  if (!useWrap && !proven) {
     us = std::clamp(us, 0, c.uMax);
     vs = std::clamp(vs, 0, c.vMax);
   }
   const uint32_t light = static_cast<uint16_t>(shade >> 8), dlight = static_cast<uint16_t>(dshade >> 8);
   if constexpr (op == Op::Gouraud) {
-    if (c.state) OV_SpanDLight = static_cast<uint16_t>(dlight);
+    if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
-  const bool inside = c.Inside(L, count);
-  if (useWrap) TexturedRun<op, X, true>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
-  else TexturedRun<op, X, false>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+  const bool inside = proven || c.Inside(L, count);
+  if (useWrap) TexturedRun<op, X, true, state>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+  else TexturedRun<op, X, false, state, proven>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+}
+
+// 1 / n for the run lengths of small triangles, so that a short row's divide chain loses
+// one divide; the table holds the same correctly rounded quotients the divide gives.
+inline constexpr int32_t kReciprocals = 64;
+struct ReciprocalTable {
+  float r[kReciprocals + 1];
+  constexpr ReciprocalTable() : r{} {
+    for (int32_t n = 1; n <= kReciprocals; ++n) r[n] = 1.0f / static_cast<float>(n);
+  }
+};
+inline constexpr ReciprocalTable kReciprocal{};
+OV_SPAN_INLINE float Reciprocal(int32_t n) {
+  return n <= kReciprocals ? kReciprocal.r[n] : 1.0f / static_cast<float>(n);
 }
 
 // Perspective driver: u and v exact at the start of every run of 16 pixels, linear within.
-template <Op op, bool wrap, bool X, bool clip>
+// inWindow: the setup has found the row inside the write window (RowsInWindow).
+template <Op op, bool wrap, bool X, bool clip, bool state = true, bool inWindow = false>
 OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
                               float vwl, float wr, float uwr, float vwr, int32_t shade, int32_t dshade) {
   int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
@@ -137,7 +151,7 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
   const int32_t R = std::min(xRight, c.clipRight) >> 16;
   int32_t count = R - L + 1;
   if (count < 1) return;
-  const float inv = 1.0f / static_cast<float>(count);
+  const float inv = Reciprocal(count);
   const float dw = (wr - wl) * inv, duw = (uwr - uwl) * inv, dvw = (vwr - vwl) * inv;
   float w = wl, uw = uwl, vw = vwl;
   if constexpr (clip) {
@@ -159,9 +173,9 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
   const bool useWrap = wrap && c.wrapOk;
   const uint32_t dlight = static_cast<uint16_t>(dshade >> 8);
   if constexpr (op == Op::Gouraud) {
-    if (c.state) OV_SpanDLight = static_cast<uint16_t>(dlight);
+    if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
-  const bool inside = c.Inside(L, count);
+  const bool inside = inWindow || c.Inside(L, count);
   // One loop per addressing, so that the runs' values stay in registers. The next run's
   // divide is issued before the current run is drawn, so that its latency overlaps the pixels.
   auto runs = [&](auto wrapping) OV_SPAN_INLINE_LAMBDA {
@@ -186,7 +200,7 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
         du = OV_Nearest(uEnd - uStart) >> 4;
         dv = OV_Nearest(vEnd - vStart) >> 4;
       } else {
-        const float ir = 1.0f / static_cast<float>(n);
+        const float ir = kReciprocal.r[n];  // n < 16
         du = OV_Nearest((uEnd - uStart) * ir);
         dv = OV_Nearest((vEnd - vStart) * ir);
       }
@@ -194,7 +208,7 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
       const int32_t next = std::min(r - n, 16);
       float uNext = 0, vNext = 0;
       if (next > 0) advance(next, uNext, vNext);
-      TexturedRun<op, X, decltype(wrapping)::value>(c, row, col, n, U, du, V, dv,
+      TexturedRun<op, X, decltype(wrapping)::value, state>(c, row, col, n, U, du, V, dv,
                                                     static_cast<uint16_t>(shade >> 8), dlight, inside);
       if constexpr (op == Op::Gouraud) shade = OV_WrapAdd(shade, OV_WrapMul(n, dshade));
       if (next <= 0) break;
@@ -209,6 +223,40 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
   };
   if (useWrap) runs(std::true_type{});
   else runs(std::false_type{});
+}
+
+// Values over rows 0..rows-1 of a half stepping from a by s: [lo, hi] in 64 bits, and whether
+// they fit in 32 (then the 32-bit walk took them without wrapping).
+struct EdgeRange {
+  int64_t lo, hi;
+  EdgeRange(int32_t a, int32_t s, int32_t rows) {
+    const int64_t e = a + static_cast<int64_t>(rows - 1) * s;
+    lo = std::min<int64_t>(a, e);
+    hi = std::max<int64_t>(a, e);
+  }
+  bool Fits() const { return lo >= INT32_MIN && hi <= INT32_MAX; }
+};
+
+// Whether every run of the next rows of a half lies inside the write window: left edges
+// xl (the run starts at xl + 0xFA00), right edges xr as the driver takes them. width: the
+// most pixels of any of those runs.
+inline bool RowsInWindow(const SpanContext& c, const EdgeRange& xl, const EdgeRange& xr, int64_t& width) {
+  if (!xr.Fits() || xl.lo < INT32_MIN || xl.hi + 0xFA00 > INT32_MAX) return false;
+  const int64_t first = (xl.lo + 0xFA00) >> 16, last = std::min<int64_t>(xr.hi, c.clipRight) >> 16;
+  width = std::max<int64_t>(last - first + 1, 0);
+  return first >= c.colMin && last <= c.colMax;
+}
+
+// Whether the affine runs' texel positions stay inside the image on the next rows of a half,
+// from the left edge's range of one coordinate and its gradient d: a run's start lies within
+// one step of its edge, and its last pixel at most width - 1 steps further. carry: the light
+// that shares the v adder may add one unit per pixel.
+inline bool TexelsInside(const EdgeRange& e, int32_t d, int64_t width, int32_t size, bool carry) {
+  if (size < 1 || size > 32767 || !e.Fits()) return false;
+  const int64_t reach = width * d;
+  const int64_t lo = e.lo + std::min<int64_t>(reach, 0);
+  const int64_t hi = e.hi + std::max<int64_t>(reach, 0) + (carry ? width : 0);
+  return lo >= 0 && hi < (static_cast<int64_t>(size) << 16);
 }
 
 // Offset-table entries 0..n-1 (at most the table) for the triangle's gradients:

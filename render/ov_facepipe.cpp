@@ -132,6 +132,15 @@ int32_t VertexLight(int k) {
   return tv->cacheKey;
 }
 
+// 0 for a triangle within one pixel row (its corners' integer rows all equal) that is not
+// drawn as a wire frame, else 1: such a triangle draws nothing in any other rasterizer, so it
+// is not kept in the list, where it would cost a sort slot and a dispatch for no pixel.
+int32_t Drawn(int32_t y0, int32_t y1, int32_t y2) {
+  const int32_t r = y0 >> 16;
+  const bool oneRow = (r == (y1 >> 16)) & (r == (y2 >> 16));
+  return !oneRow | (OV_CurMaterial->renderMethod == 1);
+}
+
 void SetOneSided() { OV_OneSided = (OV_CurFace->flags & OV_FACE_BACK) ? 0 : 1; }
 
 int32_t ClampGouraud(int32_t s, int32_t shades) {
@@ -336,7 +345,7 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
 
     if ((o0 | o1 | o2) == 0) {
       FaceDepth(t0->z, t1->z, t2->z, kThirdDirect);
-      if (!DistanceMaterial()) continue;
+      if (OV_MipMapping && !DistanceMaterial()) continue;
       const float c = (t2->sy - t0->sy) * (t1->sx - t0->sx) - (t1->sy - t0->sy) * (t2->sx - t0->sx);
       if (!ApplyFacing(!std::signbit(c))) continue;
       if (!RoomForOne()) continue;
@@ -347,7 +356,9 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       tri->material = OV_CurMaterialNumber;
       for (int k = 0; k < 3; ++k) ToScreen(k, &tri->v[k]);
       CallHandler();
-      ++OV_PolygonCount;
+      // Written either way, so that the face is shaded as any other; counted only when drawn
+      // (no branch: which of a grazing mesh's faces are slivers is not predictable).
+      OV_PolygonCount += Drawn(tri->v[0].y, tri->v[1].y, tri->v[2].y);
       continue;
     }
     if (o0 & o1 & o2) continue;
@@ -377,6 +388,7 @@ void OV_EmitTriangle(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const O
     case 3: OV_CurDepth = (b->cz + c->cz + a->cz) * kThirdClipped; break;
     default: break;
   }
+  if (OV_CurMaterial && !Drawn(a->y, b->y, c->y)) return;
   if (!RoomForOne()) return;
   if (keyed) OV_SortKeys[OV_PolygonCount] = OV_Nearest(OV_CurDepth);
   OV_Triangle* tri = &OV_TriangleList[OV_PolygonCount];

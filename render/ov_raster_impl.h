@@ -10,6 +10,7 @@
 #include "render/ov_fixed.h"
 #include "render/ov_raster.h"
 #include "render/ov_span.h"
+#include "render/ov_span_impl.h"
 
 namespace ov_raster {
 
@@ -118,6 +119,10 @@ struct Edge {
     for (int k = 0; k < NI; ++k) at.i[k] = OV_WrapAdd(at.i[k], step.i[k]);
     for (int k = 0; k < NF; ++k) at.f[k] += step.f[k];
   }
+  // The integer values n rows on (the same as n wrapping steps).
+  void AdvanceIntegers(int32_t n) {
+    for (int k = 0; k < NI; ++k) at.i[k] = OV_WrapAdd(at.i[k], OV_WrapMul(n, step.i[k]));
+  }
 };
 
 // Gradient a minus b of value k over the x steps.
@@ -129,6 +134,35 @@ int32_t Gradient(const Edge<NI, NF>& a, const Edge<NI, NF>& b, int k) {
 // Coverage mode: whole pixels k by which a span starting at xs lies left of the clip.
 inline int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 16; }
 
+// count rows of one half from row y, rows above the window stepped over; returns the row
+// after them. The edges are copied in and out, so that the loop keeps them in registers.
+template <bool proven, class Tech, class E>
+OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& right) {
+  // The rows read only the right edge's x; its integer values (all of them when there are
+  // no floats) are needed only after the half, and are stepped there in one go.
+  constexpr bool rightValues = !Tech::kLeftValuesOnly && Tech::NF > 0;
+  E l = left, r = right;
+  const int32_t firstRow = g.rowMin;
+  int32_t k = 0;
+  for (; k < count && y < firstRow; ++k, ++y) {
+    l.Advance(true);
+    r.Advance(rightValues);
+  }
+  if (k < count) {
+    const ptrdiff_t pitch = OV_Target.pitch;
+    uint8_t* row = RowAddress(y);
+    for (; k < count; ++k, ++y, row += pitch) {
+      tech.template Row<proven>(row, y, l, r);
+      l.Advance(true);
+      r.Advance(rightValues);
+    }
+  }
+  if constexpr (!Tech::kLeftValuesOnly && Tech::NF == 0) r.AdvanceIntegers(count);
+  left = l;
+  right = r;
+  return y;
+}
+
 // The two-half walk of a triangle (vertex order on the full 16.16 y; the short edge runs on
 // into the lower half). Tech supplies:
 //   static constexpr int NI, NF; static constexpr bool kLeftValuesOnly;
@@ -136,7 +170,10 @@ inline int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 
 //   bool Begin();                              after the zero-row test; false: draw nothing
 //   void Gradients(const Edge& a, const Edge& b);   from a minus b, once per triangle
 //   void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n);
-//   void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
+//   bool Proven(const Edge& left, const Edge& right, int32_t rows);   whether the next rows of a
+//                                              half need none of the per-row window and texel tests
+//   template <bool proven> void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
+//                                              reads the right edge's x alone, or its floats too
 //   void End();
 template <class Tech>
 void Walk(const OV_Triangle* tri, Tech& tech) {
@@ -157,11 +194,8 @@ void Walk(const OV_Triangle* tri, Tech& tech) {
   const int32_t lastRow = g.rowMax;
   int32_t y = topRow;
   auto rows = [&](int32_t count, E& left, E& right) {
-    for (int32_t k = 0; k < count; ++k, ++y) {
-      if (y >= g.rowMin) tech.Row(RowAddress(y), y, left, right);
-      left.Advance(true);
-      right.Advance(!Tech::kLeftValuesOnly);
-    }
+    if (tech.Proven(left, right, count)) y = Rows<true>(tech, y, count, left, right);
+    else y = Rows<false>(tech, y, count, left, right);
   };
   const int32_t n = midRow - topRow;
   if (n > 0) {

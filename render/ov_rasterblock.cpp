@@ -10,14 +10,10 @@ bool OV_CoversARow(const OV_Triangle* tri) {
   return std::min({r0, r1, r2}) != std::max({r0, r1, r2});
 }
 
-const OV_TexImage* OV_TextureLocks::Get(int32_t number, jblock block) {
+const OV_TexImage* OV_TextureLocks::GetFirst(int32_t number, jblock block) {
   if (!block) return nullptr;
   const bool numbered = number >= 0;
-  if (numbered) {
-    if (static_cast<size_t>(number) >= slots_.size()) slots_.resize(static_cast<size_t>(number) + 1);
-    const Slot& s = slots_[static_cast<size_t>(number)];
-    if (s.list == list_) return &s.image;
-  }
+  if (numbered && static_cast<size_t>(number) >= slots_.size()) slots_.resize(static_cast<size_t>(number) + 1);
   // Another texture number may share the block: a second lock of it would fail.
   auto it = std::find_if(locked_.begin(), locked_.end(), [&](const Locked& l) { return l.block == block; });
   if (it == locked_.end()) {

@@ -19,11 +19,19 @@ class OV_TextureLocks {
   // The image of texture `number`, whose block is `block`, locked at its first call in this
   // list (a texture's block cannot change while a list is drawn). Null when the lock fails:
   // that triangle draws nothing, the next one tries again.
-  const OV_TexImage* Get(int32_t number, jblock block);
+  const OV_TexImage* Get(int32_t number, jblock block) {
+    // Inline for the texture already locked in this list, as nearly every triangle's is.
+    if (block && number >= 0 && static_cast<size_t>(number) < slots_.size()) {
+      const Slot& s = slots_[static_cast<size_t>(number)];
+      if (s.list == list_) return &s.image;
+    }
+    return GetFirst(number, block);
+  }
   // Unlocks every block locked since the last call.
   void UnlockAll();
 
  private:
+  const OV_TexImage* GetFirst(int32_t number, jblock block);
   struct Locked {
     jblock block;
     OV_TexImage image;

@@ -93,8 +93,9 @@ void OV_SoftRenderList() {
     if (index < 0 || index >= count) continue;
     OV_Triangle* tri = &OV_TriangleList[index];
     if (!chooser.Choose(tri, &call)) continue;
-    const bool textured = OV_RasterTextured(call.kind) && OV_CoversARow(tri);
-    OV_SoftDrawRaster(tri, call, textured ? locks.Get(call.texture, call.image) : nullptr);
+    // No row test before the lock: a triangle that covers no row draws nothing either way,
+    // and the face pipeline keeps none in the list but wire frames.
+    OV_SoftDrawRaster(tri, call, OV_RasterTextured(call.kind) ? locks.Get(call.texture, call.image) : nullptr);
   }
   locks.UnlockAll();
   if ((OV_DebugFlags & 2) && OV_DroppedTriangles > 0)

@@ -22,8 +22,10 @@ namespace {
 
 template <Op op, bool X>
 void W(uint8_t* dest, uint32_t index, const uint8_t* texture, uint32_t uf, uint32_t vf) {
-  ov_span::LoopW<op, X>(dest, OV_SpanCount, index, {texture, static_cast<uint32_t>(OV_SpanWrapMask)}, uf, vf,
-                        ov_span::Steps::Load(), ov_span::Lookup::Current());
+  const ov_span::Lookup t = ov_span::Lookup::Current();
+  ov_span::LoopW<op, X>(dest, OV_SpanCount,
+                        ov_span::WrapStart::Of(index, uf, vf, ov_span::Steps::Load(), op == Op::Gouraud, t.light, t.dlight),
+                        {texture, static_cast<uint32_t>(OV_SpanWrapMask)}, t);
   OV_SpanCount = 0;
 }
 

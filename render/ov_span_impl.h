@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "render/ov_span.h"
 
@@ -49,15 +50,10 @@ struct PointerWalk {
   void step(uint32_t cu, uint32_t cv) { offset += steps[cv ^ 1u] + static_cast<int32_t>(cu); }
 };
 
-// Fractions and integer bytes of the u and v steps: from the span state (the named loops)
-// or from 16.16 steps (the drivers).
+// Fractions and integer bytes of the u and v steps, from the span state (the named loops).
 struct Steps {
   uint32_t duf, dvf, dui, dvi;
   static Steps Load() { return {OV_SpanDUFrac, OV_SpanDVFrac, OV_SpanDUInt, OV_SpanDVInt}; }
-  static Steps Of(int32_t du, int32_t dv) {
-    const uint32_t u = static_cast<uint32_t>(du), v = static_cast<uint32_t>(dv);
-    return {u & 0xFFFF, v & 0xFFFF, (u >> 16) & 0xFF, (v >> 16) & 0xFF};
-  }
 };
 
 // The lookup table of a run, its last readable row and the 8.8 light and step of the
@@ -73,15 +69,25 @@ struct Lookup {
 
 inline uint32_t LightRow(uint32_t light, uint32_t maxRow) { return std::min(light >> 8, maxRow); }
 
+// Whether the 8.8 lights light + k dlight (modulo 2^16, k < n) all stay within rows
+// 0..maxRow, so that a run needs no clamp to the table's last row.
+inline bool LightsInTable(uint32_t light, uint32_t dlight, int32_t n, uint32_t maxRow) {
+  if (maxRow >= 255) return true;
+  const int64_t a = light & 0xFFFF;
+  const int64_t e = a + static_cast<int64_t>(n - 1) * static_cast<int16_t>(dlight);
+  return std::min(a, e) >= 0 && std::max(a, e) < (static_cast<int64_t>(maxRow) + 1) << 8;
+}
+
+// rowBase: the table row's offset (row x 256) of the gouraud-textured family.
 template <Op op>
-inline uint8_t Value(const uint8_t* d, uint32_t t, const uint8_t* table, uint32_t row) {
+inline uint8_t Value(const uint8_t* d, uint32_t t, const uint8_t* table, uint32_t rowBase) {
   if constexpr (op == Op::Textured) return static_cast<uint8_t>(t);
   else if constexpr (op == Op::Flat) return table[t];
-  else if constexpr (op == Op::Gouraud) return table[row * 256 + t];
+  else if constexpr (op == Op::Gouraud) return table[rowBase + t];
   else return table[static_cast<uint32_t>(*d) * 256 + t];
 }
 
-// The pixels of a run from a cursor (texel(), row(), step(): fetch, then step). Without X,
+// The pixels of a run from a cursor (texel(), rowBase(), step(): fetch, then step). Without X,
 // runs of 8 or more store two pixels at a time as one 16-bit word (the first at the lower
 // address).
 template <Op op, bool X, class C>
@@ -91,9 +97,9 @@ OV_SPAN_INLINE void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
     // Short runs (small triangles) take the one-pixel loop alone: one loop exit to predict.
     if (n >= 8)
     for (; i + 2 <= n; i += 2) {
-      const uint32_t a = Value<op>(d + i, c.texel(), table, c.row());
+      const uint32_t a = Value<op>(d + i, c.texel(), table, c.rowBase());
       c.step();
-      const uint32_t b = Value<op>(d + i + 1, c.texel(), table, c.row());
+      const uint32_t b = Value<op>(d + i + 1, c.texel(), table, c.rowBase());
       c.step();
       const uint16_t pair = static_cast<uint16_t>(a | (b << 8));
       std::memcpy(d + i, &pair, 2);
@@ -101,7 +107,7 @@ OV_SPAN_INLINE void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
   }
   for (; i < n; ++i) {
     const uint32_t t = c.texel();
-    if (!X || t != 0) d[i] = Value<op>(d + i, t, table, c.row());
+    if (!X || t != 0) d[i] = Value<op>(d + i, t, table, c.rowBase());
     c.step();
   }
 }
@@ -110,37 +116,59 @@ OV_SPAN_INLINE void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
 // each, so one add steps both parts and wraps the integer at 256. The gouraud-textured form
 // keeps u, its fraction and the 16-bit light in one 64-bit value (u.fu.light), so that the
 // light's carry reaches the u fraction and the fraction's carry u, as in the shared adder.
-// full: the mask is 0xFFFF and the index needs no masking.
-template <bool gouraud, bool full>
+// full: the mask is 0xFFFF and the index needs no masking. clampLight: lights may pass the
+// table's last row.
+// The W accumulators of a run: V = v.fv << 8, U = u.fu << 40 (gouraud-textured: with the
+// light below, << 24) and their steps.
+struct WrapStart {
+  uint32_t V, DV;
+  uint64_t U, DU;
+
+  // From the named loops' index (v << 8 | u) and 16-bit fractions.
+  static WrapStart Of(uint32_t index, uint32_t uf, uint32_t vf, const Steps& s, bool gouraud, uint32_t light,
+                      uint32_t dlight) {
+    const uint32_t u = index & 0xFF, v = (index >> 8) & 0xFF;
+    const uint64_t u24 = (static_cast<uint64_t>(u) << 16) | (uf & 0xFFFF);
+    const uint64_t du24 = (static_cast<uint64_t>(s.dui) << 16) | s.duf;
+    return Lit({(v << 24) | ((vf & 0xFFFF) << 8), (s.dvi << 24) | (s.dvf << 8), u24 << 40, du24 << 40}, gouraud,
+               light, dlight);
+  }
+  // From 16.16 positions and steps, as the drivers hold them: the same values, the index
+  // (u >> 16) + (v >> 16) x 256 keeping the carry of u's integer into v.
+  static WrapStart Fixed(int32_t u, int32_t v, int32_t du, int32_t dv, bool gouraud, uint32_t light,
+                         uint32_t dlight) {
+    const uint32_t index = static_cast<uint32_t>(u >> 16) + (static_cast<uint32_t>(v >> 16) << 8);
+    const uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
+    return Lit({((index << 16) & 0xFF000000u) | ((vv & 0xFFFF) << 8), static_cast<uint32_t>(dv) << 8,
+                static_cast<uint64_t>(uu) << 40, static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40},
+               gouraud, light, dlight);
+  }
+  static WrapStart Lit(WrapStart w, bool gouraud, uint32_t light, uint32_t dlight) {
+    if (gouraud) {
+      w.U |= static_cast<uint64_t>(light & 0xFFFF) << 24;
+      w.DU |= static_cast<uint64_t>(dlight & 0xFFFF) << 24;
+    }
+    return w;
+  }
+};
+
+template <bool gouraud, bool full, bool clampLight = true>
 struct WrapCursor {
   const uint8_t* texture;
   uint32_t mask, maxRow;
   uint32_t V, DV;
   uint64_t U, DU;  // gouraud: u.fu.light << 24; else u.fu << 40
 
-  WrapCursor(const uint8_t* t, uint32_t m, uint32_t index, uint32_t uf, uint32_t vf, const Steps& s, uint32_t light,
-             uint32_t dlight, uint32_t maxR)
-      : texture(t), mask(m), maxRow(maxR) {
-    const uint32_t u = index & 0xFF, v = (index >> 8) & 0xFF;
-    V = (v << 24) | ((vf & 0xFFFF) << 8);
-    DV = (s.dvi << 24) | (s.dvf << 8);
-    const uint64_t u24 = (static_cast<uint64_t>(u) << 16) | (uf & 0xFFFF);
-    const uint64_t du24 = (static_cast<uint64_t>(s.dui) << 16) | s.duf;
-    if constexpr (gouraud) {
-      U = (u24 << 40) | (static_cast<uint64_t>(light & 0xFFFF) << 24);
-      DU = (du24 << 40) | (static_cast<uint64_t>(dlight & 0xFFFF) << 24);
-    } else {
-      U = u24 << 40;
-      DU = du24 << 40;
-    }
-  }
+  WrapCursor(const uint8_t* t, uint32_t m, const WrapStart& w, uint32_t maxR)
+      : texture(t), mask(m), maxRow(maxR), V(w.V), DV(w.DV), U(w.U), DU(w.DU) {}
   uint32_t texel() const {
     const uint32_t index = ((V >> 16) & 0xFF00) | static_cast<uint32_t>(U >> 56);
     return texture[full ? index : index & mask];
   }
-  uint32_t row() const {
-    if constexpr (gouraud) return std::min(static_cast<uint32_t>(U >> 32) & 0xFF, maxRow);
-    else return 0;
+  uint32_t rowBase() const {
+    if constexpr (!gouraud) return 0;
+    else if constexpr (clampLight) return std::min(static_cast<uint32_t>(U >> 32) & 0xFF, maxRow) << 8;
+    else return static_cast<uint32_t>(U >> 24) & 0xFF00;
   }
   void step() {
     U += DU;
@@ -151,19 +179,21 @@ struct WrapCursor {
 // W loops. Translucent, flat-textured and textured step before every fetch; the
 // gouraud-textured loop fetches first. light, dlight: 8.8 start and step (gouraud-textured).
 template <Op op, bool X, bool full>
-OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf,
-                             const Steps& s, const Lookup& t) {
+OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, const WrapStart& w, WrapFetch f, const Lookup& t) {
   constexpr bool gouraud = op == Op::Gouraud;
-  WrapCursor<gouraud, full> c(f.texture, f.mask, index, uf, vf, s, t.light, t.dlight, t.maxRow);
-  if constexpr (!gouraud) c.step();
-  Pixels<op, X>(dest, count, c, t.table);
+  auto run = [&](auto clampLight) OV_SPAN_INLINE_LAMBDA {
+    WrapCursor<gouraud, full, decltype(clampLight)::value> c(f.texture, f.mask, w, t.maxRow);
+    if constexpr (!gouraud) c.step();
+    Pixels<op, X>(dest, count, c, t.table);
+  };
+  if (!gouraud || LightsInTable(t.light, t.dlight, count, t.maxRow)) run(std::false_type{});
+  else run(std::true_type{});
 }
 
 template <Op op, bool X>
-OV_SPAN_INLINE void LoopW(uint8_t* dest, int32_t count, uint32_t index, WrapFetch f, uint32_t uf, uint32_t vf,
-                          const Steps& s, const Lookup& t) {
-  if (f.mask == 0xFFFF) LoopWith<op, X, true>(dest, count, index, f, uf, vf, s, t);
-  else LoopWith<op, X, false>(dest, count, index, f, uf, vf, s, t);
+OV_SPAN_INLINE void LoopW(uint8_t* dest, int32_t count, const WrapStart& w, WrapFetch f, const Lookup& t) {
+  if (f.mask == 0xFFFF) LoopWith<op, X, true>(dest, count, w, f, t);
+  else LoopWith<op, X, false>(dest, count, w, f, t);
 }
 
 // Plain loops of the named entry points: fetch, then step; the gouraud-textured light shares
@@ -201,8 +231,9 @@ void LoopPlain(uint8_t* dest, int32_t count, PointerWalk w, uint32_t uf, uint32_
 // Plain cursor of the drivers: u in 16.16 and v in 16.16 (gouraud-textured: v.fv.light in
 // 32.32, the light's carry stepping the v fraction as in the shared adder), each stepped by
 // one 64-bit add, the texel at row v, column u. The integer parts wrap at 32 bits like the
-// pointer walk's. clamp: positions outside the image show the nearest edge texel.
-template <bool gouraud, bool clamp>
+// pointer walk's. clamp: positions outside the image show the nearest edge texel;
+// clampLight: lights may pass the table's last row.
+template <bool gouraud, bool clamp, bool clampLight = true>
 struct PlainCursor {
   const uint8_t* texture;
   int64_t pitch;
@@ -221,9 +252,10 @@ struct PlainCursor {
       return texture[(V >> kVShift) * pitch + (U >> 16)];
     }
   }
-  uint32_t row() const {
-    if constexpr (gouraud) return std::min(static_cast<uint32_t>(V >> 8) & 0xFF, maxRow);
-    else return 0;
+  uint32_t rowBase() const {
+    if constexpr (!gouraud) return 0;
+    else if constexpr (clampLight) return std::min(static_cast<uint32_t>(V >> 8) & 0xFF, maxRow) << 8;
+    else return static_cast<uint32_t>(V) & 0xFF00;
   }
   // Modulo 2^64: a long gouraud-textured run can step v past it, and the wrap keeps the
   // 32-bit integer part the pointer walk's.
@@ -282,15 +314,17 @@ template <Op op, bool X, class C>
   clamped(k1, count - k1);
 }
 
-// Whether a + k b lies in [0, hi) for k = 0 and k = n - 1 (so for every k between).
+// Whether a + k b lies in [0, hi) for k = 0 and k = n - 1 (so for every k between). Runs
+// are at most 65536 pixels (a row of 16.16 columns) and |a|, |b| < 2^47, so the last
+// position fits in 64 bits.
 OV_SPAN_INLINE bool EndsInside(int64_t a, int64_t b, int64_t hi, int32_t n) {
-  int64_t reach, last;
-  if (__builtin_mul_overflow(static_cast<int64_t>(n - 1), b, &reach) || __builtin_add_overflow(a, reach, &last))
-    return false;
-  return a >= 0 && a < hi && last >= 0 && last < hi;
+  if (n > 65536) return false;
+  const int64_t last = a + static_cast<int64_t>(n - 1) * b;
+  return static_cast<uint64_t>(a) < static_cast<uint64_t>(hi) && static_cast<uint64_t>(last) < static_cast<uint64_t>(hi);
 }
 
-template <Op op, bool X>
+// proven: the caller has found every position of the run inside the image.
+template <Op op, bool X, bool proven = false>
 OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch, int32_t width,
                              int32_t height, int32_t u, int32_t du, int32_t v, int32_t dv, const Lookup& t) {
   constexpr bool gouraud = op == Op::Gouraud;
@@ -299,9 +333,14 @@ OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* textur
     c.V = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) << 16) | (t.light & 0xFFFF);
     c.DV = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(dv)) << 16) | (t.dlight & 0xFFFF);
   }
-  if (EndsInside(c.U, c.DU, static_cast<int64_t>(width) << 16, count) &&
-      EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count)) {
-    Pixels<op, X>(dest, count, c, t.table);
+  if (proven || (EndsInside(c.U, c.DU, static_cast<int64_t>(width) << 16, count) &&
+                 EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count))) [[likely]] {
+    if (!gouraud || LightsInTable(t.light, t.dlight, count, t.maxRow)) {
+      PlainCursor<gouraud, false, false> e{c.texture, c.pitch, c.lastColumn, c.lastRow, c.maxRow, c.U, c.DU, c.V, c.DV};
+      Pixels<op, X>(dest, count, e, t.table);
+    } else {
+      Pixels<op, X>(dest, count, c, t.table);
+    }
   } else {
     RunPlainSplit<op, X>(dest, count, c, width, height, t.table);
   }

@@ -35,6 +35,15 @@ constexpr int32_t kAffineBias = op == Op::Translucent ? 0x5FF : 0;
 template <Op op>
 constexpr int32_t kPerspBias = op == Op::Translucent ? 0x600 : 0;
 
+// The right edges of the next rows as the drivers take them, less the family's bias.
+template <int32_t bias, class E>
+ov_raster::EdgeRange RightRange(const E& r, int32_t rows) {
+  ov_raster::EdgeRange e(r.at.x, r.step.x, rows);
+  e.lo -= bias;
+  e.hi -= bias;
+  return e;
+}
+
 // The linear families step u and v along the edges, and the shade third when there are three.
 template <int NI>
 Values<NI, 0> LoadUV(const OV_ScreenVertex& s) {
@@ -53,9 +62,9 @@ void UVGradients(const E& a, const E& b, int32_t& du, int32_t& dv, int32_t& ds) 
   if constexpr (NI > 2) ds = Gradient(a, b, 2);
 }
 
-// The mode's driver (W, X) is a template argument, so that each row calls its span body
-// directly.
-template <Op op, bool wrap, bool X>
+// The mode's driver (W, X) and the coverage mode are template arguments, so that each row
+// runs its span body inline, with no call on the way.
+template <Op op, bool wrap, bool X, bool cover>
 struct AffineTech {
   static constexpr int NI = op == Op::Gouraud ? 3 : 2;
   static constexpr int NF = 0;
@@ -72,21 +81,33 @@ struct AffineTech {
     OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(h, 256), 1);
     OV_SpanVMax = OV_WrapSub(OV_WrapShl(h, 16), 1);
     OV_SpanUMax = OV_WrapSub(OV_WrapShl(w, 16), 1);
-    ctx = ov_raster::SpanContext::Current(false);
+    ctx = ov_raster::SpanContext::Current();
     return true;
   }
   void Gradients(const E& a, const E& b) { UVGradients<NI>(a, b, du, dv, ds); }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
+  bool Proven(const E& l, const E& r, int32_t rows) const {
+    if constexpr (cover) return false;
+    int64_t width;
+    if (!ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kAffineBias<op>>(r, rows), width))
+      return false;
+    if (wrap && ctx.wrapOk) return true;
+    return ov_raster::TexelsInside({l.at.i[0], l.step.i[0], rows}, du, width, ctx.width, false) &&
+           ov_raster::TexelsInside({l.at.i[1], l.step.i[1], rows}, dv, width, ctx.height, op == Op::Gouraud);
+  }
+  template <bool proven>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
-    if (OV_FrontToBack) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
-    else ov_raster::AffineSpan<op, wrap, X, false>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+    if constexpr (cover) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
+    else
+      ov_raster::AffineSpan<op, wrap, X, false, false, proven>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du,
+                                                                dv, ds);
   }
   void End() {}
 };
 
-template <Op op, bool wrap, bool X>
+template <Op op, bool wrap, bool X, bool cover>
 struct PerspTech {
   static constexpr int NI = op == Op::Gouraud ? 1 : 0;
   static constexpr int NF = 3;
@@ -108,20 +129,28 @@ struct PerspTech {
   bool Begin() {
     if (!TableReady(op) || !ov_raster::BeginTexture(image)) return false;
     OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(image->height, image->pitch), 1);
-    ctx = ov_raster::SpanContext::Current(false);
+    ctx = ov_raster::SpanContext::Current();
     return true;
   }
   void Gradients(const E& a, const E& b) {
     if constexpr (NI > 0) ds = Gradient(a, b, 0);
   }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
+  bool Proven(const E& l, const E& r, int32_t rows) const {
+    if constexpr (cover) return false;
+    int64_t width;
+    return ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kPerspBias<op>>(r, rows), width);
+  }
+  template <bool proven>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t xr = OV_WrapSub(r.at.x, kPerspBias<op>);
     const int32_t shade = NI > 0 ? l.at.i[0] : 0;
     const float* a = l.at.f;
     const float* b = r.at.f;
-    if (OV_FrontToBack) ov_raster::CoverPersp<op>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds, y);
-    else ov_raster::PerspSpan<op, wrap, X, false>(ctx, row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds);
+    if constexpr (cover) ov_raster::CoverPersp<op>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds, y);
+    else
+      ov_raster::PerspSpan<op, wrap, X, false, false, proven>(ctx, row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2],
+                                                               shade, ds);
   }
   void End() {}
 };
@@ -149,6 +178,8 @@ struct OffsetTech {
     const int64_t width = std::llabs(static_cast<int64_t>(mid.x) - atMid) >> 16;
     ov_raster::EnsureOffsets(static_cast<int32_t>(std::min<int64_t>(width + 1, OV_SPAN_OFFSET_ENTRIES)));
   }
+  bool Proven(const E&, const E&, int32_t) const { return false; }
+  template <bool>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if (OV_FrontToBack) ov_raster::CoverOffset<op>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
@@ -165,18 +196,23 @@ void Draw(OV_Triangle* tri, const OV_TexImage* image) {
 }
 
 // The technique of the texture mode's low byte: bits 0 and 1 XW, bit 0 W, bit 1 X, else plain.
-template <template <Op, bool, bool> class Tech, Op op>
+// The coverage forms choose W themselves and never X.
+template <template <Op, bool, bool, bool> class Tech, Op op>
 void DrawMode(OV_Triangle* tri, const OV_TexImage* image) {
   if (!tri) return;
   auto walk = [&](auto tech) {
     tech.image = image;
     ov_raster::Walk(tri, tech);
   };
+  if (OV_FrontToBack) {
+    walk(Tech<op, false, false, true>{});
+    return;
+  }
   switch (OV_TextureMode & 3) {
-    case 3: walk(Tech<op, true, true>{}); break;
-    case 1: walk(Tech<op, true, false>{}); break;
-    case 2: walk(Tech<op, false, true>{}); break;
-    default: walk(Tech<op, false, false>{}); break;
+    case 3: walk(Tech<op, true, true, false>{}); break;
+    case 1: walk(Tech<op, true, false, false>{}); break;
+    case 2: walk(Tech<op, false, true, false>{}); break;
+    default: walk(Tech<op, false, false, false>{}); break;
   }
 }
 
@@ -292,8 +328,9 @@ OV_AFFINE_NAMED(FlatTextured, Op::Flat)
 OV_AFFINE_NAMED(Translucent, Op::Translucent)
 #undef OV_AFFINE_NAMED
 
+// Aligned, so that where the rest of the program puts them does not move their loops' time.
 #define OV_GOURAUD_AFFINE(Name, wrap, x, clip)                                                                     \
-  void Name(OV_AFFINE_GOURAUD_ARGS) {                                                                              \
+  [[gnu::aligned(64)]] void Name(OV_AFFINE_GOURAUD_ARGS) {                                                         \
     ov_raster::AffineSpan<Op::Gouraud, wrap, x, clip>(ov_raster::SpanContext::Current(), row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);       \
   }
 #define OV_GOURAUD_PERSP(Name, wrap, x, clip)                                                                      \

@@ -242,6 +242,37 @@ TEST(FacePipeline, FacingAndFlags) {
   }
 }
 
+TEST(FacePipeline, FacesWithinOnePixelRowAreKeptOnlyAsWireFrames) {
+  // Screen rows at z = 10: y 0 -> 100.4, y -0.05 -> 100.9 (both row 100), y -0.1 -> 101.4.
+  const struct {
+    int method;
+    float lowest;  // camera-space y of the third corner
+    bool kept;
+  } cases[] = {
+      {2, -0.05f, false}, {6, -0.05f, false}, {32, -0.05f, false},
+      {1, -0.05f, true},  {6, -0.1f, true},
+  };
+  for (bool clipped : {false, true}) {
+    for (const auto& c : cases) {
+      PipeWorld w;
+      w.Material(1, c.method);
+      // A corner behind the near plane sends the face through the clipper: the cut points stay
+      // within the same rows.
+      OV_Vertex* a = w.Vertex(-1, 0, clipped ? 0.5f : 10.0f);
+      OV_Vertex* b = w.Vertex(1, 0, 10);
+      OV_Vertex* d = w.Vertex(0, c.lowest, 10);
+      w.Add(w.Face(a, b, d, 1, OV_FACE_FRONT | OV_FACE_BACK));
+      const char* what = clipped ? "clipped" : "direct";
+      if (c.kept) {
+        EXPECT_GE(OV_PolygonCount, 1) << what << " method " << c.method;
+      } else {
+        EXPECT_EQ(OV_PolygonCount, 0) << what << " method " << c.method;
+      }
+      EXPECT_EQ(OV_DroppedTriangles, 0) << what;
+    }
+  }
+}
+
 TEST(FacePipeline, DepthKeysOfBothPaths) {
   const float thirdDirect = std::bit_cast<float>(0x3EAAAAABu);
   const struct {

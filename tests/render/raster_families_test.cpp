@@ -132,6 +132,35 @@ TEST_F(FamiliesTest, GouraudTexturedTriangleLightsBeyondTheTableReadItsLastRow) 
   }
 }
 
+// A light that falls below zero wraps to the top rows, and those read the table's last row
+// too, in plain and W addressing (rows past the table given hold a marker).
+TEST_F(FamiliesTest, GouraudTexturedLightsBelowZeroReadTheLastRow) {
+  rtest::Texture narrow = rtest::PatternTexture(64, 64), wide = rtest::PatternTexture(256, 64);
+  std::vector<uint8_t> table = ConstantRows(256);
+  std::memset(table.data() + 4 * 256, 0xEE, 252 * 256);
+  for (const rtest::Texture* tex : {&narrow, &wide})
+    for (int mode = 0; mode < 2; ++mode)
+      for (auto* setup : {&OV_TriGouraudTextured, &OV_TriPGouraudTextured}) {
+        OV_TextureMode = mode;
+        const OV_TexImage img = tex->image();
+        Page page(64, 40, 8, 0x77);
+        page.Select();
+        OV_Triangle t = Tri(SV(2, 2, 1, 1, Fx(2.5)), SV(60, 2, 30, 1, Fx(-6.0)), SV(2, 38, 1, 30, Fx(1.0)));
+        setup(&t, &img, table.data(), 4);
+        int last = 0, lit = 0;
+        for (int y = 0; y < 40; ++y)
+          for (int x = 0; x < 64; ++x) {
+            const uint8_t p = page.at(x, y);
+            if (p == 0x77) continue;
+            ASSERT_LE(p, 3) << x << "," << y << " mode " << mode;
+            last += p == 3;
+            lit += p < 3;
+          }
+        EXPECT_GT(last, 100);
+        EXPECT_GT(lit, 100);
+      }
+}
+
 // Two translucent triangles sharing a vertical edge at x = 100.0 blend every pixel once;
 // the textured family draws the shared column twice.
 TEST_F(FamiliesTest, TranslucentNeighboursBlendEachPixelOnce) {

@@ -1,5 +1,5 @@
 // Triangle walk and the textured family: rows, first and last pixels, halves, the row cut,
-// texture addressing, perspective runs, the offset table.
+// texture addressing, perspective runs, the offset table, rows inside and across the clip.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -272,6 +272,50 @@ TEST_F(TexturedTest, TiledMeshHasNoGaps) {
     for (int y = 11; y < 10 + N * 15 - 1; ++y)
       for (int x = 21; x < 20 + N * 20 - 1; ++x) ASSERT_EQ(page.at(x, y), 1) << x << "," << y;
   }
+}
+
+// Halves that lie wholly inside the clip window and the texture skip the per-row tests:
+// every family, technique and mode draws the same pixels as when a tighter clip window
+// makes the rows cross it (compared inside that window).
+TEST_F(TexturedTest, RowsInsideTheClipDrawAsRowsCrossingIt) {
+  rtest::Texture tex64 = rtest::PatternTexture(64, 64);
+  rtest::Texture tex256 = rtest::PatternTexture(256, 64);  // W capable
+  const std::vector<uint8_t> table = rtest::ShiftTable(256);
+  using Setup = void (*)(OV_Triangle*, const OV_TexImage*, const uint8_t*);
+  const Setup setups[] = {
+      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t*) { OV_TriTextured(t, i); },
+      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t*) { OV_TriPTextured(t, i); },
+      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriFlatTextured(t, i, s + 256); },
+      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriPFlatTextured(t, i, s + 256); },
+      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriGouraudTextured(t, i, s, 40); },
+      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriPGouraudTextured(t, i, s, 40); },
+      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriTranslucent(t, i, s); },
+      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriPTranslucent(t, i, s); },
+  };
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> pos(1.0, 60.0), tc(-4.0, 70.0), light(0.0, 60.0), z(0.3, 2.0);
+  for (int s = 0; s < 8; ++s)
+    for (int mode = 0; mode < 4; ++mode)
+      for (int round = 0; round < 40; ++round) {
+        OV_TextureMode = mode;
+        const rtest::Texture& tex = round % 2 ? tex256 : tex64;
+        const OV_TexImage img = tex.image();
+        OV_Triangle tri{};
+        for (auto& v : tri.v) v = SV(pos(rng), pos(rng), tc(rng), tc(rng), Fx(light(rng)), static_cast<float>(z(rng)));
+        Page whole(64, 64, 8, 7), cut(64, 64, 8, 7);
+        whole.Select();
+        setups[s](&tri, &img, table.data());
+        cut.Select();
+        const int x1 = static_cast<int>(rng() % 24), y1 = static_cast<int>(rng() % 24);
+        // A perspective row cut on the right takes its steps over the shorter run.
+        const int x2 = s % 2 ? 63 : 63 - static_cast<int>(rng() % 24);
+        OV_SetRasterClip(x1, y1, x2, 63);
+        setups[s](&tri, &img, table.data());
+        for (int y = y1; y < 64; ++y)
+          for (int x = x1; x <= x2; ++x)
+            ASSERT_EQ(cut.at(x, y), whole.at(x, y)) << "setup " << s << " mode " << mode << " round " << round
+                                                    << " at " << x << "," << y;
+      }
 }
 
 }  // namespace
