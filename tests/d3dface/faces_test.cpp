@@ -45,7 +45,9 @@ TEST(D3DMethodTable, SetupsAndDeferredFlagsOfAllMethods) {
       if (f.methods.count(m)) expected = f.setup;
     EXPECT_EQ(OV_D3D_MethodSetup[m], expected);
     EXPECT_EQ(OV_D3D_MethodDeferred[m], deferred.count(m) ? 1 : 0);
-    if (m >= 1 && m <= 70) EXPECT_NE(expected, nullptr);
+    if (m >= 1 && m <= 70) {
+      EXPECT_NE(expected, nullptr);
+    }
   }
   OV_D3D_SetMethodHandler(256, OV_D3D_SetupCFlat, 1);  // ignored
   OV_D3D_SetMethodHandler(-1, OV_D3D_SetupCFlat, 1);
