@@ -40,10 +40,10 @@ struct Outcome {
 // Runs tintbox in dir on TEXTURED.OVM with the script; `prefix` goes before the program
 // (to run it as another user). Output is kept in outDir.
 Outcome RunTintbox(const std::string& dir, const std::string& outDir, const std::string& script,
-            const std::string& prefix = "") {
+                   const std::string& prefix = "", const std::string& binDir = ORVANE_BIN_DIR) {
   testutil::WriteText(outDir + "/script.txt", script);
   const std::string cmd = "cd '" + dir + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT='" + outDir + "/script.txt' " +
-                          prefix + "'" + ORVANE_BIN_DIR + "/tintbox' TEXTURED.OVM </dev/null >'" + outDir +
+                          prefix + "'" + binDir + "/tintbox' TEXTURED.OVM </dev/null >'" + outDir +
                           "/stdout.txt' 2>'" + outDir + "/stderr.txt'";
   const int status = std::system(cmd.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(outDir + "/stdout.txt"),
@@ -271,12 +271,18 @@ TEST_F(TintboxProgram, EscapeThatEndsARenameDoesNotQuit) {
 
 // A save into a folder the user may not write says so and keeps the old file.
 TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
-  std::string prefix;
+  std::string prefix, binDir = ORVANE_BIN_DIR;
   if (geteuid() == 0) {
-    // Permissions do not stop root: run the program as nobody.
+    // Permissions do not stop root: run the program as nobody, from a copy of its folder that
+    // nobody can read (the build may lie in a folder only its owner may enter).
     if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is needed to drop root";
     prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     chmod(out_.path().c_str(), 0777);
+    binDir = out_.path() + "/bin";
+    fs::create_directory(binDir);
+    for (const char* f : {"tintbox", "guidata.ovb"})
+      fs::copy_file(std::string(ORVANE_BIN_DIR) + "/" + f, binDir + "/" + f);
+    fs::permissions(binDir, fs::perms(0755));
   }
   Script s;
   s.Line("answer no").Line("wait 3");
@@ -284,7 +290,7 @@ TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
   Click(s, kSaveButton).Answer(kSaveLines, true);
   s.Line("key ESCAPE");
   chmod(dir_.path().c_str(), 0555);
-  const Outcome r = RunTintbox(dir_.path(), out_.path(), s.text(), prefix);
+  const Outcome r = RunTintbox(dir_.path(), out_.path(), s.text(), prefix, binDir);
   chmod(dir_.path().c_str(), 0755);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("Cannot write TEXTURED.OVM."), std::string::npos) << r.err;
