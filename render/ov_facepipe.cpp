@@ -9,6 +9,7 @@
 #include "engine/ov_material.h"
 #include "engine/ov_viewport.h"
 #include "render/ov_clip3d.h"
+#include "render/ov_raster_impl.h"
 
 OV_Triangle* OV_TriangleList = nullptr;
 int32_t OV_PolygonCount = 0;
@@ -132,13 +133,50 @@ int32_t VertexLight(int k) {
   return tv->cacheKey;
 }
 
-// 0 for a triangle within one pixel row (its corners' integer rows all equal) that is not
-// drawn as a wire frame, else 1: such a triangle draws nothing in any other rasterizer, so it
-// is not kept in the list, where it would cost a sort slot and a dispatch for no pixel.
-int32_t Drawn(int32_t y0, int32_t y1, int32_t y2) {
-  const int32_t r = y0 >> 16;
-  const bool oneRow = (r == (y1 >> 16)) & (r == (y2 >> 16));
-  return !oneRow | (OV_CurMaterial->renderMethod == 1);
+// Whether a method is drawn by one of the textured rasterizers, which share one walk.
+bool TexturedMethod(int32_t method) {
+  return (method >= 6 && method <= 41) || (method >= 44 && method <= 67) || method == 69 || method == 70;
+}
+
+// Whether the method may draw with the plain offset-table rasterizer, whose rows start at
+// column (left + 1) >> 16; every other textured driver starts at (left + 0xFA00) >> 16. The
+// shaded offset-table methods take it at their table's neutral shade.
+bool MayDrawOffsetTextured(int32_t method) {
+  return method == 6 || method == 7 || (method >= 12 && method <= 13) || (method >= 22 && method <= 25) ||
+         method == 30 || method == 31;
+}
+
+// Whether a row whose edges stand at xl and xr holds a pixel: first column (xl + bias) >> 16,
+// last xr >> 16 (a right-edge bias or the clip only take columns away). The front-to-back
+// coverage walk leaves a line's intervals as they were for a row without one.
+bool RowHasPixel(int32_t xl, int32_t xr, int32_t bias) { return (xr >> 16) >= (OV_WrapAdd(xl, bias) >> 16); }
+
+// Whether the textured rasterizers write a pixel of a triangle whose corners span exactly two
+// rows, r and r + 1. They draw row r only, walked as they walk it: the corners ordered by y,
+// one edge from the top corner to the bottom one and the other through the middle corner.
+// With the middle corner on row r + 1 the upper half is that one row, both edges still at the
+// top corner; with it on row r the lower half is, the edges at the top and middle corners.
+bool OneRowHasPixel(const OV_ScreenVertex* v0, const OV_ScreenVertex* v1, const OV_ScreenVertex* v2, int32_t bias) {
+  const OV_ScreenVertex* v[3] = {v0, v1, v2};
+  int t, m, b;
+  ov_raster::Order(v0->y, v1->y, v2->y, t, m, b);
+  const int32_t top = v[t]->x, mid = v[m]->x, bot = v[b]->x;
+  if ((v[m]->y >> 16) != (v[t]->y >> 16)) return RowHasPixel(top, top, bias);
+  const bool midLeft = OV_WrapSub(bot, mid) > OV_WrapSub(bot, top);
+  return midLeft ? RowHasPixel(mid, top, bias) : RowHasPixel(top, mid, bias);
+}
+
+// 0 for a triangle that draws no pixel, else 1: such a triangle is not kept in the list,
+// where it would cost a sort slot, a dispatch and a rasterizer's setup for nothing. Every
+// rasterizer but the wire frame draws nothing within one pixel row (its corners' integer rows
+// all equal); for the textured ones, a triangle crossing one row boundary is looked at too,
+// as most slivers of a grazing mesh do. Taller triangles count as drawn.
+int32_t Drawn(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c) {
+  const int32_t method = OV_CurMaterial->renderMethod;
+  const int32_t r0 = a->y >> 16, r1 = b->y >> 16, r2 = c->y >> 16;
+  const int32_t rows = std::max({r0, r1, r2}) - std::min({r0, r1, r2});
+  if (rows == 1 && TexturedMethod(method)) return OneRowHasPixel(a, b, c, MayDrawOffsetTextured(method) ? 1 : 0xFA00);
+  return (rows != 0) | (method == 1);
 }
 
 void SetOneSided() { OV_OneSided = (OV_CurFace->flags & OV_FACE_BACK) ? 0 : 1; }
@@ -356,9 +394,8 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       tri->material = OV_CurMaterialNumber;
       for (int k = 0; k < 3; ++k) ToScreen(k, &tri->v[k]);
       CallHandler();
-      // Written either way, so that the face is shaded as any other; counted only when drawn
-      // (no branch: which of a grazing mesh's faces are slivers is not predictable).
-      OV_PolygonCount += Drawn(tri->v[0].y, tri->v[1].y, tri->v[2].y);
+      // Written either way, so that the face is shaded as any other; counted only when drawn.
+      OV_PolygonCount += Drawn(&tri->v[0], &tri->v[1], &tri->v[2]);
       continue;
     }
     if (o0 & o1 & o2) continue;
@@ -388,7 +425,7 @@ void OV_EmitTriangle(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const O
     case 3: OV_CurDepth = (b->cz + c->cz + a->cz) * kThirdClipped; break;
     default: break;
   }
-  if (OV_CurMaterial && !Drawn(a->y, b->y, c->y)) return;
+  if (OV_CurMaterial && !Drawn(a, b, c)) return;
   if (!RoomForOne()) return;
   if (keyed) OV_SortKeys[OV_PolygonCount] = OV_Nearest(OV_CurDepth);
   OV_Triangle* tri = &OV_TriangleList[OV_PolygonCount];

@@ -1,6 +1,8 @@
 // The software render list: sort, page lock, dispatch and drawing of a frame.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <vector>
 
 #include "block_fixture.h"
@@ -8,6 +10,7 @@
 #include "engine/ov_texture.h"
 #include "platform/headless.h"
 #include "pipe_fixture.h"
+#include "render/ov_cover.h"
 #include "render/ov_renderlist.h"
 
 namespace {
@@ -203,6 +206,94 @@ TEST_F(RenderListTest, WireframeEndsAreKeptInsideTheClip) {
   OV_SoftRenderList();
   EXPECT_EQ(page_->at(0, 0), 9);
   EXPECT_TRUE(page_->GuardsIntact());
+}
+
+
+// Textured triangles crossing one row boundary that the face pipeline keeps out of the list
+// draw nothing in any rasterizer their material can be dispatched to, in either drawing
+// order, and leave the front-to-back coverage as it was.
+TEST(SliverFilter, TrianglesKeptOutOfTheListDrawNothing) {
+  constexpr int kW = 64, kH = 24;
+  rtest::PipeWorld world(4, kW, kH);
+  Page page(kW, kH);
+  jblock block = rtest::MakeBlock(64, 64, [](int u, int v) { return 1 + (u + 3 * v) % 200; });
+  ASSERT_NE(block, nullptr);
+  OV_Texture texture{};
+  texture.image = block;
+  texture.width = texture.height = 64;
+  OV_Textures = &texture;
+  OV_MaxTextures = 1;
+  std::vector<uint8_t> data(256 * 256);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(1 + i % 251);
+  OV_ShadeTable table{nullptr, 0, 256, OV_NO_NEUTRAL_SHADE, data.data()};
+  OV_ShadeTables = &table;
+  OV_MaxShadeTables = 1;
+  int32_t pitch = 0;
+  uint8_t* texels = jlockblock(block, &pitch);
+  ASSERT_NE(texels, nullptr);
+  const OV_TexImage image{texels, pitch, 64, 64};
+
+  // Every textured group: plain, W, X, XW; flat, gouraud, translucent and lightmap; affine,
+  // perspective and offset-table (whose plain form starts its rows further left).
+  const int methods[] = {6, 7, 8, 9, 10, 11, 12, 15, 18, 21, 22, 24, 26, 29, 30, 32, 35,
+                         36, 37, 38, 39, 41, 44, 47, 48, 52, 56, 59, 60, 64, 67, 69, 70};
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int method : methods) {
+    OV_Material& m = world.Material(1, method);
+    m.texture = 0;
+    m.shadeTable = 0;
+    m.shades = 20;
+    const OV_MaterialRaster raster = OV_ChooseMaterialRaster(m, 0);
+    const std::set<OV_RasterKind> kinds(std::begin(raster.kinds), std::end(raster.kinds));
+    int dropped = 0;
+    for (int n = 0; n < 1500; ++n) {
+      // Corners on rows r and r + 1, less than two pixels apart across.
+      const double row = 4 + static_cast<int>(unit(rng) * 14), column = 8 + unit(rng) * 48;
+      OV_ScreenVertex v[3];
+      for (auto& c : v) {
+        c = SV(column + unit(rng) * 2 - 1, row + unit(rng) * 2, 1 + unit(rng) * 60, 1 + unit(rng) * 60,
+               static_cast<int32_t>(0x10000 + unit(rng) * 0x100000), 0.5f);
+      }
+      OV_CurMaterial = &OV_Materials[1];
+      OV_CurMaterialNumber = 1;
+      OV_PolygonCount = 0;
+      OV_EmitTriangle(&v[0], &v[1], &v[2]);
+      if (OV_PolygonCount == 1) continue;
+      ++dropped;
+      for (int frontToBack : {0, 1}) {
+        for (OV_RasterKind kind : kinds) {
+          OV_Triangle t = Tri(v[0], v[1], v[2]);
+          t.material = 1;
+          OV_RasterCall call{};
+          call.kind = kind;
+          call.mode = raster.mode;
+          call.image = block;
+          call.table = data.data();
+          call.rows = 256;
+          call.row = data.data() + 3 * 256;
+          page.Fill(0);
+          OV_FrontToBack = frontToBack;
+          page.Select();
+          if (frontToBack) OV_CoverReset();
+          OV_SoftDrawRaster(&t, call, &image);
+          ASSERT_EQ(page.CountWritten(), 0) << "method " << method << " kind " << kind << " front-to-back "
+                                            << frontToBack << " corners " << v[0].x << "," << v[0].y << " "
+                                            << v[1].x << "," << v[1].y << " " << v[2].x << "," << v[2].y;
+          if (frontToBack) {
+            for (int y = 0; y < kH; ++y) ASSERT_EQ(OV_CoverCount[y], 0) << "method " << method << " row " << y;
+          }
+        }
+      }
+    }
+    EXPECT_GT(dropped, 100) << "method " << method;
+  }
+  OV_FrontToBack = 0;
+  junlockblock(block);
+  OV_Textures = nullptr;
+  OV_MaxTextures = 0;
+  OV_ShadeTables = nullptr;
+  OV_MaxShadeTables = 0;
 }
 
 }  // namespace
