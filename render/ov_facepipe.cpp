@@ -7,6 +7,7 @@
 #include "ddraw/ovglobal.h"
 #include "engine/ov_lighting.h"
 #include "engine/ov_material.h"
+#include "engine/ov_shade.h"
 #include "engine/ov_viewport.h"
 #include "render/ov_clip3d.h"
 #include "render/ov_raster_impl.h"
@@ -133,37 +134,58 @@ int32_t VertexLight(int k) {
   return tv->cacheKey;
 }
 
-// Whether a method is drawn by one of the textured rasterizers, which share one walk.
-bool TexturedMethod(int32_t method) {
-  return (method >= 6 && method <= 41) || (method >= 44 && method <= 67) || method == 69 || method == 70;
+// Where the textured drivers put a row's pixels: from column (left + leftBias) >> 16 to
+// (right - rightBias) >> 16 (the clip only takes columns away).
+struct RowRule {
+  int32_t leftBias, rightBias;
+};
+
+// The widest rule of the rasterizers a textured method can be dispatched to; false for the
+// other methods. The plain offset-table rasterizer starts its rows at (left + 1) >> 16, every
+// other one at (left + 0xFA00) >> 16; the translucent ones pull the right edge in, so that two
+// triangles sharing an edge do not both blend the column under it. The shaded offset-table
+// methods take the plain one only at their table's neutral shade (equal shades: on a fogged
+// triangle the fog table decides, so it is taken as possible).
+bool TexturedRowRule(int32_t method, const OV_ScreenVertex* a, const OV_ScreenVertex* b,
+                     const OV_ScreenVertex* c, bool fogged, RowRule* rule) {
+  constexpr int32_t kStart = 0xFA00, kOffsetStart = 1;
+  if ((method >= 38 && method <= 41) || method == 69 || method == 70) *rule = {kStart, 0x5FF};
+  else if ((method >= 64 && method <= 67) || method == 36 || method == 37) *rule = {kStart, 0x600};
+  else if (method == 6 || method == 7) *rule = {kOffsetStart, 0};
+  else if ((method >= 12 && method <= 13) || (method >= 22 && method <= 25) || method == 30 || method == 31) {
+    bool neutral = a->shade == b->shade && a->shade == c->shade;
+    if (neutral && !fogged) {
+      const int32_t table = OV_CurMaterial->shadeTable;
+      if (OV_ShadeTables && table >= 0 && table < OV_MaxShadeTables)
+        neutral = a->shade == OV_ShadeTables[table].neutralShade;
+    }
+    *rule = {neutral ? kOffsetStart : kStart, 0};
+  } else if ((method >= 8 && method <= 35) || (method >= 44 && method <= 63)) {
+    *rule = {kStart, 0};
+  } else {
+    return false;
+  }
+  return true;
 }
 
-// Whether the method may draw with the plain offset-table rasterizer, whose rows start at
-// column (left + 1) >> 16; every other textured driver starts at (left + 0xFA00) >> 16. The
-// shaded offset-table methods take it at their table's neutral shade.
-bool MayDrawOffsetTextured(int32_t method) {
-  return method == 6 || method == 7 || (method >= 12 && method <= 13) || (method >= 22 && method <= 25) ||
-         method == 30 || method == 31;
+bool RowHasPixel(int32_t xl, int32_t xr, RowRule rule) {
+  return (OV_WrapSub(xr, rule.rightBias) >> 16) >= (OV_WrapAdd(xl, rule.leftBias) >> 16);
 }
-
-// Whether a row whose edges stand at xl and xr holds a pixel: first column (xl + bias) >> 16,
-// last xr >> 16 (a right-edge bias or the clip only take columns away). The front-to-back
-// coverage walk leaves a line's intervals as they were for a row without one.
-bool RowHasPixel(int32_t xl, int32_t xr, int32_t bias) { return (xr >> 16) >= (OV_WrapAdd(xl, bias) >> 16); }
 
 // Whether the textured rasterizers write a pixel of a triangle whose corners span exactly two
 // rows, r and r + 1. They draw row r only, walked as they walk it: the corners ordered by y,
 // one edge from the top corner to the bottom one and the other through the middle corner.
 // With the middle corner on row r + 1 the upper half is that one row, both edges still at the
-// top corner; with it on row r the lower half is, the edges at the top and middle corners.
-bool OneRowHasPixel(const OV_ScreenVertex* v0, const OV_ScreenVertex* v1, const OV_ScreenVertex* v2, int32_t bias) {
+// top corner; with it on row r the lower half is, the edges at the top and middle corners. A
+// row without a pixel leaves the front-to-back coverage as it was too.
+bool OneRowHasPixel(const OV_ScreenVertex* v0, const OV_ScreenVertex* v1, const OV_ScreenVertex* v2, RowRule rule) {
   const OV_ScreenVertex* v[3] = {v0, v1, v2};
   int t, m, b;
   ov_raster::Order(v0->y, v1->y, v2->y, t, m, b);
   const int32_t top = v[t]->x, mid = v[m]->x, bot = v[b]->x;
-  if ((v[m]->y >> 16) != (v[t]->y >> 16)) return RowHasPixel(top, top, bias);
+  if ((v[m]->y >> 16) != (v[t]->y >> 16)) return RowHasPixel(top, top, rule);
   const bool midLeft = OV_WrapSub(bot, mid) > OV_WrapSub(bot, top);
-  return midLeft ? RowHasPixel(mid, top, bias) : RowHasPixel(top, mid, bias);
+  return midLeft ? RowHasPixel(mid, top, rule) : RowHasPixel(top, mid, rule);
 }
 
 // 0 for a triangle that draws no pixel, else 1: such a triangle is not kept in the list,
@@ -171,11 +193,11 @@ bool OneRowHasPixel(const OV_ScreenVertex* v0, const OV_ScreenVertex* v1, const 
 // rasterizer but the wire frame draws nothing within one pixel row (its corners' integer rows
 // all equal); for the textured ones, a triangle crossing one row boundary is looked at too,
 // as most slivers of a grazing mesh do. Taller triangles count as drawn.
-int32_t Drawn(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c) {
+int32_t Drawn(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, bool fogged) {
   const int32_t method = OV_CurMaterial->renderMethod;
   const int32_t r0 = a->y >> 16, r1 = b->y >> 16, r2 = c->y >> 16;
   const int32_t rows = std::max({r0, r1, r2}) - std::min({r0, r1, r2});
-  if (rows == 1 && TexturedMethod(method)) return OneRowHasPixel(a, b, c, MayDrawOffsetTextured(method) ? 1 : 0xFA00);
+  if (RowRule rule; rows == 1 && TexturedRowRule(method, a, b, c, fogged, &rule)) return OneRowHasPixel(a, b, c, rule);
   return (rows != 0) | (method == 1);
 }
 
@@ -395,7 +417,7 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       for (int k = 0; k < 3; ++k) ToScreen(k, &tri->v[k]);
       CallHandler();
       // Written either way, so that the face is shaded as any other; counted only when drawn.
-      OV_PolygonCount += Drawn(&tri->v[0], &tri->v[1], &tri->v[2]);
+      OV_PolygonCount += Drawn(&tri->v[0], &tri->v[1], &tri->v[2], tri->flags & OV_TRI_FOGGED);
       continue;
     }
     if (o0 & o1 & o2) continue;
@@ -425,7 +447,7 @@ void OV_EmitTriangle(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const O
     case 3: OV_CurDepth = (b->cz + c->cz + a->cz) * kThirdClipped; break;
     default: break;
   }
-  if (OV_CurMaterial && !Drawn(a, b, c)) return;
+  if (OV_CurMaterial && !Drawn(a, b, c, OV_ClipFogged & OV_TRI_FOGGED)) return;
   if (!RoomForOne()) return;
   if (keyed) OV_SortKeys[OV_PolygonCount] = OV_Nearest(OV_CurDepth);
   OV_Triangle* tri = &OV_TriangleList[OV_PolygonCount];
