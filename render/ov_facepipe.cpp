@@ -134,6 +134,17 @@ int32_t VertexLight(int k) {
   return tv->cacheKey;
 }
 
+// Whether the method's shade handler lights vertices (through the light cache).
+bool LightsVertices(int32_t method) {
+  const OV_ShadeHandler h = OV_ShadeHandlers[method];
+  return h == OV_ShadeGouraud || h == OV_ShadeGouraudTextured;
+}
+
+// Whether a triangle's shades choose between row rules: the shaded offset-table methods.
+bool ShadesDecideRule(int32_t method) {
+  return (method >= 12 && method <= 13) || (method >= 22 && method <= 25) || method == 30 || method == 31;
+}
+
 // Where the textured drivers put a row's pixels: from column (left + leftBias) >> 16 to
 // (right - rightBias) >> 16 (the clip only takes columns away).
 struct RowRule {
@@ -152,7 +163,7 @@ bool TexturedRowRule(int32_t method, const OV_ScreenVertex* a, const OV_ScreenVe
   if ((method >= 38 && method <= 41) || method == 69 || method == 70) *rule = {kStart, 0x5FF};
   else if ((method >= 64 && method <= 67) || method == 36 || method == 37) *rule = {kStart, 0x600};
   else if (method == 6 || method == 7) *rule = {kOffsetStart, 0};
-  else if ((method >= 12 && method <= 13) || (method >= 22 && method <= 25) || method == 30 || method == 31) {
+  else if (ShadesDecideRule(method)) {
     bool neutral = a->shade == b->shade && a->shade == c->shade;
     if (neutral && !fogged) {
       const int32_t table = OV_CurMaterial->shadeTable;
@@ -415,9 +426,15 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       tri->flags = 0;
       tri->material = OV_CurMaterialNumber;
       for (int k = 0; k < 3; ++k) ToScreen(k, &tri->v[k]);
+      // A face whose shading leaves nothing for later faces (no vertex lit into the light
+      // cache, where the first face to light a vertex decides its level) and whose pixels do
+      // not depend on its shades is tested before it is shaded; any other is shaded first.
+      const int32_t method = OV_CurMaterial->renderMethod;
+      const bool early = !LightsVertices(method) && !ShadesDecideRule(method);
+      if (early && !Drawn(&tri->v[0], &tri->v[1], &tri->v[2], false)) continue;
       CallHandler();
-      // Written either way, so that the face is shaded as any other; counted only when drawn.
-      OV_PolygonCount += Drawn(&tri->v[0], &tri->v[1], &tri->v[2], tri->flags & OV_TRI_FOGGED);
+      // Counted only when drawn.
+      OV_PolygonCount += early || Drawn(&tri->v[0], &tri->v[1], &tri->v[2], tri->flags & OV_TRI_FOGGED);
       continue;
     }
     if (o0 & o1 & o2) continue;
