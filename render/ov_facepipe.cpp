@@ -141,62 +141,74 @@ bool LightsVertices(int32_t method) {
 }
 
 // Whether a triangle's shades choose between row rules: the shaded offset-table methods.
-bool ShadesDecideRule(int32_t method) {
+constexpr bool ShadesDecideRule(int32_t method) {
   return (method >= 12 && method <= 13) || (method >= 22 && method <= 25) || method == 30 || method == 31;
 }
 
 // Where the textured drivers put a row's pixels: from column (left + leftBias) >> 16 to
-// (right - rightBias) >> 16 (the clip only takes columns away).
+// (right - rightBias) >> 16 (the clip only takes columns away). The plain offset-table
+// rasterizer starts its rows at (left + 1) >> 16, every other one at (left + 0xFA00) >> 16;
+// the translucent ones pull the right edge in, so that two triangles sharing an edge do not
+// both blend the column under it.
 struct RowRule {
   int32_t leftBias, rightBias;
 };
+constexpr int32_t kRowStart = 0xFA00, kOffsetRowStart = 1;
 
-// The widest rule of the rasterizers a textured method can be dispatched to; false for the
-// other methods. The plain offset-table rasterizer starts its rows at (left + 1) >> 16, every
-// other one at (left + 0xFA00) >> 16; the translucent ones pull the right edge in, so that two
-// triangles sharing an edge do not both blend the column under it. The shaded offset-table
-// methods take the plain one only at their table's neutral shade (equal shades: on a fogged
-// triangle the fog table decides, so it is taken as possible).
-bool TexturedRowRule(int32_t method, const OV_ScreenVertex* a, const OV_ScreenVertex* b,
-                     const OV_ScreenVertex* c, bool fogged, RowRule* rule) {
-  constexpr int32_t kStart = 0xFA00, kOffsetStart = 1;
-  if ((method >= 38 && method <= 41) || method == 69 || method == 70) *rule = {kStart, 0x5FF};
-  else if ((method >= 64 && method <= 67) || method == 36 || method == 37) *rule = {kStart, 0x600};
-  else if (method == 6 || method == 7) *rule = {kOffsetStart, 0};
-  else if (ShadesDecideRule(method)) {
-    bool neutral = a->shade == b->shade && a->shade == c->shade;
-    if (neutral && !fogged) {
-      const int32_t table = OV_CurMaterial->shadeTable;
-      if (OV_ShadeTables && table >= 0 && table < OV_MaxShadeTables)
-        neutral = a->shade == OV_ShadeTables[table].neutralShade;
-    }
-    *rule = {neutral ? kOffsetStart : kStart, 0};
-  } else if ((method >= 8 && method <= 35) || (method >= 44 && method <= 63)) {
-    *rule = {kStart, 0};
-  } else {
-    return false;
+// Per render method: whether it is drawn by the textured rasterizers, and the widest rule of
+// those it can be dispatched to (for the shaded offset-table methods, the rule away from their
+// table's neutral shade).
+struct MethodRows {
+  bool textured;
+  RowRule rule;
+};
+constexpr MethodRows MethodRowsOf(int32_t m) {
+  if ((m >= 38 && m <= 41) || m == 69 || m == 70) return {true, {kRowStart, 0x5FF}};
+  if ((m >= 64 && m <= 67) || m == 36 || m == 37) return {true, {kRowStart, 0x600}};
+  if (m == 6 || m == 7) return {true, {kOffsetRowStart, 0}};
+  if ((m >= 8 && m <= 35) || (m >= 44 && m <= 63)) return {true, {kRowStart, 0}};
+  return {false, {0, 0}};
+}
+struct MethodRowTable {
+  MethodRows rows[OV_SHADE_HANDLER_COUNT];
+  constexpr MethodRowTable() : rows{} {
+    for (int32_t m = 0; m < OV_SHADE_HANDLER_COUNT; ++m) rows[m] = MethodRowsOf(m);
   }
-  return true;
+};
+constexpr MethodRowTable kMethodRows{};
+
+// The rule of a shaded offset-table triangle: the plain offset-table one when it may meet its
+// table's neutral shade (equal shades at it; on a fogged triangle the fog table decides, so
+// it is taken as possible).
+RowRule ShadedOffsetRule(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, bool fogged) {
+  bool neutral = a->shade == b->shade && a->shade == c->shade;
+  if (neutral && !fogged) {
+    const int32_t table = OV_CurMaterial->shadeTable;
+    if (OV_ShadeTables && table >= 0 && table < OV_MaxShadeTables) neutral = a->shade == OV_ShadeTables[table].neutralShade;
+  }
+  return {neutral ? kOffsetRowStart : kRowStart, 0};
 }
 
-bool RowHasPixel(int32_t xl, int32_t xr, RowRule rule) {
-  return (OV_WrapSub(xr, rule.rightBias) >> 16) >= (OV_WrapAdd(xl, rule.leftBias) >> 16);
-}
-
-// Whether the textured rasterizers write a pixel of a triangle whose corners span exactly two
-// rows, r and r + 1. They draw row r only, walked as they walk it: the corners ordered by y,
-// one edge from the top corner to the bottom one and the other through the middle corner.
-// With the middle corner on row r + 1 the upper half is that one row, both edges still at the
-// top corner; with it on row r the lower half is, the edges at the top and middle corners. A
-// row without a pixel leaves the front-to-back coverage as it was too.
-bool OneRowHasPixel(const OV_ScreenVertex* v0, const OV_ScreenVertex* v1, const OV_ScreenVertex* v2, RowRule rule) {
-  const OV_ScreenVertex* v[3] = {v0, v1, v2};
-  int t, m, b;
-  ov_raster::Order(v0->y, v1->y, v2->y, t, m, b);
-  const int32_t top = v[t]->x, mid = v[m]->x, bot = v[b]->x;
-  if ((v[m]->y >> 16) != (v[t]->y >> 16)) return RowHasPixel(top, top, rule);
-  const bool midLeft = OV_WrapSub(bot, mid) > OV_WrapSub(bot, top);
-  return midLeft ? RowHasPixel(mid, top, rule) : RowHasPixel(top, mid, rule);
+// The textured rasterizers draw only row r of a triangle whose corners span rows r and r + 1,
+// walked as they walk it: corners ordered by y, one edge from the top corner to the bottom one
+// and one through the middle corner. With one corner on row r the edges both stand at it
+// (the upper half's first row); with two, the lower half starts there with its edges at those
+// two corners, the one further left on the left (the corners lie well within 16-bit screen
+// coordinates, so the walk's edge steps cannot wrap). Either way the row spans the corners on
+// row r. A row without a pixel leaves the front-to-back coverage as it was too.
+bool UpperRowHasPixel(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, int32_t row,
+                      RowRule rule) {
+  const int32_t xs[3] = {a->x, b->x, c->x};
+  const int32_t rows[3] = {a->y >> 16, b->y >> 16, c->y >> 16};
+  int32_t left = INT32_MAX, right = INT32_MIN;
+  bool far = false;
+  for (int k = 0; k < 3; ++k) {
+    const bool on = rows[k] == row;
+    left = std::min(left, on ? xs[k] : INT32_MAX);
+    right = std::max(right, on ? xs[k] : INT32_MIN);
+    far |= static_cast<uint32_t>(xs[k]) + 0x20000000u >= 0x40000000u;
+  }
+  return far || (OV_WrapSub(right, rule.rightBias) >> 16) >= (OV_WrapAdd(left, rule.leftBias) >> 16);
 }
 
 // 0 for a triangle that draws no pixel, else 1: such a triangle is not kept in the list,
@@ -207,8 +219,13 @@ bool OneRowHasPixel(const OV_ScreenVertex* v0, const OV_ScreenVertex* v1, const 
 int32_t Drawn(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, bool fogged) {
   const int32_t method = OV_CurMaterial->renderMethod;
   const int32_t r0 = a->y >> 16, r1 = b->y >> 16, r2 = c->y >> 16;
-  const int32_t rows = std::max({r0, r1, r2}) - std::min({r0, r1, r2});
-  if (RowRule rule; rows == 1 && TexturedRowRule(method, a, b, c, fogged, &rule)) return OneRowHasPixel(a, b, c, rule);
+  const int32_t top = std::min(std::min(r0, r1), r2);
+  const int32_t rows = std::max(std::max(r0, r1), r2) - top;
+  const bool known = method >= 0 && method < OV_SHADE_HANDLER_COUNT;
+  if (rows == 1 && known && kMethodRows.rows[method].textured) {
+    const RowRule rule = ShadesDecideRule(method) ? ShadedOffsetRule(a, b, c, fogged) : kMethodRows.rows[method].rule;
+    return UpperRowHasPixel(a, b, c, top, rule);
+  }
   return (rows != 0) | (method == 1);
 }
 
