@@ -270,19 +270,23 @@ void TextureCoordinates() {
   }
 }
 
-// Corner k of the current face as a screen vertex (16.16 position, camera-space values, clip
-// outcodes), made the current screen vertex.
+// Corner k of the current face as a screen vertex (16.16 position, depth and 1/z), made the
+// current screen vertex. Camera-space x and y and the outcodes are for the clipper alone.
 [[gnu::always_inline]] inline void ToScreen(int k, OV_ScreenVertex* s) {
+  const OV_TransformedVertex* tv = OV_CurTransformed[k];
+  s->cz = tv->z;
+  s->invZ = tv->invZ;
+  s->x = OV_Nearest(tv->sx * 65536.0f);
+  s->y = OV_Nearest(tv->sy * 65536.0f);
+  OV_CurScreenVertex[k] = s;
+}
+void ToClipInput(int k, OV_ScreenVertex* s) {
+  ToScreen(k, s);
   const OV_TransformedVertex* tv = OV_CurTransformed[k];
   s->cx = tv->cx;
   s->cy = tv->cy;
-  s->cz = tv->z;
-  s->invZ = tv->invZ;
   s->clipFlags = tv->clipFlags;
-  s->x = OV_Nearest(tv->sx * 65536.0f);
-  s->y = OV_Nearest(tv->sy * 65536.0f);
   s->reserved = 0;
-  OV_CurScreenVertex[k] = s;
 }
 
 void FogIfEnabled() {
@@ -463,7 +467,7 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
     // Facing is decided here, once for the whole face, and the material of the drawn side
     // shades it, as on the direct path.
     if (!ApplyFacing(FrontFacingInCameraSpace())) continue;
-    for (int k = 0; k < 3; ++k) ToScreen(k, &OV_ClipInput[k]);
+    for (int k = 0; k < 3; ++k) ToClipInput(k, &OV_ClipInput[k]);
     clipMarks.flags = 0;
     OV_CurTriangle = &clipMarks;
     CallHandler();
