@@ -10,7 +10,6 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_viewport.h"
 #include "render/ov_clip3d.h"
-#include "render/ov_raster_impl.h"
 
 OV_Triangle* OV_TriangleList = nullptr;
 int32_t OV_PolygonCount = 0;
@@ -193,9 +192,9 @@ RowRule ShadedOffsetRule(const OV_ScreenVertex* a, const OV_ScreenVertex* b, con
 // walked as they walk it: corners ordered by y, one edge from the top corner to the bottom one
 // and one through the middle corner. With one corner on row r the edges both stand at it
 // (the upper half's first row); with two, the lower half starts there with its edges at those
-// two corners, the one further left on the left (the corners lie well within 16-bit screen
-// coordinates, so the walk's edge steps cannot wrap). Either way the row spans the corners on
-// row r. A row without a pixel leaves the front-to-back coverage as it was too.
+// two corners, the one further left on the left. Either way the row spans the corners on row
+// r. A corner more than 8192 pixels out counts as a pixel: nearer ones keep the walk's edge
+// steps from wrapping. A row without a pixel leaves the front-to-back coverage as it was too.
 bool UpperRowHasPixel(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, int32_t row,
                       RowRule rule) {
   const int32_t xs[3] = {a->x, b->x, c->x};
