@@ -10,6 +10,7 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_viewport.h"
 #include "render/ov_clip3d.h"
+#include "render/ov_renderlist.h"
 
 OV_Triangle* OV_TriangleList = nullptr;
 int32_t OV_PolygonCount = 0;
@@ -139,53 +140,17 @@ bool LightsVertices(int32_t method) {
   return h == OV_ShadeGouraud || h == OV_ShadeGouraudTextured;
 }
 
-// Whether a triangle's shades choose between row rules: the shaded offset-table methods.
-constexpr bool ShadesDecideRule(int32_t method) {
-  return (method >= 12 && method <= 13) || (method >= 22 && method <= 25) || method == 30 || method == 31;
-}
-
-// Where the textured drivers put a row's pixels: from column (left + leftBias) >> 16 to
-// (right - rightBias) >> 16 (the clip only takes columns away). The plain offset-table
-// rasterizer starts its rows at (left + 1) >> 16, every other one at (left + 0xFA00) >> 16;
-// the translucent ones pull the right edge in, so that two triangles sharing an edge do not
-// both blend the column under it.
-struct RowRule {
-  int32_t leftBias, rightBias;
-};
-constexpr int32_t kRowStart = 0xFA00, kOffsetRowStart = 1;
-
-// Per render method: whether it is drawn by the textured rasterizers, and the widest rule of
-// those it can be dispatched to (for the shaded offset-table methods, the rule away from their
-// table's neutral shade).
-struct MethodRows {
-  bool textured;
-  RowRule rule;
-};
-constexpr MethodRows MethodRowsOf(int32_t m) {
-  if ((m >= 38 && m <= 41) || m == 69 || m == 70) return {true, {kRowStart, 0x5FF}};
-  if ((m >= 64 && m <= 67) || m == 36 || m == 37) return {true, {kRowStart, 0x600}};
-  if (m == 6 || m == 7) return {true, {kOffsetRowStart, 0}};
-  if ((m >= 8 && m <= 35) || (m >= 44 && m <= 63)) return {true, {kRowStart, 0}};
-  return {false, {0, 0}};
-}
-struct MethodRowTable {
-  MethodRows rows[OV_SHADE_HANDLER_COUNT];
-  constexpr MethodRowTable() : rows{} {
-    for (int32_t m = 0; m < OV_SHADE_HANDLER_COUNT; ++m) rows[m] = MethodRowsOf(m);
-  }
-};
-constexpr MethodRowTable kMethodRows{};
-
-// The rule of a shaded offset-table triangle: the plain offset-table one when it may meet its
-// table's neutral shade (equal shades at it; on a fogged triangle the fog table decides, so
-// it is taken as possible).
-RowRule ShadedOffsetRule(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, bool fogged) {
+// The rule of a triangle whose shades choose it: the one near the table's neutral shade when
+// they may be at it (equal and at it; on a fogged triangle the fog table decides, so it is
+// taken as possible).
+OV_RowRule ShadedRule(const OV_MethodRows& rows, const OV_ScreenVertex* a, const OV_ScreenVertex* b,
+                      const OV_ScreenVertex* c, bool fogged) {
   bool neutral = a->shade == b->shade && a->shade == c->shade;
   if (neutral && !fogged) {
     const int32_t table = OV_CurMaterial->shadeTable;
     if (OV_ShadeTables && table >= 0 && table < OV_MaxShadeTables) neutral = a->shade == OV_ShadeTables[table].neutralShade;
   }
-  return {neutral ? kOffsetRowStart : kRowStart, 0};
+  return neutral ? rows.nearNeutral : rows.rule;
 }
 
 // The textured rasterizers draw only row r of a triangle whose corners span rows r and r + 1,
@@ -196,7 +161,7 @@ RowRule ShadedOffsetRule(const OV_ScreenVertex* a, const OV_ScreenVertex* b, con
 // r. A corner more than 8192 pixels out counts as a pixel: nearer ones keep the walk's edge
 // steps from wrapping. A row without a pixel leaves the front-to-back coverage as it was too.
 bool UpperRowHasPixel(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, int32_t row,
-                      RowRule rule) {
+                      OV_RowRule rule) {
   const int32_t xs[3] = {a->x, b->x, c->x};
   const int32_t rows[3] = {a->y >> 16, b->y >> 16, c->y >> 16};
   int32_t left = INT32_MAX, right = INT32_MIN;
@@ -220,10 +185,9 @@ int32_t Drawn(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_Scree
   const int32_t r0 = a->y >> 16, r1 = b->y >> 16, r2 = c->y >> 16;
   const int32_t top = std::min(std::min(r0, r1), r2);
   const int32_t rows = std::max(std::max(r0, r1), r2) - top;
-  const bool known = method >= 0 && method < OV_SHADE_HANDLER_COUNT;
-  if (rows == 1 && known && kMethodRows.rows[method].textured) {
-    const RowRule rule = ShadesDecideRule(method) ? ShadedOffsetRule(a, b, c, fogged) : kMethodRows.rows[method].rule;
-    return UpperRowHasPixel(a, b, c, top, rule);
+  if (rows == 1 && method >= 0 && method < OV_SHADE_HANDLER_COUNT && OV_MethodRowTable[method].textured) {
+    const OV_MethodRows& m = OV_MethodRowTable[method];
+    return UpperRowHasPixel(a, b, c, top, m.shadesDecide ? ShadedRule(m, a, b, c, fogged) : m.rule);
   }
   return (rows != 0) | (method == 1);
 }
@@ -450,7 +414,7 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       // cache, where the first face to light a vertex decides its level) and whose pixels do
       // not depend on its shades is tested before it is shaded; any other is shaded first.
       const int32_t method = OV_CurMaterial->renderMethod;
-      const bool early = !LightsVertices(method) && !ShadesDecideRule(method);
+      const bool early = !LightsVertices(method) && !OV_MethodRowTable[method].shadesDecide;
       if (early && !Drawn(&tri->v[0], &tri->v[1], &tri->v[2], false)) continue;
       CallHandler();
       // Counted only when drawn.
