@@ -25,7 +25,7 @@ struct Method {
 };
 
 // Letters W and X of a method name: W sets bit 0, X bit 1.
-Method Classify(int32_t m) {
+constexpr Method Classify(int32_t m) {
   if (m == 1) return {Group::Wire, 0};
   if (m == 2 || m == 3) return {Group::Flat, 0};
   if (m == 4 || m == 5) return {Group::Gouraud, 0};
@@ -52,18 +52,18 @@ Method Classify(int32_t m) {
   return {Group::None, 0};  // 0, 42, 43 and anything above 70
 }
 
-bool NeedsImage(Group g) { return g >= Group::Textured && g <= Group::LTranslucent; }
+constexpr bool NeedsImage(Group g) { return g >= Group::Textured && g <= Group::LTranslucent; }
 bool NeedsTable(Group g) { return g >= Group::FlatTex || g == Group::Source; }
 bool NeedsFullTable(Group g) { return g >= Group::Translucent && g <= Group::LTranslucent; }
 
-OV_RasterKind Plain(Group g) {
+constexpr OV_RasterKind Plain(Group g) {
   switch (g) {
     case Group::FlatTex: case Group::GouraudTex: return OV_RASTER_TEXTURED;
     case Group::PFlatTex: case Group::PGouraudTex: return OV_RASTER_PTEXTURED;
     default: return OV_RASTER_LTEXTURED;
   }
 }
-OV_RasterKind FlatTextured(Group g) {
+constexpr OV_RasterKind FlatTextured(Group g) {
   switch (g) {
     case Group::FlatTex: case Group::GouraudTex: return OV_RASTER_FLAT_TEXTURED;
     case Group::PFlatTex: case Group::PGouraudTex: return OV_RASTER_PFLAT_TEXTURED;
@@ -72,7 +72,7 @@ OV_RasterKind FlatTextured(Group g) {
 }
 
 // A drawn triangle's kind by its shades: unequal, equal, or equal at the table's neutral shade.
-OV_RasterKind KindOf(Group g, int which) {
+constexpr OV_RasterKind KindOf(Group g, int which) {
   const bool unequal = which == 0, neutral = which == 2;
   switch (g) {
     case Group::Wire: return OV_RASTER_WIRE;
@@ -96,7 +96,40 @@ OV_RasterKind KindOf(Group g, int which) {
   return OV_RASTER_NONE;
 }
 
+// The row rule of a textured kind: the plain offset-table rasterizer starts its rows at
+// (left + 1) >> 16, every other at (left + 0xFA00) >> 16; the translucent ones pull the right
+// edge in, so that two triangles sharing an edge do not both blend the column under it.
+constexpr OV_RowRule RowRuleOf(OV_RasterKind kind) {
+  switch (kind) {
+    case OV_RASTER_LTEXTURED: return {1, 0};
+    case OV_RASTER_TRANSLUCENT: return {0xFA00, 0x5FF};
+    case OV_RASTER_PTRANSLUCENT:
+    case OV_RASTER_LTRANSLUCENT: return {0xFA00, 0x600};
+    default: return {0xFA00, 0};
+  }
+}
+constexpr OV_RowRule Widest(OV_RowRule a, OV_RowRule b) {
+  return {a.leftBias < b.leftBias ? a.leftBias : b.leftBias, a.rightBias < b.rightBias ? a.rightBias : b.rightBias};
+}
+
+constexpr OV_MethodRows MethodRows(int32_t m) {
+  const Group g = Classify(m).group;
+  if (!NeedsImage(g)) return {};
+  const OV_RowRule rule = Widest(RowRuleOf(KindOf(g, 0)), RowRuleOf(KindOf(g, 1)));
+  const OV_RowRule nearNeutral = Widest(rule, RowRuleOf(KindOf(g, 2)));
+  const bool decide = nearNeutral.leftBias != rule.leftBias || nearNeutral.rightBias != rule.rightBias;
+  return {true, decide, rule, nearNeutral};
+}
+
+constexpr std::array<OV_MethodRows, OV_SHADE_HANDLER_COUNT> MethodRowsTable() {
+  std::array<OV_MethodRows, OV_SHADE_HANDLER_COUNT> rows{};
+  for (int32_t m = 0; m < OV_SHADE_HANDLER_COUNT; ++m) rows[m] = MethodRows(m);
+  return rows;
+}
+
 }  // namespace
+
+constexpr std::array<OV_MethodRows, OV_SHADE_HANDLER_COUNT> OV_MethodRowTable = MethodRowsTable();
 
 OV_MaterialRaster OV_ChooseMaterialRaster(const OV_Material& m, int32_t tableNumber) {
   OV_MaterialRaster r{};

@@ -7,8 +7,10 @@
 #include "ddraw/ovglobal.h"
 #include "engine/ov_lighting.h"
 #include "engine/ov_material.h"
+#include "engine/ov_shade.h"
 #include "engine/ov_viewport.h"
 #include "render/ov_clip3d.h"
+#include "render/ov_renderlist.h"
 
 OV_Triangle* OV_TriangleList = nullptr;
 int32_t OV_PolygonCount = 0;
@@ -132,13 +134,62 @@ int32_t VertexLight(int k) {
   return tv->cacheKey;
 }
 
-// 0 for a triangle within one pixel row (its corners' integer rows all equal) that is not
-// drawn as a wire frame, else 1: such a triangle draws nothing in any other rasterizer, so it
-// is not kept in the list, where it would cost a sort slot and a dispatch for no pixel.
-int32_t Drawn(int32_t y0, int32_t y1, int32_t y2) {
-  const int32_t r = y0 >> 16;
-  const bool oneRow = (r == (y1 >> 16)) & (r == (y2 >> 16));
-  return !oneRow | (OV_CurMaterial->renderMethod == 1);
+// Whether the method's shade handler lights vertices (through the light cache).
+bool LightsVertices(int32_t method) {
+  const OV_ShadeHandler h = OV_ShadeHandlers[method];
+  return h == OV_ShadeGouraud || h == OV_ShadeGouraudTextured;
+}
+
+// The rule of a triangle whose shades choose it: the one near the table's neutral shade when
+// they may be at it (equal and at it; on a fogged triangle the fog table decides, so it is
+// taken as possible).
+OV_RowRule ShadedRule(const OV_MethodRows& rows, const OV_ScreenVertex* a, const OV_ScreenVertex* b,
+                      const OV_ScreenVertex* c, bool fogged) {
+  bool neutral = a->shade == b->shade && a->shade == c->shade;
+  if (neutral && !fogged) {
+    const int32_t table = OV_CurMaterial->shadeTable;
+    if (OV_ShadeTables && table >= 0 && table < OV_MaxShadeTables) neutral = a->shade == OV_ShadeTables[table].neutralShade;
+  }
+  return neutral ? rows.nearNeutral : rows.rule;
+}
+
+// The textured rasterizers draw only row r of a triangle whose corners span rows r and r + 1,
+// walked as they walk it: corners ordered by y, one edge from the top corner to the bottom one
+// and one through the middle corner. With one corner on row r the edges both stand at it
+// (the upper half's first row); with two, the lower half starts there with its edges at those
+// two corners, the one further left on the left. Either way the row spans the corners on row
+// r. A corner more than 8192 pixels out counts as a pixel: nearer ones keep the walk's edge
+// steps from wrapping. A row without a pixel leaves the front-to-back coverage as it was too.
+bool UpperRowHasPixel(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, int32_t row,
+                      OV_RowRule rule) {
+  const int32_t xs[3] = {a->x, b->x, c->x};
+  const int32_t rows[3] = {a->y >> 16, b->y >> 16, c->y >> 16};
+  int32_t left = INT32_MAX, right = INT32_MIN;
+  bool far = false;
+  for (int k = 0; k < 3; ++k) {
+    const bool on = rows[k] == row;
+    left = std::min(left, on ? xs[k] : INT32_MAX);
+    right = std::max(right, on ? xs[k] : INT32_MIN);
+    far |= static_cast<uint32_t>(xs[k]) + 0x20000000u >= 0x40000000u;
+  }
+  return far || (OV_WrapSub(right, rule.rightBias) >> 16) >= (OV_WrapAdd(left, rule.leftBias) >> 16);
+}
+
+// 0 for a triangle that draws no pixel, else 1: such a triangle is not kept in the list,
+// where it would cost a sort slot, a dispatch and a rasterizer's setup for nothing. Every
+// rasterizer but the wire frame draws nothing within one pixel row (its corners' integer rows
+// all equal); for the textured ones, a triangle crossing one row boundary is looked at too,
+// as most slivers of a grazing mesh do. Taller triangles count as drawn.
+int32_t Drawn(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, bool fogged) {
+  const int32_t method = OV_CurMaterial->renderMethod;
+  const int32_t r0 = a->y >> 16, r1 = b->y >> 16, r2 = c->y >> 16;
+  const int32_t top = std::min(std::min(r0, r1), r2);
+  const int32_t rows = std::max(std::max(r0, r1), r2) - top;
+  if (rows == 1 && method >= 0 && method < OV_SHADE_HANDLER_COUNT && OV_MethodRowTable[method].textured) {
+    const OV_MethodRows& m = OV_MethodRowTable[method];
+    return UpperRowHasPixel(a, b, c, top, m.shadesDecide ? ShadedRule(m, a, b, c, fogged) : m.rule);
+  }
+  return (rows != 0) | (method == 1);
 }
 
 void SetOneSided() { OV_OneSided = (OV_CurFace->flags & OV_FACE_BACK) ? 0 : 1; }
@@ -182,19 +233,23 @@ void TextureCoordinates() {
   }
 }
 
-// Corner k of the current face as a screen vertex (16.16 position, camera-space values, clip
-// outcodes), made the current screen vertex.
+// Corner k of the current face as a screen vertex (16.16 position, depth and 1/z), made the
+// current screen vertex. Camera-space x and y and the outcodes are for the clipper alone.
 [[gnu::always_inline]] inline void ToScreen(int k, OV_ScreenVertex* s) {
+  const OV_TransformedVertex* tv = OV_CurTransformed[k];
+  s->cz = tv->z;
+  s->invZ = tv->invZ;
+  s->x = OV_Nearest(tv->sx * 65536.0f);
+  s->y = OV_Nearest(tv->sy * 65536.0f);
+  OV_CurScreenVertex[k] = s;
+}
+void ToClipInput(int k, OV_ScreenVertex* s) {
+  ToScreen(k, s);
   const OV_TransformedVertex* tv = OV_CurTransformed[k];
   s->cx = tv->cx;
   s->cy = tv->cy;
-  s->cz = tv->z;
-  s->invZ = tv->invZ;
   s->clipFlags = tv->clipFlags;
-  s->x = OV_Nearest(tv->sx * 65536.0f);
-  s->y = OV_Nearest(tv->sy * 65536.0f);
   s->reserved = 0;
-  OV_CurScreenVertex[k] = s;
 }
 
 void FogIfEnabled() {
@@ -355,10 +410,15 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       tri->flags = 0;
       tri->material = OV_CurMaterialNumber;
       for (int k = 0; k < 3; ++k) ToScreen(k, &tri->v[k]);
+      // A face whose shading leaves nothing for later faces (no vertex lit into the light
+      // cache, where the first face to light a vertex decides its level) and whose pixels do
+      // not depend on its shades is tested before it is shaded; any other is shaded first.
+      const int32_t method = OV_CurMaterial->renderMethod;
+      const bool early = !LightsVertices(method) && !OV_MethodRowTable[method].shadesDecide;
+      if (early && !Drawn(&tri->v[0], &tri->v[1], &tri->v[2], false)) continue;
       CallHandler();
-      // Written either way, so that the face is shaded as any other; counted only when drawn
-      // (no branch: which of a grazing mesh's faces are slivers is not predictable).
-      OV_PolygonCount += Drawn(tri->v[0].y, tri->v[1].y, tri->v[2].y);
+      // Counted only when drawn.
+      OV_PolygonCount += early || Drawn(&tri->v[0], &tri->v[1], &tri->v[2], tri->flags & OV_TRI_FOGGED);
       continue;
     }
     if (o0 & o1 & o2) continue;
@@ -370,7 +430,7 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
     // Facing is decided here, once for the whole face, and the material of the drawn side
     // shades it, as on the direct path.
     if (!ApplyFacing(FrontFacingInCameraSpace())) continue;
-    for (int k = 0; k < 3; ++k) ToScreen(k, &OV_ClipInput[k]);
+    for (int k = 0; k < 3; ++k) ToClipInput(k, &OV_ClipInput[k]);
     clipMarks.flags = 0;
     OV_CurTriangle = &clipMarks;
     CallHandler();
@@ -388,7 +448,7 @@ void OV_EmitTriangle(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const O
     case 3: OV_CurDepth = (b->cz + c->cz + a->cz) * kThirdClipped; break;
     default: break;
   }
-  if (OV_CurMaterial && !Drawn(a->y, b->y, c->y)) return;
+  if (OV_CurMaterial && !Drawn(a, b, c, OV_ClipFogged & OV_TRI_FOGGED)) return;
   if (!RoomForOne()) return;
   if (keyed) OV_SortKeys[OV_PolygonCount] = OV_Nearest(OV_CurDepth);
   OV_Triangle* tri = &OV_TriangleList[OV_PolygonCount];

@@ -3,6 +3,7 @@
 // the methods.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -110,6 +111,20 @@ class OV_RasterChooser {
   std::vector<Slot> slots_;  // by material number
   uint32_t list_ = 1;
 };
+// Where a textured rasterizer puts a row's pixels: columns (left + leftBias) >> 16 through
+// (right - rightBias) >> 16 of the row's edges (the clip only takes columns away).
+struct OV_RowRule {
+  int32_t leftBias, rightBias;
+};
+// Per render method, for the face pipeline's test of triangles that draw nothing: whether
+// the textured rasterizers draw it, and the widest row rule of the kinds the dispatch may
+// choose for it when its shades cannot be at its table's neutral shade (rule) and when they
+// may (nearNeutral; shadesDecide when the two differ).
+struct OV_MethodRows {
+  bool textured, shadesDecide;
+  OV_RowRule rule, nearNeutral;
+};
+extern const std::array<OV_MethodRows, OV_SHADE_HANDLER_COUNT> OV_MethodRowTable;
 // Whether the kind reads a texture image.
 inline bool OV_RasterTextured(OV_RasterKind kind) {
   return kind >= OV_RASTER_TEXTURED && kind <= OV_RASTER_LTRANSLUCENT;

@@ -102,6 +102,31 @@ TEST(FacePipeline, GouraudShadesClampAndUseTheLightCache) {
   EXPECT_EQ(w.tri(2).v[1].shade, 700 * 32 * 64 + (3 << 16));
 }
 
+// A face that draws nothing is still shaded when its shading lights vertices: the first face
+// to light a vertex decides its cached level, here a one-sided sliver lit from behind (0)
+// before a two-sided face that would take the light from either side (1023).
+TEST(FacePipeline, SliverThatLightsAVertexFirstDecidesItsLevel) {
+  for (bool sliverFirst : {true, false}) {
+    PipeWorld w;
+    w.Material(1, 32).shades = 28;  // T_GOURAUD_TEXTURED8
+    OV_Light light{};
+    light.on = 1;
+    light.direction[1] = -1024;
+    light.intensity = 1.0f;
+    OV_ActiveLights.lights = &light;
+    OV_ActiveLights.count = 1;
+    OV_Vertex* shared = w.Vertex(-1, 0, 10, 0, 1024, 0);
+    std::vector<OV_Face> faces;
+    // Rows 100.4, 100.4 and 100.9: within one pixel row, front-facing, front side only.
+    if (sliverFirst) faces.push_back(w.Face(shared, w.Vertex(1, 0, 10), w.Vertex(0, -0.05f, 10), 1));
+    faces.push_back(w.Face(shared, w.Vertex(1, -2, 10), w.Vertex(-1, -2, 10), 1, OV_FACE_FRONT | OV_FACE_BACK));
+    w.Add(faces);
+    ASSERT_EQ(OV_PolygonCount, 1);
+    EXPECT_EQ(w.tri(0).v[0].shade, sliverFirst ? 0x10000 : 1023 * 28 * 64) << sliverFirst;
+    OV_ActiveLights = {};
+  }
+}
+
 // The remaining handler groups, with face light 256 (ambient) and vertex lights 512, 0, -512.
 TEST(FacePipeline, TexturedHandlerGroups) {
   const struct {

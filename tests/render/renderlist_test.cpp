@@ -1,6 +1,7 @@
 // The software render list: sort, page lock, dispatch and drawing of a frame.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "block_fixture.h"
@@ -8,6 +9,7 @@
 #include "engine/ov_texture.h"
 #include "platform/headless.h"
 #include "pipe_fixture.h"
+#include "render/ov_cover.h"
 #include "render/ov_renderlist.h"
 
 namespace {
@@ -203,6 +205,89 @@ TEST_F(RenderListTest, WireframeEndsAreKeptInsideTheClip) {
   OV_SoftRenderList();
   EXPECT_EQ(page_->at(0, 0), 9);
   EXPECT_TRUE(page_->GuardsIntact());
+}
+
+
+// Textured triangles crossing one row boundary that the face pipeline keeps out of the list
+// draw nothing with the rasterizer the render list would choose for them, in either drawing
+// order, and leave the front-to-back coverage as it was.
+TEST(SliverFilter, TrianglesKeptOutOfTheListDrawNothing) {
+  constexpr int kW = 64, kH = 24;
+  constexpr int32_t kNeutral = 0x50000;
+  rtest::PipeWorld world(4, kW, kH);
+  Page page(kW, kH);
+  jblock block = rtest::MakeBlock(64, 64, [](int u, int v) { return 1 + (u + 3 * v) % 200; });
+  ASSERT_NE(block, nullptr);
+  OV_Texture texture{};
+  texture.image = block;
+  texture.width = texture.height = 64;
+  OV_Textures = &texture;
+  OV_MaxTextures = 1;
+  std::vector<uint8_t> data(256 * 256);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(1 + i % 251);
+  OV_ShadeTable table{nullptr, 0, 256, kNeutral, data.data()};
+  OV_ShadeTables = &table;
+  OV_MaxShadeTables = 1;
+  int32_t pitch = 0;
+  uint8_t* texels = jlockblock(block, &pitch);
+  ASSERT_NE(texels, nullptr);
+  const OV_TexImage image{texels, pitch, 64, 64};
+
+  // Every textured group: plain, W, X, XW; flat, gouraud, translucent and lightmap; affine,
+  // perspective and offset-table (whose plain form starts its rows further left).
+  const int methods[] = {6, 7, 8, 9, 10, 11, 12, 15, 18, 21, 22, 24, 26, 29, 30, 32, 35,
+                         36, 37, 38, 39, 41, 44, 47, 48, 52, 56, 59, 60, 64, 67, 69, 70};
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int method : methods) {
+    OV_Material& m = world.Material(1, method);
+    m.texture = 0;
+    m.shadeTable = 0;
+    const OV_MaterialRaster raster = OV_ChooseMaterialRaster(m, 0);
+    int dropped = 0;
+    for (int n = 0; n < 1500; ++n) {
+      // Corners on rows r and r + 1, less than two pixels apart across; shades unequal, equal,
+      // or equal at the table's neutral shade.
+      const double row = 4 + static_cast<int>(unit(rng) * 14), column = 8 + unit(rng) * 48;
+      const int shading = n % 3;
+      OV_ScreenVertex v[3];
+      for (auto& c : v) {
+        const int32_t shade = shading == 0 ? kNeutral : shading == 1 ? 0x30000 : 0x10000 + static_cast<int32_t>(unit(rng) * 0x100000);
+        c = SV(column + unit(rng) * 2 - 1, row + unit(rng) * 2, 1 + unit(rng) * 60, 1 + unit(rng) * 60, shade, 0.5f);
+      }
+      OV_CurMaterial = &OV_Materials[1];
+      OV_CurMaterialNumber = 1;
+      OV_ClipFogged = 0;
+      OV_PolygonCount = 0;
+      OV_EmitTriangle(&v[0], &v[1], &v[2]);
+      if (OV_PolygonCount == 1) continue;
+      ++dropped;
+      OV_Triangle t = Tri(v[0], v[1], v[2]);
+      t.material = 1;
+      OV_RasterCall call;
+      ASSERT_TRUE(OV_FinishRaster(raster, &t, &call)) << "method " << method;
+      for (int frontToBack : {0, 1}) {
+        page.Fill(0);
+        page.Select();
+        OV_FrontToBack = frontToBack;
+        if (frontToBack) OV_CoverReset();
+        OV_SoftDrawRaster(&t, call, &image);
+        ASSERT_EQ(page.CountWritten(), 0) << "method " << method << " kind " << call.kind << " front-to-back "
+                                          << frontToBack << " corners " << v[0].x << "," << v[0].y << " " << v[1].x
+                                          << "," << v[1].y << " " << v[2].x << "," << v[2].y;
+        if (frontToBack) {
+          for (int y = 0; y < kH; ++y) ASSERT_EQ(OV_CoverCount[y], 0) << "method " << method << " row " << y;
+        }
+      }
+    }
+    EXPECT_GT(dropped, 100) << "method " << method;
+  }
+  OV_FrontToBack = 0;
+  junlockblock(block);
+  OV_Textures = nullptr;
+  OV_MaxTextures = 0;
+  OV_ShadeTables = nullptr;
+  OV_MaxShadeTables = 0;
 }
 
 }  // namespace
