@@ -29,10 +29,32 @@ struct TriangleState {
 
 extern TriangleState g;
 
-// Sets the write window from the raster target; false when nothing can be drawn.
-bool BeginWindow();
+// Sets the write window from the raster target; false when nothing can be drawn. Inline with
+// BeginTexture: small triangles spend a good part of their time in the setup.
+inline bool BeginWindow() {
+  const OV_RasterTarget& t = OV_Target;
+  if (!t.pixels || t.width <= 0 || t.height <= 0) return false;
+  g.colMin = std::max(0, t.clipX1);
+  // The right clip bound is taken here once per triangle, so that the coverage mode, which
+  // borrows it per interval, stays inside it too.
+  g.colMax = std::min(t.width - 1, OV_ClipRightFixed >> 16);
+  g.rowMin = std::max(0, t.clipY1);
+  g.rowMax = std::min(t.height - 1, t.clipY2);
+  return g.colMin <= g.colMax && g.rowMin <= g.rowMax;
+}
+
 // BeginWindow, then takes a texture; false for a missing or malformed image.
-bool BeginTexture(const OV_TexImage* image);
+inline bool BeginTexture(const OV_TexImage* image) {
+  if (!image || !image->pixels || image->width <= 0 || image->height <= 0 || image->pitch < image->width)
+    return false;
+  if (!BeginWindow()) return false;
+  g.tex = *image;
+  g.wrapOk = OV_WrapCapable(image);
+  g.offsetBuilt = 0;
+  OV_SpanTexture = image->pixels;
+  OV_SpanTexturePitch = image->pitch;
+  return true;
+}
 
 inline uint8_t* RowAddress(int32_t y) {
   return OV_Target.pixels + static_cast<ptrdiff_t>(y) * OV_Target.pitch;
@@ -106,8 +128,8 @@ struct Edge {
   // Integer steps: 32-bit differences divided by the rows, truncating; float steps: the
   // difference times the reciprocal of the rows.
   void Steps(const Values<NI, NF>& a, const Values<NI, NF>& b, int32_t rows) {
-    step.x = OV_WrapSub(b.x, a.x) / rows;
-    for (int k = 0; k < NI; ++k) step.i[k] = OV_WrapSub(b.i[k], a.i[k]) / rows;
+    step.x = OV_DivRows(OV_WrapSub(b.x, a.x), rows);
+    for (int k = 0; k < NI; ++k) step.i[k] = OV_DivRows(OV_WrapSub(b.i[k], a.i[k]), rows);
     if constexpr (NF > 0) {
       const float inv = 1.0f / static_cast<float>(rows);
       for (int k = 0; k < NF; ++k) step.f[k] = (b.f[k] - a.f[k]) * inv;
@@ -151,7 +173,8 @@ OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& ri
   if (k < count) {
     const ptrdiff_t pitch = OV_Target.pitch;
     uint8_t* row = RowAddress(y);
-    for (; k < count; ++k, ++y, row += pitch) {
+    // One counter: the row number ends the loop.
+    for (const int32_t end = y + (count - k); y != end; ++y, row += pitch) {
       tech.template Row<proven>(row, y, l, r);
       l.Advance(true);
       r.Advance(rightValues);

@@ -134,12 +134,12 @@ struct WrapStart {
                light, dlight);
   }
   // From 16.16 positions and steps, as the drivers hold them: the same values, the index
-  // (u >> 16) + (v >> 16) x 256 keeping the carry of u's integer into v.
+  // (u >> 16) + (v >> 16) x 256 keeping the carry of u's integer into v: its high byte is
+  // v's low integer byte plus u's bits 24..31, added here in place.
   static WrapStart Fixed(int32_t u, int32_t v, int32_t du, int32_t dv, bool gouraud, uint32_t light,
                          uint32_t dlight) {
-    const uint32_t index = static_cast<uint32_t>(u >> 16) + (static_cast<uint32_t>(v >> 16) << 8);
     const uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
-    return Lit({((index << 16) & 0xFF000000u) | ((vv & 0xFFFF) << 8), static_cast<uint32_t>(dv) << 8,
+    return Lit({(vv << 8) + (uu & 0xFF000000u), static_cast<uint32_t>(dv) << 8,
                 static_cast<uint64_t>(uu) << 40, static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40},
                gouraud, light, dlight);
   }
