@@ -68,14 +68,15 @@ enum class WrapKnown { No, Full, Masked };
 // A run of count pixels from column col and texel (u, v): the wrapping loop on a W-capable
 // texture, else the plain run (clamped texel positions where it leaves the texture).
 // light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
-// found the run inside the write window; proven: and its texel positions inside the image.
-template <Op op, bool X, bool useWrap, bool state, bool proven = false, WrapKnown known = WrapKnown::No>
+// found the run inside the write window; proof: what the setup has proven of it.
+template <Op op, bool X, bool useWrap, bool state, Proof proof = Proof::None, WrapKnown known = WrapKnown::No>
 OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col, int32_t count, int32_t u,
                                 int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight, bool inside) {
   if constexpr (state) {
     SetRunState(du, dv, useWrap, c.pitch);
     if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(light);
   }
+  constexpr bool pairs = !Narrow(proof);
   const ov_span::Lookup lookup{c.table, c.maxRow, light, dlight};
   // By value, so that the values stay in registers on the straight path.
   const SpanContext* cp = &c;
@@ -83,11 +84,12 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
     if constexpr (useWrap) {
       const auto start = ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight);
       const ov_span::WrapFetch fetch{cp->pixels, cp->wrapMask};
-      if constexpr (known == WrapKnown::Full) ov_span::LoopWith<op, X, true>(d, count, start, fetch, lookup);
-      else if constexpr (known == WrapKnown::Masked) ov_span::LoopWith<op, X, false>(d, count, start, fetch, lookup);
+      if constexpr (known == WrapKnown::Full) ov_span::LoopWith<op, X, true, pairs>(d, count, start, fetch, lookup);
+      else if constexpr (known == WrapKnown::Masked)
+        ov_span::LoopWith<op, X, false, pairs>(d, count, start, fetch, lookup);
       else ov_span::LoopW<op, X>(d, count, start, fetch, lookup);
     } else {
-      ov_span::RunPlain<op, X, proven>(d, count, cp->pixels, cp->pitch, cp->width, cp->height, u, du, v, dv, lookup);
+      ov_span::RunPlain<op, X, TexelsProven(proof), pairs>(d, count, cp->pixels, cp->pitch, cp->width, cp->height, u, du, v, dv, lookup);
     }
   };
   if (inside) [[likely]] draw(row + col);
@@ -95,10 +97,9 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
 }
 
 // Affine driver. wrap: the W and XW drivers (plain addressing on a texture that is not W
-// capable); clip: the coverage mode's clipped form; proven: the setup has found the row
-// inside the write window and its texel positions inside the image (RowsProven); known:
-// what the setup knows of the texture (W drivers).
-template <Op op, bool wrap, bool X, bool clip, bool state = true, bool proven = false,
+// capable); clip: the coverage mode's clipped form; proof: what the setup has proven of the
+// row (Proof); known: what the setup knows of the texture (W drivers).
+template <Op op, bool wrap, bool X, bool clip, bool state = true, Proof proof = Proof::None,
           WrapKnown known = WrapKnown::No>
 OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
                                int32_t v, int32_t shade, int32_t du, int32_t dv, int32_t dshade) {
@@ -113,6 +114,7 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
       xs = OV_ClipLeftFixed;
     }
   }
+  constexpr bool proven = TexelsProven(proof);
   const int32_t L = xs >> 16;
   const int32_t R = std::min(xRight, c.clipRight) >> 16;
   const int32_t count = R - L + 1;
@@ -129,9 +131,9 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
   if constexpr (op == Op::Gouraud) {
     if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
-  const bool inside = proven || c.Inside(L, count);
-  if (useWrap) TexturedRun<op, X, true, state, false, known>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
-  else TexturedRun<op, X, false, state, proven>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+  const bool inside = proof != Proof::None || c.Inside(L, count);
+  if (useWrap) TexturedRun<op, X, true, state, proof, known>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+  else TexturedRun<op, X, false, state, proof>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
 }
 
 // 1 / n for the run lengths of small triangles, so that a short row's divide chain loses
@@ -149,8 +151,8 @@ OV_SPAN_INLINE float Reciprocal(int32_t n) {
 }
 
 // Perspective driver: u and v exact at the start of every run of 16 pixels, linear within.
-// inWindow: the setup has found the row inside the write window (RowsInWindow).
-template <Op op, bool wrap, bool X, bool clip, bool state = true, bool inWindow = false,
+// proof: what the setup has proven of the row (its window, not its texels: RowsInWindow).
+template <Op op, bool wrap, bool X, bool clip, bool state = true, Proof proof = Proof::None,
           WrapKnown known = WrapKnown::No>
 OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
                               float vwl, float wr, float uwr, float vwr, int32_t shade, int32_t dshade) {
@@ -186,7 +188,7 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
   if constexpr (op == Op::Gouraud) {
     if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
-  const bool inside = inWindow || c.Inside(L, count);
+  const bool inside = proof != Proof::None || c.Inside(L, count);
   // One loop per addressing, so that the runs' values stay in registers. The next run's
   // divide is issued before the current run is drawn, so that its latency overlaps the pixels.
   auto runs = [&](auto wrapping) OV_SPAN_INLINE_LAMBDA {
@@ -219,7 +221,7 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
       const int32_t next = std::min(r - n, 16);
       float uNext = 0, vNext = 0;
       if (next > 0) advance(next, uNext, vNext);
-      TexturedRun<op, X, decltype(wrapping)::value, state, false, known>(c, row, col, n, U, du, V, dv,
+      TexturedRun<op, X, decltype(wrapping)::value, state, proof, known>(c, row, col, n, U, du, V, dv,
                                                     static_cast<uint16_t>(shade >> 8), dlight, inside);
       if constexpr (op == Op::Gouraud) shade = OV_WrapAdd(shade, OV_WrapMul(n, dshade));
       if (next <= 0) break;

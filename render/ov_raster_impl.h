@@ -147,6 +147,20 @@ struct Edge {
   }
 };
 
+// What a setup has proven of the next rows of a half: nothing (the per-row window and texel
+// tests run), that their runs lie inside the write window (Window), and their texel positions
+// inside the image too (Inside); the Narrow forms: and that every run is shorter than
+// kNarrowRun pixels, which the one-pixel loop alone draws faster than with pair code beside.
+enum class Proof { None, Window, Inside, NarrowWindow, NarrowInside };
+constexpr bool TexelsProven(Proof p) { return p == Proof::Inside || p == Proof::NarrowInside; }
+constexpr bool Narrow(Proof p) { return p == Proof::NarrowWindow || p == Proof::NarrowInside; }
+constexpr Proof Narrowed(Proof p) {
+  return p == Proof::Window ? Proof::NarrowWindow : p == Proof::Inside ? Proof::NarrowInside : p;
+}
+// The proof of rows whose runs are at most width pixels.
+inline constexpr int32_t kNarrowRun = 16;
+constexpr Proof ForWidth(Proof p, int64_t width) { return width < kNarrowRun ? Narrowed(p) : p; }
+
 // Gradient a minus b of value k over the x steps.
 template <int NI, int NF>
 int32_t Gradient(const Edge<NI, NF>& a, const Edge<NI, NF>& b, int k) {
@@ -158,7 +172,7 @@ inline int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 
 
 // count rows of one half from row y, rows above the window stepped over; returns the row
 // after them. The edges are copied in and out, so that the loop keeps them in registers.
-template <bool proven, class Tech, class E>
+template <Proof proof, class Tech, class E>
 OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& right) {
   // The rows read only the right edge's x; its integer values (all of them when there are
   // no floats) are needed only after the half, and are stepped there in one go.
@@ -175,7 +189,7 @@ OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& ri
     uint8_t* row = RowAddress(y);
     // One counter: the row number ends the loop.
     for (const int32_t end = y + (count - k); y != end; ++y, row += pitch) {
-      tech.template Row<proven>(row, y, l, r);
+      tech.template Row<proof>(row, y, l, r);
       l.Advance(true);
       r.Advance(rightValues);
     }
@@ -193,9 +207,10 @@ OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& ri
 //   bool Begin();                              after the zero-row test; false: draw nothing
 //   void Gradients(const Edge& a, const Edge& b);   from a minus b, once per triangle
 //   void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n);
-//   bool Proven(const Edge& left, const Edge& right, int32_t rows);   whether the next rows of a
-//                                              half need none of the per-row window and texel tests
-//   template <bool proven> void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
+//   static constexpr Proof kProof;             the most it proves of a half's rows
+//   Proof Proven(const Edge& left, const Edge& right, int32_t rows);   what it proves of the next
+//                                              rows of a half: None, kProof or Narrowed(kProof)
+//   template <Proof proof> void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
 //                                              reads the right edge's x alone, or its floats too
 //   void End();
 template <class Tech>
@@ -217,8 +232,11 @@ void Walk(const OV_Triangle* tri, Tech& tech) {
   const int32_t lastRow = g.rowMax;
   int32_t y = topRow;
   auto rows = [&](int32_t count, E& left, E& right) {
-    if (tech.Proven(left, right, count)) y = Rows<true>(tech, y, count, left, right);
-    else y = Rows<false>(tech, y, count, left, right);
+    constexpr Proof most = Tech::kProof, narrow = Narrowed(Tech::kProof);
+    const Proof p = tech.Proven(left, right, count);
+    if (p == narrow) y = Rows<narrow>(tech, y, count, left, right);
+    else if (p == most) y = Rows<most>(tech, y, count, left, right);
+    else y = Rows<Proof::None>(tech, y, count, left, right);
   };
   const int32_t n = midRow - topRow;
   if (n > 0) {

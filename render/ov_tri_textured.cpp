@@ -13,6 +13,7 @@
 using ov_raster::Edge;
 using ov_raster::g;
 using ov_raster::Gradient;
+using ov_raster::Proof;
 using ov_raster::Values;
 using ov_span::Op;
 
@@ -87,22 +88,25 @@ struct AffineTech {
   }
   void Gradients(const E& a, const E& b) { UVGradients<NI>(a, b, du, dv, ds); }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
-  bool Proven(const E& l, const E& r, int32_t rows) const {
-    if constexpr (cover) return false;
+  static constexpr Proof kProof = cover ? Proof::None : Proof::Inside;
+  Proof Proven(const E& l, const E& r, int32_t rows) const {
+    if constexpr (cover) return Proof::None;
     int64_t width;
     if (!ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kAffineBias<op>>(r, rows), width))
-      return false;
-    if (wrap && (known != ov_raster::WrapKnown::No || ctx.wrapOk)) return true;
-    return ov_raster::TexelsInside({l.at.i[0], l.step.i[0], rows}, du, width, ctx.width, false) &&
-           ov_raster::TexelsInside({l.at.i[1], l.step.i[1], rows}, dv, width, ctx.height, op == Op::Gouraud);
+      return Proof::None;
+    const bool texels =
+        (wrap && (known != ov_raster::WrapKnown::No || ctx.wrapOk)) ||
+        (ov_raster::TexelsInside({l.at.i[0], l.step.i[0], rows}, du, width, ctx.width, false) &&
+         ov_raster::TexelsInside({l.at.i[1], l.step.i[1], rows}, dv, width, ctx.height, op == Op::Gouraud));
+    return texels ? ov_raster::ForWidth(kProof, width) : Proof::None;
   }
-  template <bool proven>
+  template <Proof proof>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if constexpr (cover) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
     else
-      ov_raster::AffineSpan<op, wrap, X, false, false, proven, known>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1],
+      ov_raster::AffineSpan<op, wrap, X, false, false, proof, known>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1],
                                                                        shade, du, dv, ds);
   }
   void End() {}
@@ -137,12 +141,15 @@ struct PerspTech {
     if constexpr (NI > 0) ds = Gradient(a, b, 0);
   }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
-  bool Proven(const E& l, const E& r, int32_t rows) const {
-    if constexpr (cover) return false;
+  static constexpr Proof kProof = cover ? Proof::None : Proof::Window;
+  Proof Proven(const E& l, const E& r, int32_t rows) const {
+    if constexpr (cover) return Proof::None;
     int64_t width;
-    return ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kPerspBias<op>>(r, rows), width);
+    if (!ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kPerspBias<op>>(r, rows), width))
+      return Proof::None;
+    return ov_raster::ForWidth(kProof, width);
   }
-  template <bool proven>
+  template <Proof proof>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t xr = OV_WrapSub(r.at.x, kPerspBias<op>);
     const int32_t shade = NI > 0 ? l.at.i[0] : 0;
@@ -150,7 +157,7 @@ struct PerspTech {
     const float* b = r.at.f;
     if constexpr (cover) ov_raster::CoverPersp<op>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds, y);
     else
-      ov_raster::PerspSpan<op, wrap, X, false, false, proven, known>(ctx, row, l.at.x, xr, a[0], a[1], a[2], b[0],
+      ov_raster::PerspSpan<op, wrap, X, false, false, proof, known>(ctx, row, l.at.x, xr, a[0], a[1], a[2], b[0],
                                                                       b[1], b[2], shade, ds);
   }
   void End() {}
@@ -179,8 +186,9 @@ struct OffsetTech {
     const int64_t width = std::llabs(static_cast<int64_t>(mid.x) - atMid) >> 16;
     ov_raster::EnsureOffsets(static_cast<int32_t>(std::min<int64_t>(width + 1, OV_SPAN_OFFSET_ENTRIES)));
   }
-  bool Proven(const E&, const E&, int32_t) const { return false; }
-  template <bool>
+  static constexpr Proof kProof = Proof::None;
+  Proof Proven(const E&, const E&, int32_t) const { return Proof::None; }
+  template <Proof>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if (OV_FrontToBack) ov_raster::CoverOffset<op>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);

@@ -122,8 +122,9 @@ struct GouraudTech {
   bool Begin() { return ov_raster::BeginWindow(); }
   void Gradients(const E& a, const E& b) { dc = ov_raster::Gradient(a, b, 0); }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
-  bool Proven(const E&, const E&, int32_t) const { return false; }
-  template <bool>
+  static constexpr ov_raster::Proof kProof = ov_raster::Proof::None;
+  ov_raster::Proof Proven(const E&, const E&, int32_t) const { return kProof; }
+  template <ov_raster::Proof>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     if (OV_FrontToBack) OV_CoverGouraud(row, l.at.x, r.at.x, l.at.i[0], dc, y);
     else OV_SpanGouraud(row, l.at.x, r.at.x, l.at.i[0], dc);
