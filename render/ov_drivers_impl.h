@@ -37,7 +37,7 @@ struct SpanContext {
   const uint8_t* table;
   uint32_t maxRow;
 
-  static SpanContext Current() {
+  OV_SPAN_INLINE static SpanContext Current() {
     return {g.tex.pixels, g.tex.pitch,      g.tex.width,       g.tex.height, static_cast<uint32_t>(OV_SpanWrapMask),
             g.wrapOk,     OV_SpanUMax,      OV_SpanVMax,       g.colMin,     g.colMax,
             OV_ClipRightFixed, OV_SpanShadeTable, static_cast<uint32_t>(OV_SpanMaxRow)};

@@ -163,7 +163,7 @@ constexpr Proof ForWidth(Proof p, int64_t width) { return width < kNarrowRun ? N
 
 // Gradient a minus b of value k over the x steps.
 template <int NI, int NF>
-int32_t Gradient(const Edge<NI, NF>& a, const Edge<NI, NF>& b, int k) {
+OV_SPAN_INLINE int32_t Gradient(const Edge<NI, NF>& a, const Edge<NI, NF>& b, int k) {
   return OV_FixedDiv(OV_WrapSub(a.step.i[k], b.step.i[k]), OV_WrapSub(a.step.x, b.step.x));
 }
 

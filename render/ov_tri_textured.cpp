@@ -57,7 +57,7 @@ Values<NI, 0> LoadUV(const OV_ScreenVertex& s) {
 }
 
 template <int NI, class E>
-void UVGradients(const E& a, const E& b, int32_t& du, int32_t& dv, int32_t& ds) {
+OV_SPAN_INLINE void UVGradients(const E& a, const E& b, int32_t& du, int32_t& dv, int32_t& ds) {
   du = Gradient(a, b, 0);
   dv = Gradient(a, b, 1);
   if constexpr (NI > 2) ds = Gradient(a, b, 2);
