@@ -37,7 +37,7 @@ struct SpanContext {
   const uint8_t* table;
   uint32_t maxRow;
 
-  static SpanContext Current() {
+  OV_SPAN_INLINE static SpanContext Current() {
     return {g.tex.pixels, g.tex.pitch,      g.tex.width,       g.tex.height, static_cast<uint32_t>(OV_SpanWrapMask),
             g.wrapOk,     OV_SpanUMax,      OV_SpanVMax,       g.colMin,     g.colMax,
             OV_ClipRightFixed, OV_SpanShadeTable, static_cast<uint32_t>(OV_SpanMaxRow)};
@@ -60,26 +60,36 @@ inline void SetRunState(int32_t du, int32_t dv, bool wrap, int32_t pitch) {
   }
 }
 
+// What the caller of a W driver knows of the texture: nothing (the driver looks at the
+// context on every call), or that it is W capable, of 256 rows (the texel index needs no
+// mask) or fewer. The setups know it once per triangle.
+enum class WrapKnown { No, Full, Masked };
+
 // A run of count pixels from column col and texel (u, v): the wrapping loop on a W-capable
 // texture, else the plain run (clamped texel positions where it leaves the texture).
 // light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
-// found the run inside the write window; proven: and its texel positions inside the image.
-template <Op op, bool X, bool useWrap, bool state, bool proven = false>
+// found the run inside the write window; proof: what the setup has proven of it.
+template <Op op, bool X, bool useWrap, bool state, Proof proof = Proof::None, WrapKnown known = WrapKnown::No>
 OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col, int32_t count, int32_t u,
                                 int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight, bool inside) {
   if constexpr (state) {
     SetRunState(du, dv, useWrap, c.pitch);
     if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(light);
   }
+  constexpr bool pairs = !Narrow(proof);
   const ov_span::Lookup lookup{c.table, c.maxRow, light, dlight};
   // By value, so that the values stay in registers on the straight path.
   const SpanContext* cp = &c;
   auto draw = [=](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
     if constexpr (useWrap) {
-      ov_span::LoopW<op, X>(d, count, ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight),
-                            {cp->pixels, cp->wrapMask}, lookup);
+      const auto start = ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight);
+      const ov_span::WrapFetch fetch{cp->pixels, cp->wrapMask};
+      if constexpr (known == WrapKnown::Full) ov_span::LoopWith<op, X, true, pairs>(d, count, start, fetch, lookup);
+      else if constexpr (known == WrapKnown::Masked)
+        ov_span::LoopWith<op, X, false, pairs>(d, count, start, fetch, lookup);
+      else ov_span::LoopW<op, X>(d, count, start, fetch, lookup);
     } else {
-      ov_span::RunPlain<op, X, proven>(d, count, cp->pixels, cp->pitch, cp->width, cp->height, u, du, v, dv, lookup);
+      ov_span::RunPlain<op, X, TexelsProven(proof), pairs>(d, count, cp->pixels, cp->pitch, cp->width, cp->height, u, du, v, dv, lookup);
     }
   };
   if (inside) [[likely]] draw(row + col);
@@ -87,9 +97,10 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
 }
 
 // Affine driver. wrap: the W and XW drivers (plain addressing on a texture that is not W
-// capable); clip: the coverage mode's clipped form; proven: the setup has found the row
-// inside the write window and its texel positions inside the image (RowsProven).
-template <Op op, bool wrap, bool X, bool clip, bool state = true, bool proven = false>
+// capable); clip: the coverage mode's clipped form; proof: what the setup has proven of the
+// row (Proof); known: what the setup knows of the texture (W drivers).
+template <Op op, bool wrap, bool X, bool clip, bool state = true, Proof proof = Proof::None,
+          WrapKnown known = WrapKnown::No>
 OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
                                int32_t v, int32_t shade, int32_t du, int32_t dv, int32_t dshade) {
   int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
@@ -103,6 +114,7 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
       xs = OV_ClipLeftFixed;
     }
   }
+  constexpr bool proven = TexelsProven(proof);
   const int32_t L = xs >> 16;
   const int32_t R = std::min(xRight, c.clipRight) >> 16;
   const int32_t count = R - L + 1;
@@ -110,7 +122,7 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
   const int32_t p = OV_FixedFracComplement(xs);
   int32_t us = OV_WrapAdd(u, OV_FixedMul(du, p));
   int32_t vs = OV_WrapAdd(v, OV_FixedMul(dv, p));
-  const bool useWrap = wrap && c.wrapOk;
+  const bool useWrap = wrap && (known != WrapKnown::No || c.wrapOk);
   if (!useWrap && !proven) {
     us = std::clamp(us, 0, c.uMax);
     vs = std::clamp(vs, 0, c.vMax);
@@ -119,9 +131,9 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
   if constexpr (op == Op::Gouraud) {
     if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
-  const bool inside = proven || c.Inside(L, count);
-  if (useWrap) TexturedRun<op, X, true, state>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
-  else TexturedRun<op, X, false, state, proven>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+  const bool inside = proof != Proof::None || c.Inside(L, count);
+  if (useWrap) TexturedRun<op, X, true, state, proof, known>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+  else TexturedRun<op, X, false, state, proof>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
 }
 
 // 1 / n for the run lengths of small triangles, so that a short row's divide chain loses
@@ -139,8 +151,9 @@ OV_SPAN_INLINE float Reciprocal(int32_t n) {
 }
 
 // Perspective driver: u and v exact at the start of every run of 16 pixels, linear within.
-// inWindow: the setup has found the row inside the write window (RowsInWindow).
-template <Op op, bool wrap, bool X, bool clip, bool state = true, bool inWindow = false>
+// proof: what the setup has proven of the row (its window, not its texels: RowsInWindow).
+template <Op op, bool wrap, bool X, bool clip, bool state = true, Proof proof = Proof::None,
+          WrapKnown known = WrapKnown::No>
 OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
                               float vwl, float wr, float uwr, float vwr, int32_t shade, int32_t dshade) {
   int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
@@ -170,12 +183,12 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
   }
   float z = 65536.0f / w;
   float uStart = uw * z, vStart = vw * z;
-  const bool useWrap = wrap && c.wrapOk;
+  const bool useWrap = wrap && (known != WrapKnown::No || c.wrapOk);
   const uint32_t dlight = static_cast<uint16_t>(dshade >> 8);
   if constexpr (op == Op::Gouraud) {
     if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
-  const bool inside = inWindow || c.Inside(L, count);
+  const bool inside = proof != Proof::None || c.Inside(L, count);
   // One loop per addressing, so that the runs' values stay in registers. The next run's
   // divide is issued before the current run is drawn, so that its latency overlaps the pixels.
   auto runs = [&](auto wrapping) OV_SPAN_INLINE_LAMBDA {
@@ -208,7 +221,7 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
       const int32_t next = std::min(r - n, 16);
       float uNext = 0, vNext = 0;
       if (next > 0) advance(next, uNext, vNext);
-      TexturedRun<op, X, decltype(wrapping)::value, state>(c, row, col, n, U, du, V, dv,
+      TexturedRun<op, X, decltype(wrapping)::value, state, proof, known>(c, row, col, n, U, du, V, dv,
                                                     static_cast<uint16_t>(shade >> 8), dlight, inside);
       if constexpr (op == Op::Gouraud) shade = OV_WrapAdd(shade, OV_WrapMul(n, dshade));
       if (next <= 0) break;

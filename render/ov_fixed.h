@@ -50,13 +50,39 @@ inline int32_t OV_Trunc(float f) {
   return static_cast<int32_t>(f);
 }
 
+// a / n truncated toward zero for a count n >= 1 (rows of an edge), the divide's own
+// quotient: counts up to kRowReciprocals multiply by a reciprocal instead, since for
+// |a| < 2^32 and M = floor((2^64 - 1) / n) + 1 the high half of |a| M is |a| / n.
+inline constexpr int32_t kRowReciprocals = 1024;
+struct OV_RowReciprocalTable {
+  uint64_t m[kRowReciprocals + 1];
+  constexpr OV_RowReciprocalTable() : m{} {
+    for (int32_t n = 2; n <= kRowReciprocals; ++n) m[n] = UINT64_MAX / static_cast<uint64_t>(n) + 1;
+  }
+};
+inline constexpr OV_RowReciprocalTable kRowReciprocal{};
+
+inline int32_t OV_DivRows(int32_t a, int32_t n) {
+  if (n == 1) return a;
+  if (n < 1 || n > kRowReciprocals) return a / n;
+  const uint32_t sign = static_cast<uint32_t>(a >> 31);  // 0 or all ones
+  const uint32_t magnitude = (static_cast<uint32_t>(a) ^ sign) - sign;
+  const uint32_t q =
+      static_cast<uint32_t>((static_cast<unsigned __int128>(magnitude) * kRowReciprocal.m[n]) >> 64);
+  return static_cast<int32_t>((q ^ sign) - sign);
+}
+
 // 16.16 quotient a / b with the divisor kept at least 4096 (1/16) away from zero; the
 // dividend is formed in 64 bits and the quotient truncated toward zero. A quotient that
 // does not fit in 32 bits saturates (the callers keep |a| below 2^27, where it cannot).
 inline int32_t OV_FixedDiv(int32_t a, int32_t b) {
   if (b >= 0 && b < 4096) b = 4096;
   else if (b < 0 && b > -4096) b = -4096;
-  const int64_t q = (static_cast<int64_t>(a) * 65536) / b;
+  // In double, one rounding: the dividend (below 2^47) and the divisor are exact, and the
+  // quotient's rounding error, under 2^-6 / |b|, cannot reach the next whole number, which a
+  // quotient that is not whole lies at least 1 / |b| from; so it truncates to the integer
+  // divide's quotient, and a divide unit shorter than the 64-bit integer one gives it.
+  const int64_t q = static_cast<int64_t>(static_cast<double>(a) * 65536.0 / static_cast<double>(b));
   if (q > INT32_MAX) return INT32_MAX;
   if (q < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(q);

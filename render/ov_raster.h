@@ -41,7 +41,10 @@ struct OV_TexImage {
 
 // Whether W addressing may be used on an image: 256 texels wide with a pitch of 256 and a
 // power-of-two height of at most 256. Other images are drawn with plain addressing.
-bool OV_WrapCapable(const OV_TexImage* image);
+inline bool OV_WrapCapable(const OV_TexImage* image) {
+  const int32_t h = image->height;
+  return image->width == 256 && image->pitch == 256 && h >= 1 && h <= 256 && (h & (h - 1)) == 0;
+}
 
 // Texture mode of the triangle being drawn: bit 0 W (wrap), bit 1 X (texel 0 transparent).
 extern int32_t OV_TextureMode;

@@ -29,10 +29,32 @@ struct TriangleState {
 
 extern TriangleState g;
 
-// Sets the write window from the raster target; false when nothing can be drawn.
-bool BeginWindow();
+// Sets the write window from the raster target; false when nothing can be drawn. Inline with
+// BeginTexture: small triangles spend a good part of their time in the setup.
+inline bool BeginWindow() {
+  const OV_RasterTarget& t = OV_Target;
+  if (!t.pixels || t.width <= 0 || t.height <= 0) return false;
+  g.colMin = std::max(0, t.clipX1);
+  // The right clip bound is taken here once per triangle, so that the coverage mode, which
+  // borrows it per interval, stays inside it too.
+  g.colMax = std::min(t.width - 1, OV_ClipRightFixed >> 16);
+  g.rowMin = std::max(0, t.clipY1);
+  g.rowMax = std::min(t.height - 1, t.clipY2);
+  return g.colMin <= g.colMax && g.rowMin <= g.rowMax;
+}
+
 // BeginWindow, then takes a texture; false for a missing or malformed image.
-bool BeginTexture(const OV_TexImage* image);
+inline bool BeginTexture(const OV_TexImage* image) {
+  if (!image || !image->pixels || image->width <= 0 || image->height <= 0 || image->pitch < image->width)
+    return false;
+  if (!BeginWindow()) return false;
+  g.tex = *image;
+  g.wrapOk = OV_WrapCapable(image);
+  g.offsetBuilt = 0;
+  OV_SpanTexture = image->pixels;
+  OV_SpanTexturePitch = image->pitch;
+  return true;
+}
 
 inline uint8_t* RowAddress(int32_t y) {
   return OV_Target.pixels + static_cast<ptrdiff_t>(y) * OV_Target.pitch;
@@ -106,8 +128,8 @@ struct Edge {
   // Integer steps: 32-bit differences divided by the rows, truncating; float steps: the
   // difference times the reciprocal of the rows.
   void Steps(const Values<NI, NF>& a, const Values<NI, NF>& b, int32_t rows) {
-    step.x = OV_WrapSub(b.x, a.x) / rows;
-    for (int k = 0; k < NI; ++k) step.i[k] = OV_WrapSub(b.i[k], a.i[k]) / rows;
+    step.x = OV_DivRows(OV_WrapSub(b.x, a.x), rows);
+    for (int k = 0; k < NI; ++k) step.i[k] = OV_DivRows(OV_WrapSub(b.i[k], a.i[k]), rows);
     if constexpr (NF > 0) {
       const float inv = 1.0f / static_cast<float>(rows);
       for (int k = 0; k < NF; ++k) step.f[k] = (b.f[k] - a.f[k]) * inv;
@@ -125,9 +147,23 @@ struct Edge {
   }
 };
 
+// What a setup has proven of the next rows of a half: nothing (the per-row window and texel
+// tests run), that their runs lie inside the write window (Window), and their texel positions
+// inside the image too (Inside); the Narrow forms: and that every run is shorter than
+// kNarrowRun pixels, which the one-pixel loop alone draws faster than with pair code beside.
+enum class Proof { None, Window, Inside, NarrowWindow, NarrowInside };
+constexpr bool TexelsProven(Proof p) { return p == Proof::Inside || p == Proof::NarrowInside; }
+constexpr bool Narrow(Proof p) { return p == Proof::NarrowWindow || p == Proof::NarrowInside; }
+constexpr Proof Narrowed(Proof p) {
+  return p == Proof::Window ? Proof::NarrowWindow : p == Proof::Inside ? Proof::NarrowInside : p;
+}
+// The proof of rows whose runs are at most width pixels.
+inline constexpr int32_t kNarrowRun = 16;
+constexpr Proof ForWidth(Proof p, int64_t width) { return width < kNarrowRun ? Narrowed(p) : p; }
+
 // Gradient a minus b of value k over the x steps.
 template <int NI, int NF>
-int32_t Gradient(const Edge<NI, NF>& a, const Edge<NI, NF>& b, int k) {
+OV_SPAN_INLINE int32_t Gradient(const Edge<NI, NF>& a, const Edge<NI, NF>& b, int k) {
   return OV_FixedDiv(OV_WrapSub(a.step.i[k], b.step.i[k]), OV_WrapSub(a.step.x, b.step.x));
 }
 
@@ -136,7 +172,7 @@ inline int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 
 
 // count rows of one half from row y, rows above the window stepped over; returns the row
 // after them. The edges are copied in and out, so that the loop keeps them in registers.
-template <bool proven, class Tech, class E>
+template <Proof proof, class Tech, class E>
 OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& right) {
   // The rows read only the right edge's x; its integer values (all of them when there are
   // no floats) are needed only after the half, and are stepped there in one go.
@@ -151,8 +187,9 @@ OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& ri
   if (k < count) {
     const ptrdiff_t pitch = OV_Target.pitch;
     uint8_t* row = RowAddress(y);
-    for (; k < count; ++k, ++y, row += pitch) {
-      tech.template Row<proven>(row, y, l, r);
+    // One counter: the row number ends the loop.
+    for (const int32_t end = y + (count - k); y != end; ++y, row += pitch) {
+      tech.template Row<proof>(row, y, l, r);
       l.Advance(true);
       r.Advance(rightValues);
     }
@@ -170,9 +207,10 @@ OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& ri
 //   bool Begin();                              after the zero-row test; false: draw nothing
 //   void Gradients(const Edge& a, const Edge& b);   from a minus b, once per triangle
 //   void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n);
-//   bool Proven(const Edge& left, const Edge& right, int32_t rows);   whether the next rows of a
-//                                              half need none of the per-row window and texel tests
-//   template <bool proven> void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
+//   static constexpr Proof kProof;             the most it proves of a half's rows
+//   Proof Proven(const Edge& left, const Edge& right, int32_t rows);   what it proves of the next
+//                                              rows of a half: None, kProof or Narrowed(kProof)
+//   template <Proof proof> void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
 //                                              reads the right edge's x alone, or its floats too
 //   void End();
 template <class Tech>
@@ -194,8 +232,11 @@ void Walk(const OV_Triangle* tri, Tech& tech) {
   const int32_t lastRow = g.rowMax;
   int32_t y = topRow;
   auto rows = [&](int32_t count, E& left, E& right) {
-    if (tech.Proven(left, right, count)) y = Rows<true>(tech, y, count, left, right);
-    else y = Rows<false>(tech, y, count, left, right);
+    constexpr Proof most = Tech::kProof, narrow = Narrowed(Tech::kProof);
+    const Proof p = tech.Proven(left, right, count);
+    if (p == narrow) y = Rows<narrow>(tech, y, count, left, right);
+    else if (p == most) y = Rows<most>(tech, y, count, left, right);
+    else y = Rows<Proof::None>(tech, y, count, left, right);
   };
   const int32_t n = midRow - topRow;
   if (n > 0) {

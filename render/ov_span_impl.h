@@ -87,15 +87,19 @@ inline uint8_t Value(const uint8_t* d, uint32_t t, const uint8_t* table, uint32_
   else return table[static_cast<uint32_t>(*d) * 256 + t];
 }
 
+// Runs this long or longer store pixel pairs.
+inline constexpr int32_t kPairRun = 8;
+
 // The pixels of a run from a cursor (texel(), rowBase(), step(): fetch, then step). Without X,
-// runs of 8 or more store two pixels at a time as one 16-bit word (the first at the lower
-// address).
-template <Op op, bool X, class C>
+// runs of kPairRun or more store two pixels at a time as one 16-bit word (the first at the
+// lower address). pairs: false where the caller knows the run is shorter, so that the loop
+// carries no pair code.
+template <Op op, bool X, class C, bool pairs = true>
 OV_SPAN_INLINE void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
   int32_t i = 0;
-  if constexpr (!X) {
+  if constexpr (!X && pairs) {
     // Short runs (small triangles) take the one-pixel loop alone: one loop exit to predict.
-    if (n >= 8)
+    if (n >= kPairRun)
     for (; i + 2 <= n; i += 2) {
       const uint32_t a = Value<op>(d + i, c.texel(), table, c.rowBase());
       c.step();
@@ -134,12 +138,12 @@ struct WrapStart {
                light, dlight);
   }
   // From 16.16 positions and steps, as the drivers hold them: the same values, the index
-  // (u >> 16) + (v >> 16) x 256 keeping the carry of u's integer into v.
+  // (u >> 16) + (v >> 16) x 256 keeping the carry of u's integer into v: its high byte is
+  // v's low integer byte plus u's bits 24..31, added here in place.
   static WrapStart Fixed(int32_t u, int32_t v, int32_t du, int32_t dv, bool gouraud, uint32_t light,
                          uint32_t dlight) {
-    const uint32_t index = static_cast<uint32_t>(u >> 16) + (static_cast<uint32_t>(v >> 16) << 8);
     const uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
-    return Lit({((index << 16) & 0xFF000000u) | ((vv & 0xFFFF) << 8), static_cast<uint32_t>(dv) << 8,
+    return Lit({(vv << 8) + (uu & 0xFF000000u), static_cast<uint32_t>(dv) << 8,
                 static_cast<uint64_t>(uu) << 40, static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40},
                gouraud, light, dlight);
   }
@@ -178,13 +182,14 @@ struct WrapCursor {
 
 // W loops. Translucent, flat-textured and textured step before every fetch; the
 // gouraud-textured loop fetches first. light, dlight: 8.8 start and step (gouraud-textured).
-template <Op op, bool X, bool full>
+template <Op op, bool X, bool full, bool pairs = true>
 OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, const WrapStart& w, WrapFetch f, const Lookup& t) {
   constexpr bool gouraud = op == Op::Gouraud;
   auto run = [&](auto clampLight) OV_SPAN_INLINE_LAMBDA {
-    WrapCursor<gouraud, full, decltype(clampLight)::value> c(f.texture, f.mask, w, t.maxRow);
+    using Cursor = WrapCursor<gouraud, full, decltype(clampLight)::value>;
+    Cursor c(f.texture, f.mask, w, t.maxRow);
     if constexpr (!gouraud) c.step();
-    Pixels<op, X>(dest, count, c, t.table);
+    Pixels<op, X, Cursor, pairs>(dest, count, c, t.table);
   };
   if (!gouraud || LightsInTable(t.light, t.dlight, count, t.maxRow)) run(std::false_type{});
   else run(std::true_type{});
@@ -323,8 +328,8 @@ OV_SPAN_INLINE bool EndsInside(int64_t a, int64_t b, int64_t hi, int32_t n) {
   return static_cast<uint64_t>(a) < static_cast<uint64_t>(hi) && static_cast<uint64_t>(last) < static_cast<uint64_t>(hi);
 }
 
-// proven: the caller has found every position of the run inside the image.
-template <Op op, bool X, bool proven = false>
+// proven: the caller has found every position of the run inside the image; pairs as Pixels.
+template <Op op, bool X, bool proven = false, bool pairs = true>
 OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch, int32_t width,
                              int32_t height, int32_t u, int32_t du, int32_t v, int32_t dv, const Lookup& t) {
   constexpr bool gouraud = op == Op::Gouraud;
@@ -336,10 +341,11 @@ OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* textur
   if (proven || (EndsInside(c.U, c.DU, static_cast<int64_t>(width) << 16, count) &&
                  EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count))) [[likely]] {
     if (!gouraud || LightsInTable(t.light, t.dlight, count, t.maxRow)) {
-      PlainCursor<gouraud, false, false> e{c.texture, c.pitch, c.lastColumn, c.lastRow, c.maxRow, c.U, c.DU, c.V, c.DV};
-      Pixels<op, X>(dest, count, e, t.table);
+      using Unlit = PlainCursor<gouraud, false, false>;
+      Unlit e{c.texture, c.pitch, c.lastColumn, c.lastRow, c.maxRow, c.U, c.DU, c.V, c.DV};
+      Pixels<op, X, Unlit, pairs>(dest, count, e, t.table);
     } else {
-      Pixels<op, X>(dest, count, c, t.table);
+      Pixels<op, X, decltype(c), pairs>(dest, count, c, t.table);
     }
   } else {
     RunPlainSplit<op, X>(dest, count, c, width, height, t.table);

@@ -13,6 +13,7 @@
 using ov_raster::Edge;
 using ov_raster::g;
 using ov_raster::Gradient;
+using ov_raster::Proof;
 using ov_raster::Values;
 using ov_span::Op;
 
@@ -56,15 +57,16 @@ Values<NI, 0> LoadUV(const OV_ScreenVertex& s) {
 }
 
 template <int NI, class E>
-void UVGradients(const E& a, const E& b, int32_t& du, int32_t& dv, int32_t& ds) {
+OV_SPAN_INLINE void UVGradients(const E& a, const E& b, int32_t& du, int32_t& dv, int32_t& ds) {
   du = Gradient(a, b, 0);
   dv = Gradient(a, b, 1);
   if constexpr (NI > 2) ds = Gradient(a, b, 2);
 }
 
-// The mode's driver (W, X) and the coverage mode are template arguments, so that each row
-// runs its span body inline, with no call on the way.
-template <Op op, bool wrap, bool X, bool cover>
+// The mode's driver (W, X), what is known of the texture's W addressing and the coverage
+// mode are template arguments, so that each row runs its span body inline, with no call
+// and no per-row test of the texture on the way.
+template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known>
 struct AffineTech {
   static constexpr int NI = op == Op::Gouraud ? 3 : 2;
   static constexpr int NF = 0;
@@ -86,28 +88,31 @@ struct AffineTech {
   }
   void Gradients(const E& a, const E& b) { UVGradients<NI>(a, b, du, dv, ds); }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
-  bool Proven(const E& l, const E& r, int32_t rows) const {
-    if constexpr (cover) return false;
+  static constexpr Proof kProof = cover ? Proof::None : Proof::Inside;
+  Proof Proven(const E& l, const E& r, int32_t rows) const {
+    if constexpr (cover) return Proof::None;
     int64_t width;
     if (!ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kAffineBias<op>>(r, rows), width))
-      return false;
-    if (wrap && ctx.wrapOk) return true;
-    return ov_raster::TexelsInside({l.at.i[0], l.step.i[0], rows}, du, width, ctx.width, false) &&
-           ov_raster::TexelsInside({l.at.i[1], l.step.i[1], rows}, dv, width, ctx.height, op == Op::Gouraud);
+      return Proof::None;
+    const bool texels =
+        (wrap && (known != ov_raster::WrapKnown::No || ctx.wrapOk)) ||
+        (ov_raster::TexelsInside({l.at.i[0], l.step.i[0], rows}, du, width, ctx.width, false) &&
+         ov_raster::TexelsInside({l.at.i[1], l.step.i[1], rows}, dv, width, ctx.height, op == Op::Gouraud));
+    return texels ? ov_raster::ForWidth(kProof, width) : Proof::None;
   }
-  template <bool proven>
+  template <Proof proof>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if constexpr (cover) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
     else
-      ov_raster::AffineSpan<op, wrap, X, false, false, proven>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du,
-                                                                dv, ds);
+      ov_raster::AffineSpan<op, wrap, X, false, false, proof, known>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1],
+                                                                       shade, du, dv, ds);
   }
   void End() {}
 };
 
-template <Op op, bool wrap, bool X, bool cover>
+template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known>
 struct PerspTech {
   static constexpr int NI = op == Op::Gouraud ? 1 : 0;
   static constexpr int NF = 3;
@@ -136,12 +141,15 @@ struct PerspTech {
     if constexpr (NI > 0) ds = Gradient(a, b, 0);
   }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
-  bool Proven(const E& l, const E& r, int32_t rows) const {
-    if constexpr (cover) return false;
+  static constexpr Proof kProof = cover ? Proof::None : Proof::Window;
+  Proof Proven(const E& l, const E& r, int32_t rows) const {
+    if constexpr (cover) return Proof::None;
     int64_t width;
-    return ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kPerspBias<op>>(r, rows), width);
+    if (!ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kPerspBias<op>>(r, rows), width))
+      return Proof::None;
+    return ov_raster::ForWidth(kProof, width);
   }
-  template <bool proven>
+  template <Proof proof>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t xr = OV_WrapSub(r.at.x, kPerspBias<op>);
     const int32_t shade = NI > 0 ? l.at.i[0] : 0;
@@ -149,8 +157,8 @@ struct PerspTech {
     const float* b = r.at.f;
     if constexpr (cover) ov_raster::CoverPersp<op>(row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2], shade, ds, y);
     else
-      ov_raster::PerspSpan<op, wrap, X, false, false, proven>(ctx, row, l.at.x, xr, a[0], a[1], a[2], b[0], b[1], b[2],
-                                                               shade, ds);
+      ov_raster::PerspSpan<op, wrap, X, false, false, proof, known>(ctx, row, l.at.x, xr, a[0], a[1], a[2], b[0],
+                                                                      b[1], b[2], shade, ds);
   }
   void End() {}
 };
@@ -178,8 +186,9 @@ struct OffsetTech {
     const int64_t width = std::llabs(static_cast<int64_t>(mid.x) - atMid) >> 16;
     ov_raster::EnsureOffsets(static_cast<int32_t>(std::min<int64_t>(width + 1, OV_SPAN_OFFSET_ENTRIES)));
   }
-  bool Proven(const E&, const E&, int32_t) const { return false; }
-  template <bool>
+  static constexpr Proof kProof = Proof::None;
+  Proof Proven(const E&, const E&, int32_t) const { return Proof::None; }
+  template <Proof>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if (OV_FrontToBack) ov_raster::CoverOffset<op>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
@@ -196,24 +205,33 @@ void Draw(OV_Triangle* tri, const OV_TexImage* image) {
 }
 
 // The technique of the texture mode's low byte: bits 0 and 1 XW, bit 0 W, bit 1 X, else plain.
-// The coverage forms choose W themselves and never X.
-template <template <Op, bool, bool, bool> class Tech, Op op>
+// W on a texture that is not W capable draws with plain addressing. The coverage forms
+// choose W themselves and never X.
+template <template <Op, bool, bool, bool, ov_raster::WrapKnown> class Tech, Op op>
 void DrawMode(OV_Triangle* tri, const OV_TexImage* image) {
+  using ov_raster::WrapKnown;
   if (!tri) return;
   auto walk = [&](auto tech) {
     tech.image = image;
     ov_raster::Walk(tri, tech);
   };
   if (OV_FrontToBack) {
-    walk(Tech<op, false, false, true>{});
+    walk(Tech<op, false, false, true, WrapKnown::No>{});
     return;
   }
-  switch (OV_TextureMode & 3) {
-    case 3: walk(Tech<op, true, true, false>{}); break;
-    case 1: walk(Tech<op, true, false, false>{}); break;
-    case 2: walk(Tech<op, false, true, false>{}); break;
-    default: walk(Tech<op, false, false, false>{}); break;
+  const bool X = OV_TextureMode & 2;
+  if ((OV_TextureMode & 1) && image && OV_WrapCapable(image)) {
+    if (image->height == 256) {
+      if (X) walk(Tech<op, true, true, false, WrapKnown::Full>{});
+      else walk(Tech<op, true, false, false, WrapKnown::Full>{});
+    } else {
+      if (X) walk(Tech<op, true, true, false, WrapKnown::Masked>{});
+      else walk(Tech<op, true, false, false, WrapKnown::Masked>{});
+    }
+    return;
   }
+  if (X) walk(Tech<op, false, true, false, WrapKnown::No>{});
+  else walk(Tech<op, false, false, false, WrapKnown::No>{});
 }
 
 }  // namespace

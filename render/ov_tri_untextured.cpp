@@ -1,5 +1,6 @@
 // The untextured rasterizers (flat fill, Gouraud fill) and the source-transform method.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "ddraw/ovglobal.h"
@@ -58,6 +59,26 @@ void PlainWalk(const OV_Triangle* tri, bool rowOrder, Row&& row) {
   }
 }
 
+// n >= 1 pixels of one colour. Short rows (small triangles) are stored in place, with two
+// overlapping stores of a word, where a call to the library would cost more than the row.
+inline void FillRow(uint8_t* d, uint8_t colour, size_t n) {
+  const uint64_t c8 = 0x0101010101010101ull * colour;
+  if (n >= 16) {
+    std::memset(d, colour, n);
+  } else if (n >= 8) {
+    std::memcpy(d, &c8, 8);
+    std::memcpy(d + n - 8, &c8, 8);
+  } else if (n >= 4) {
+    const uint32_t c4 = static_cast<uint32_t>(c8);
+    std::memcpy(d, &c4, 4);
+    std::memcpy(d + n - 4, &c4, 4);
+  } else {
+    d[0] = colour;
+    d[n / 2] = colour;
+    d[n - 1] = colour;
+  }
+}
+
 // The untextured Gouraud span; clip: the coverage mode's clipped form.
 template <bool clip>
 void GouraudSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int32_t dc) {
@@ -87,7 +108,7 @@ void OV_TriFlat(OV_Triangle* tri, uint8_t colour) {
     if (y < g.rowMin) return;
     const int32_t a = std::max(left >> 16, g.colMin);
     const int32_t b = std::min(right >> 16, g.colMax);
-    if (b >= a) std::memset(ov_raster::RowAddress(y) + a, colour, static_cast<size_t>(b - a + 1));
+    if (b >= a) FillRow(ov_raster::RowAddress(y) + a, colour, static_cast<size_t>(b - a + 1));
   });
 }
 
@@ -122,8 +143,9 @@ struct GouraudTech {
   bool Begin() { return ov_raster::BeginWindow(); }
   void Gradients(const E& a, const E& b) { dc = ov_raster::Gradient(a, b, 0); }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
-  bool Proven(const E&, const E&, int32_t) const { return false; }
-  template <bool>
+  static constexpr ov_raster::Proof kProof = ov_raster::Proof::None;
+  ov_raster::Proof Proven(const E&, const E&, int32_t) const { return kProof; }
+  template <ov_raster::Proof>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     if (OV_FrontToBack) OV_CoverGouraud(row, l.at.x, r.at.x, l.at.i[0], dc, y);
     else OV_SpanGouraud(row, l.at.x, r.at.x, l.at.i[0], dc);

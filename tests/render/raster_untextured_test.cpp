@@ -43,6 +43,19 @@ TEST_F(UntexturedTest, FlatFillPixelRules) {
   EXPECT_TRUE(page.GuardsIntact());
 }
 
+TEST_F(UntexturedTest, FlatFillWritesEveryRowWidthExactly) {
+  // Rows of 21 pixels down to 2: each width is filled by its own choice of stores.
+  Page page(40, 24);
+  page.Select();
+  OV_Triangle t = Tri(SV(2, 0), SV(22, 0), SV(2, 20));
+  OV_TriFlat(&t, 7);
+  for (int y = 0; y < 20; ++y) {
+    EXPECT_EQ(page.Written(y), Range(2, 22 - y)) << y;
+    for (int x : page.Written(y)) EXPECT_EQ(page.at(x, y), 7) << x << "," << y;
+  }
+  EXPECT_TRUE(page.GuardsIntact());
+}
+
 TEST_F(UntexturedTest, FlatFillCutsTheBottomAndNeverGoesLeftOfTheClip) {
   Page page(40, 30);
   page.Select();

@@ -1,0 +1,52 @@
+// The edge and gradient quotients of the rasterizers give the integer divide's quotients
+// exactly, however they are computed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+#include "render/ov_fixed.h"
+
+namespace {
+
+int32_t FixedDivReference(int32_t a, int32_t b) {
+  if (b >= 0 && b < 4096) b = 4096;
+  else if (b < 0 && b > -4096) b = -4096;
+  const int64_t q = (static_cast<int64_t>(a) * 65536) / b;
+  return q > INT32_MAX ? INT32_MAX : q < INT32_MIN ? INT32_MIN : static_cast<int32_t>(q);
+}
+
+TEST(FixedDivide, RowQuotientsTruncateLikeTheDivide) {
+  std::mt19937 random(11);
+  // Past the reciprocal table too, where the divide itself answers.
+  for (int32_t n = 1; n <= kRowReciprocals + 40; ++n) {
+    const int32_t edge[] = {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1, -1, 0, 1, n, -n, n - 1, 1 - n,
+                            n + 1, -n - 1};
+    for (int32_t a : edge) ASSERT_EQ(OV_DivRows(a, n), a / n) << a << " / " << n;
+    for (int i = 0; i < 2000; ++i) {
+      const int32_t a = static_cast<int32_t>(random()) >> (random() % 31);
+      const int32_t multiple = static_cast<int32_t>(random() % 2001 - 1000) * n + static_cast<int32_t>(random() % 3) - 1;
+      ASSERT_EQ(OV_DivRows(a, n), a / n) << a << " / " << n;
+      ASSERT_EQ(OV_DivRows(multiple, n), multiple / n) << multiple << " / " << n;
+    }
+  }
+}
+
+TEST(FixedDivide, GradientQuotientsTruncateLikeTheDivide) {
+  std::mt19937 random(5);
+  const int32_t edge[] = {INT32_MIN, INT32_MIN + 1, INT32_MAX, -1, 0, 1, 4095, 4096, -4096, -4097, 65536, -65536};
+  for (int32_t a : edge)
+    for (int32_t b : edge) ASSERT_EQ(OV_FixedDiv(a, b), FixedDivReference(a, b)) << a << " / " << b;
+  for (int i = 0; i < 2000000; ++i) {
+    int32_t b = static_cast<int32_t>(random()) >> (random() % 31);
+    int32_t a = static_cast<int32_t>(random()) >> (random() % 31);
+    if (i & 1) {  // whole quotients, where a rounding of the quotient below it would show
+      const int32_t k = static_cast<int32_t>(random() % 32767) - 16383;
+      b = k * 65536;
+      a = static_cast<int32_t>(random() % 4001 - 2000) * k;
+    }
+    ASSERT_EQ(OV_FixedDiv(a, b), FixedDivReference(a, b)) << a << " / " << b;
+  }
+}
+
+}  // namespace
