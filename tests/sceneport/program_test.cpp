@@ -20,6 +20,7 @@
 #include "engine/ov_ovm_writer.h"
 #include "support/test_util.h"
 #include "tools/sceneport/sceneport.h"
+#include "whole_model.h"
 
 namespace {
 
@@ -114,11 +115,8 @@ TEST(Program, WritesTheFileThatTheWholeModelMakes) {
   testutil::ScopedChdir cd(d.path());
   ASSERT_EQ(OV_AllocMaterials(512), 0);
   scalefactor = 2.0f;
-  scanscene("sample.lws");
-  allocatecombined("sample.lws");
-  loadscene("sample.lws");
   std::vector<uint8_t> whole;
-  ASSERT_TRUE(OV_BuildOVM(combined, 1, &whole));
+  ASSERT_TRUE(BuildWholeModelFile("sample.lws", &whole));
   EXPECT_EQ(testutil::ReadFile("SAMPLE.OVM"), whole);
 }
 

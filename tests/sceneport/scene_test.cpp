@@ -14,6 +14,7 @@
 #include "lwo/lwob.h"
 #include "support/test_util.h"
 #include "tools/sceneport/sceneport.h"
+#include "whole_model.h"
 
 namespace {
 
@@ -416,11 +417,8 @@ void ExpectStreamedAsWhole(const std::string& text) {
     EXPECT_EQ(s.index, k);
   }
   ASSERT_EQ(OV_FinishOVM(stream, "STREAMED.OVM", combined), 1);
-  scanscene("scene.lws");
-  allocatecombined("scene.lws");
-  loadscene("scene.lws");
   std::vector<uint8_t> whole;
-  ASSERT_TRUE(OV_BuildOVM(combined, 1, &whole));
+  ASSERT_TRUE(BuildWholeModelFile("scene.lws", &whole));
   EXPECT_EQ(testutil::ReadFile("STREAMED.OVM"), whole);
 }
 

@@ -1,0 +1,16 @@
+// The model file of a scene made the old way, every object kept until the whole file is built
+// in memory: the file the streamed writer must match byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/ov_ovm_writer.h"
+#include "tools/sceneport/sceneport.h"
+
+inline bool BuildWholeModelFile(const char* scene, std::vector<uint8_t>* whole) {
+  scanscene(scene);
+  allocatecombined(scene);
+  loadscene(scene);
+  return OV_BuildOVM(combined, 1, whole);
+}
