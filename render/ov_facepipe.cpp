@@ -88,13 +88,16 @@ bool DistanceMaterial() {
 }
 
 // The material rule for one side: front needs flag 0x2 and keeps the material, back needs
-// 0x4 and takes the back material. False when the side is not drawn.
+// 0x4 and takes the back material. False when the side is not drawn. Both sides take one
+// path, the side's flag and material picked without a branch (the facing of neighbouring
+// faces in a mesh often alternates); the front material is known to exist and to be drawn,
+// so taking it again changes nothing.
 bool ApplyFacing(bool front) {
   const OV_Face* f = OV_CurFace;
-  if (front) return (f->flags & OV_FACE_FRONT) != 0;
-  if (!(f->flags & OV_FACE_BACK)) return false;
-  if (!MaterialExists(f->backMaterial)) return false;
-  SelectMaterial(f->backMaterial);
+  const uint8_t flag = front ? OV_FACE_FRONT : OV_FACE_BACK;
+  const uint16_t number = front ? OV_CurMaterialNumber : f->backMaterial;
+  if (!(f->flags & flag) || !MaterialExists(number)) return false;
+  SelectMaterial(number);
   return MethodDrawn(OV_CurMaterial->renderMethod);
 }
 
@@ -140,6 +143,15 @@ bool LightsVertices(int32_t method) {
   return h == OV_ShadeGouraud || h == OV_ShadeGouraudTextured;
 }
 
+void SetOneSided() { OV_OneSided = (OV_CurFace->flags & OV_FACE_BACK) ? 0 : 1; }
+
+// What the shading of a face that is not queued leaves behind: its corners lit into the light
+// cache by its sidedness, as its handler would have lit them.
+void LightCorners() {
+  SetOneSided();
+  for (int k = 0; k < 3; ++k) VertexLight(k);
+}
+
 // The rule of a triangle whose shades choose it: the one near the table's neutral shade when
 // they may be at it (equal and at it; on a fogged triangle the fog table decides, so it is
 // taken as possible).
@@ -175,24 +187,34 @@ bool UpperRowHasPixel(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const 
   return far || (OV_WrapSub(right, rule.rightBias) >> 16) >= (OV_WrapAdd(left, rule.leftBias) >> 16);
 }
 
-// 0 for a triangle that draws no pixel, else 1: such a triangle is not kept in the list,
-// where it would cost a sort slot, a dispatch and a rasterizer's setup for nothing. Every
-// rasterizer but the wire frame draws nothing within one pixel row (its corners' integer rows
-// all equal); for the textured ones, a triangle crossing one row boundary is looked at too,
-// as most slivers of a grazing mesh do. Taller triangles count as drawn.
-int32_t Drawn(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, bool fogged) {
-  const int32_t method = OV_CurMaterial->renderMethod;
-  const int32_t r0 = a->y >> 16, r1 = b->y >> 16, r2 = c->y >> 16;
-  const int32_t top = std::min(std::min(r0, r1), r2);
-  const int32_t rows = std::max(std::max(r0, r1), r2) - top;
-  if (rows == 1 && method >= 0 && method < OV_SHADE_HANDLER_COUNT && OV_MethodRowTable[method].textured) {
-    const OV_MethodRows& m = OV_MethodRowTable[method];
-    return UpperRowHasPixel(a, b, c, top, m.shadesDecide ? ShadedRule(m, a, b, c, fogged) : m.rule);
-  }
-  return (rows != 0) | (method == 1);
+// Whether a triangle of the method whose corners lie on the integer rows r0, r1 and r2 can
+// draw a pixel without a closer look: every rasterizer but the wire frame draws nothing
+// within one pixel row (its corners' integer rows all equal); a textured one crossing one row
+// boundary is looked at (UpperRowHasPixel), as most slivers of a grazing mesh are; taller
+// triangles count as drawn. Such a triangle is not kept in the list, where it would cost a
+// sort slot, a dispatch and a rasterizer's setup for nothing.
+enum class Rows { None, Drawn, Upper };
+[[gnu::always_inline]] inline Rows RowsOf(int32_t method, int32_t r0, int32_t r1, int32_t r2, int32_t* top) {
+  *top = std::min(std::min(r0, r1), r2);
+  const int32_t rows = std::max(std::max(r0, r1), r2) - *top;
+  if (rows >= 2) return Rows::Drawn;
+  if (rows == 0) return method == 1 ? Rows::Drawn : Rows::None;
+  const bool textured = method >= 0 && method < OV_SHADE_HANDLER_COUNT && OV_MethodRowTable[method].textured;
+  return textured ? Rows::Upper : Rows::Drawn;
 }
 
-void SetOneSided() { OV_OneSided = (OV_CurFace->flags & OV_FACE_BACK) ? 0 : 1; }
+// The row test of the current material's triangle, shaded (0 when it draws no pixel, else 1).
+int32_t Drawn(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, bool fogged) {
+  const int32_t method = OV_CurMaterial->renderMethod;
+  int32_t top;
+  switch (RowsOf(method, a->y >> 16, b->y >> 16, c->y >> 16, &top)) {
+    case Rows::None: return 0;
+    case Rows::Drawn: return 1;
+    case Rows::Upper: break;
+  }
+  const OV_MethodRows& m = OV_MethodRowTable[method];
+  return UpperRowHasPixel(a, b, c, top, m.shadesDecide ? ShadedRule(m, a, b, c, fogged) : m.rule);
+}
 
 int32_t ClampGouraud(int32_t s, int32_t shades) {
   const int32_t top = OV_WrapShl(shades, 16);
@@ -404,21 +426,36 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       const float c = (t2->sy - t0->sy) * (t1->sx - t0->sx) - (t1->sy - t0->sy) * (t2->sx - t0->sx);
       if (!ApplyFacing(!std::signbit(c))) continue;
       if (!RoomForOne()) continue;
-      OV_Triangle* tri = &OV_TriangleList[OV_PolygonCount];
+      const int32_t n = OV_PolygonCount;
+      OV_Triangle* tri = &OV_TriangleList[n];
       OV_CurTriangle = tri;
-      OV_SortKeys[OV_PolygonCount] = OV_Nearest(OV_CurDepth);
+      OV_SortKeys[n] = OV_Nearest(OV_CurDepth);
       tri->flags = 0;
       tri->material = OV_CurMaterialNumber;
       for (int k = 0; k < 3; ++k) ToScreen(k, &tri->v[k]);
-      // A face whose shading leaves nothing for later faces (no vertex lit into the light
-      // cache, where the first face to light a vertex decides its level) and whose pixels do
-      // not depend on its shades is tested before it is shaded; any other is shaded first.
+      // Whether the face draws a pixel is decided before it is shaded wherever its shades
+      // cannot change the answer; a face that draws nothing is then not shaded, and what its
+      // shading leaves for later faces (vertices lit into the light cache, where the first face
+      // to light a vertex decides its level) is done alone.
       const int32_t method = OV_CurMaterial->renderMethod;
-      const bool early = !LightsVertices(method) && !OV_MethodRowTable[method].shadesDecide;
-      if (early && !Drawn(&tri->v[0], &tri->v[1], &tri->v[2], false)) continue;
-      CallHandler();
-      // Counted only when drawn.
-      OV_PolygonCount += early || Drawn(&tri->v[0], &tri->v[1], &tri->v[2], tri->flags & OV_TRI_FOGGED);
+      int32_t top;
+      const Rows rows = RowsOf(method, tri->v[0].y >> 16, tri->v[1].y >> 16, tri->v[2].y >> 16, &top);
+      const OV_MethodRows& rules = OV_MethodRowTable[method];
+      bool drawn = rows == Rows::Drawn;
+      if (rows == Rows::Upper) {
+        if (rules.shadesDecide) {
+          CallHandler();
+          OV_PolygonCount = n + Drawn(&tri->v[0], &tri->v[1], &tri->v[2], tri->flags & OV_TRI_FOGGED);
+          continue;
+        }
+        drawn = UpperRowHasPixel(&tri->v[0], &tri->v[1], &tri->v[2], top, rules.rule);
+      }
+      if (drawn) {
+        CallHandler();
+        OV_PolygonCount = n + 1;
+      } else if (LightsVertices(method)) {
+        LightCorners();
+      }
       continue;
     }
     if (o0 & o1 & o2) continue;
