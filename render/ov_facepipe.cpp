@@ -61,8 +61,8 @@ void SelectMaterial(uint16_t number) {
 }
 
 // Face depth by the sort method; other methods leave OV_CurDepth as it was.
-void FaceDepth(float z0, float z1, float z2, float third) {
-  switch (OV_SortMethod) {
+[[gnu::always_inline]] inline void FaceDepth(int32_t sortMethod, float z0, float z1, float z2, float third) {
+  switch (sortMethod) {
     case 1: OV_CurDepth = std::max(std::max(z0, z1), z2); break;
     case 2: OV_CurDepth = std::min(std::min(z0, z1), z2); break;
     case 3: OV_CurDepth = (z2 + z0 + z1) * third; break;
@@ -393,43 +393,84 @@ const OV_ShadeHandler OV_ShadeHandlers[OV_SHADE_HANDLER_COUNT] = {
     OV_ShadeTextured, OV_ShadeTextured,                               // 69-70
 };
 
+namespace {
+
+// What stays fixed while a face list is queued (nothing the pipeline calls changes it), read
+// once per list: the material table, the triangle list with its keys, and the sort method.
+struct ListState {
+  OV_Material* materials;
+  uint32_t materialCount;  // 0 without a table
+  OV_Triangle* list;
+  int32_t* keys;
+  int32_t capacity;  // 0 without the list or its keys
+  int32_t sortMethod;
+};
+
+ListState CurrentListState() {
+  const bool table = OV_Materials && OV_MaxMaterials > 0;
+  const bool list = OV_TriangleList && OV_SortKeys;
+  return {OV_Materials, table ? static_cast<uint32_t>(OV_MaxMaterials) : 0u, OV_TriangleList, OV_SortKeys,
+          list ? OV_MaxPolygons : 0, OV_SortMethod};
+}
+
+// The face's corners and their transformed vertices, made current; false when a link is
+// missing (the corners before it are current then).
+[[gnu::always_inline]] inline bool LinkCorners(const OV_Face* face, OV_TransformedVertex* t[3]) {
+  OV_Vertex* const v0 = face->vertices[0];
+  OV_Vertex* const v1 = face->vertices[1];
+  OV_Vertex* const v2 = face->vertices[2];
+  if (v0 && v1 && v2) {
+    t[0] = v0->transformed, t[1] = v1->transformed, t[2] = v2->transformed;
+    if (t[0] && t[1] && t[2]) {
+      OV_CurVertex[0] = v0, OV_CurVertex[1] = v1, OV_CurVertex[2] = v2;
+      OV_CurTransformed[0] = t[0], OV_CurTransformed[1] = t[1], OV_CurTransformed[2] = t[2];
+      return true;
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    OV_Vertex* v = face->vertices[k];
+    if (!v || !v->transformed) return false;
+    OV_CurVertex[k] = v;
+    OV_CurTransformed[k] = t[k] = v->transformed;
+  }
+  return true;
+}
+
+}  // namespace
+
 void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVertex* /*transformed*/, int32_t count) {
   if (!faces) return;
+  const ListState q = CurrentListState();
   for (int32_t i = 0; i < count; ++i) {
     OV_Face* face = &faces[i];
     OV_CurFace = face;
-    if (!MaterialExists(face->material)) continue;
-    SelectMaterial(face->material);
+    const uint16_t front = face->material;
+    if (front >= q.materialCount) continue;
+    OV_CurMaterialNumber = front;
+    OV_CurMaterial = &q.materials[front];
     OV_CurRenderMethod = OV_CurMaterial->renderMethod;
     if (!MethodDrawn(OV_CurRenderMethod)) continue;
     OV_CurMipShift = 0;
-
-    bool linked = true;
-    for (int k = 0; k < 3; ++k) {
-      OV_Vertex* v = face->vertices[k];
-      if (!v || !v->transformed) {
-        linked = false;
-        break;
-      }
-      OV_CurVertex[k] = v;
-      OV_CurTransformed[k] = v->transformed;
-    }
-    if (!linked) continue;
-    const OV_TransformedVertex* t0 = OV_CurTransformed[0];
-    const OV_TransformedVertex* t1 = OV_CurTransformed[1];
-    const OV_TransformedVertex* t2 = OV_CurTransformed[2];
+    OV_TransformedVertex* t[3];
+    if (!LinkCorners(face, t)) continue;
+    const OV_TransformedVertex* t0 = t[0];
+    const OV_TransformedVertex* t1 = t[1];
+    const OV_TransformedVertex* t2 = t[2];
     const uint32_t o0 = t0->clipFlags, o1 = t1->clipFlags, o2 = t2->clipFlags;
 
     if ((o0 | o1 | o2) == 0) {
-      FaceDepth(t0->z, t1->z, t2->z, kThirdDirect);
+      FaceDepth(q.sortMethod, t0->z, t1->z, t2->z, kThirdDirect);
       if (OV_MipMapping && !DistanceMaterial()) continue;
       const float c = (t2->sy - t0->sy) * (t1->sx - t0->sx) - (t1->sy - t0->sy) * (t2->sx - t0->sx);
       if (!ApplyFacing(!std::signbit(c))) continue;
-      if (!RoomForOne()) continue;
       const int32_t n = OV_PolygonCount;
-      OV_Triangle* tri = &OV_TriangleList[n];
+      if (n < 0 || n >= q.capacity) {
+        ++OV_DroppedTriangles;
+        continue;
+      }
+      OV_Triangle* tri = &q.list[n];
       OV_CurTriangle = tri;
-      OV_SortKeys[n] = OV_Nearest(OV_CurDepth);
+      q.keys[n] = OV_Nearest(OV_CurDepth);
       tri->flags = 0;
       tri->material = OV_CurMaterialNumber;
       for (int k = 0; k < 3; ++k) ToScreen(k, &tri->v[k]);
@@ -461,7 +502,7 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
     if (o0 & o1 & o2) continue;
 
     if (OV_MipMapping) {
-      FaceDepth(t0->z, t1->z, t2->z, kThirdDirect);
+      FaceDepth(q.sortMethod, t0->z, t1->z, t2->z, kThirdDirect);
       if (!DistanceMaterial()) continue;
     }
     // Facing is decided here, once for the whole face, and the material of the drawn side
