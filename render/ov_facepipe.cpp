@@ -87,18 +87,36 @@ bool DistanceMaterial() {
   return MethodDrawn(OV_CurMaterial->renderMethod);
 }
 
+// What stays fixed while a face list is queued (nothing the pipeline calls changes it), read
+// once per list: the material table, the triangle list with its keys, and the sort method.
+struct ListState {
+  OV_Material* materials;
+  uint32_t materialCount;  // 0 without a table
+  OV_Triangle* list;
+  int32_t* keys;
+  int32_t capacity;  // 0 without the list or its keys
+  int32_t sortMethod;
+};
+
+ListState CurrentListState() {
+  const bool table = OV_Materials && OV_MaxMaterials > 0;
+  const bool list = OV_TriangleList && OV_SortKeys;
+  return {OV_Materials, table ? static_cast<uint32_t>(OV_MaxMaterials) : 0u, OV_TriangleList, OV_SortKeys,
+          list ? OV_MaxPolygons : 0, OV_SortMethod};
+}
+
 // The material rule for one side: front needs flag 0x2 and keeps the material, back needs
-// 0x4 and takes the back material. False when the side is not drawn. Both sides take one
-// path, the side's flag and material picked without a branch (the facing of neighbouring
-// faces in a mesh often alternates); the front material is known to exist and to be drawn,
-// so taking it again changes nothing.
-bool ApplyFacing(bool front) {
-  const OV_Face* f = OV_CurFace;
-  const uint8_t flag = front ? OV_FACE_FRONT : OV_FACE_BACK;
+// 0x4 and takes the back material. Returns the drawn side's render method, 0 when the side is
+// not drawn. Both sides take one path, the side's flag and material picked without a branch
+// (the facing of neighbouring faces in a mesh often alternates); the front material is known
+// to exist and to be drawn, so taking it again changes nothing.
+[[gnu::always_inline]] inline int32_t ApplyFacing(const ListState& q, const OV_Face* f, bool front) {
   const uint16_t number = front ? OV_CurMaterialNumber : f->backMaterial;
-  if (!(f->flags & flag) || !MaterialExists(number)) return false;
-  SelectMaterial(number);
-  return MethodDrawn(OV_CurMaterial->renderMethod);
+  if (!(f->flags & (front ? OV_FACE_FRONT : OV_FACE_BACK)) || number >= q.materialCount) return 0;
+  OV_CurMaterialNumber = number;
+  OV_CurMaterial = &q.materials[number];
+  const int32_t method = OV_CurMaterial->renderMethod;
+  return MethodDrawn(method) ? method : 0;
 }
 
 // Facing of a face that crosses the view volume, decided once in camera space: the sign of
@@ -257,8 +275,7 @@ void TextureCoordinates() {
 
 // Corner k of the current face as a screen vertex (16.16 position, depth and 1/z), made the
 // current screen vertex. Camera-space x and y and the outcodes are for the clipper alone.
-[[gnu::always_inline]] inline void ToScreen(int k, OV_ScreenVertex* s) {
-  const OV_TransformedVertex* tv = OV_CurTransformed[k];
+[[gnu::always_inline]] inline void ToScreen(int k, const OV_TransformedVertex* tv, OV_ScreenVertex* s) {
   s->cz = tv->z;
   s->invZ = tv->invZ;
   s->x = OV_Nearest(tv->sx * 65536.0f);
@@ -266,8 +283,8 @@ void TextureCoordinates() {
   OV_CurScreenVertex[k] = s;
 }
 void ToClipInput(int k, OV_ScreenVertex* s) {
-  ToScreen(k, s);
   const OV_TransformedVertex* tv = OV_CurTransformed[k];
+  ToScreen(k, tv, s);
   s->cx = tv->cx;
   s->cy = tv->cy;
   s->clipFlags = tv->clipFlags;
@@ -395,24 +412,6 @@ const OV_ShadeHandler OV_ShadeHandlers[OV_SHADE_HANDLER_COUNT] = {
 
 namespace {
 
-// What stays fixed while a face list is queued (nothing the pipeline calls changes it), read
-// once per list: the material table, the triangle list with its keys, and the sort method.
-struct ListState {
-  OV_Material* materials;
-  uint32_t materialCount;  // 0 without a table
-  OV_Triangle* list;
-  int32_t* keys;
-  int32_t capacity;  // 0 without the list or its keys
-  int32_t sortMethod;
-};
-
-ListState CurrentListState() {
-  const bool table = OV_Materials && OV_MaxMaterials > 0;
-  const bool list = OV_TriangleList && OV_SortKeys;
-  return {OV_Materials, table ? static_cast<uint32_t>(OV_MaxMaterials) : 0u, OV_TriangleList, OV_SortKeys,
-          list ? OV_MaxPolygons : 0, OV_SortMethod};
-}
-
 // The face's corners and their transformed vertices, made current; false when a link is
 // missing (the corners before it are current then).
 [[gnu::always_inline]] inline bool LinkCorners(const OV_Face* face, OV_TransformedVertex* t[3]) {
@@ -462,7 +461,8 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       FaceDepth(q.sortMethod, t0->z, t1->z, t2->z, kThirdDirect);
       if (OV_MipMapping && !DistanceMaterial()) continue;
       const float c = (t2->sy - t0->sy) * (t1->sx - t0->sx) - (t1->sy - t0->sy) * (t2->sx - t0->sx);
-      if (!ApplyFacing(!std::signbit(c))) continue;
+      const int32_t method = ApplyFacing(q, face, !std::signbit(c));
+      if (!method) continue;
       const int32_t n = OV_PolygonCount;
       if (n < 0 || n >= q.capacity) {
         ++OV_DroppedTriangles;
@@ -473,12 +473,11 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       q.keys[n] = OV_Nearest(OV_CurDepth);
       tri->flags = 0;
       tri->material = OV_CurMaterialNumber;
-      for (int k = 0; k < 3; ++k) ToScreen(k, &tri->v[k]);
+      for (int k = 0; k < 3; ++k) ToScreen(k, t[k], &tri->v[k]);
       // Whether the face draws a pixel is decided before it is shaded wherever its shades
       // cannot change the answer; a face that draws nothing is then not shaded, and what its
       // shading leaves for later faces (vertices lit into the light cache, where the first face
       // to light a vertex decides its level) is done alone.
-      const int32_t method = OV_CurMaterial->renderMethod;
       int32_t top;
       const Rows rows = RowsOf(method, tri->v[0].y >> 16, tri->v[1].y >> 16, tri->v[2].y >> 16, &top);
       const OV_MethodRows& rules = OV_MethodRowTable[method];
@@ -507,7 +506,7 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
     }
     // Facing is decided here, once for the whole face, and the material of the drawn side
     // shades it, as on the direct path.
-    if (!ApplyFacing(FrontFacingInCameraSpace())) continue;
+    if (!ApplyFacing(q, face, FrontFacingInCameraSpace())) continue;
     for (int k = 0; k < 3; ++k) ToClipInput(k, &OV_ClipInput[k]);
     clipMarks.flags = 0;
     OV_CurTriangle = &clipMarks;
