@@ -243,7 +243,7 @@ int32_t ClampGouraud(int32_t s, int32_t shades) {
 
 int32_t EnvCoord(int16_t n) { return OV_WrapShl(static_cast<int32_t>(n) + 1024, 13); }
 
-void TextureCoordinates() {
+[[gnu::always_inline]] inline void TextureCoordinates() {
   const OV_Material* m = OV_CurMaterial;
   const OV_Face* f = OV_CurFace;
   if (m->environmentMap && m->environmentAxis <= 2) {
