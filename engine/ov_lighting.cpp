@@ -30,7 +30,7 @@ bool OV_PointLightAmount(const OV_Light& light, const OV_TransformedVertex& at, 
 
 namespace {
 
-int32_t Light(int32_t nx, int32_t ny, int32_t nz, const OV_TransformedVertex* at) {
+[[gnu::always_inline]] inline int32_t Light(int32_t nx, int32_t ny, int32_t nz, const OV_TransformedVertex* at) {
   int32_t level = OV_AmbientLevel;
   const OV_LightList& list = OV_ActiveLights;
   const int32_t count = (list.lights && list.count > 0) ? list.count : 0;

@@ -87,6 +87,10 @@ void OV_SoftProjectVertex(OV_ScreenVertex* dst, const OV_ScreenVertex* src) {
 }
 
 void OV_SoftClipTriangle(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, int32_t mask) {
+  // A plane that no corner is outside of leaves the triangle as it is: straight on to the
+  // next plane that cuts, or to the end.
+  const uint32_t outside = a->clipFlags | b->clipFlags | c->clipFlags;
+  while (mask > 0 && !(outside & static_cast<uint32_t>(mask))) mask >>= 1;
   if (mask == 0) {
     OV_ScreenVertex pa, pb, pc;
     const OV_ScreenVertex* va = a;

@@ -61,8 +61,8 @@ void SelectMaterial(uint16_t number) {
 }
 
 // Face depth by the sort method; other methods leave OV_CurDepth as it was.
-void FaceDepth(float z0, float z1, float z2, float third) {
-  switch (OV_SortMethod) {
+[[gnu::always_inline]] inline void FaceDepth(int32_t sortMethod, float z0, float z1, float z2, float third) {
+  switch (sortMethod) {
     case 1: OV_CurDepth = std::max(std::max(z0, z1), z2); break;
     case 2: OV_CurDepth = std::min(std::min(z0, z1), z2); break;
     case 3: OV_CurDepth = (z2 + z0 + z1) * third; break;
@@ -87,15 +87,36 @@ bool DistanceMaterial() {
   return MethodDrawn(OV_CurMaterial->renderMethod);
 }
 
+// What stays fixed while a face list is queued (nothing the pipeline calls changes it), read
+// once per list: the material table, the triangle list with its keys, and the sort method.
+struct ListState {
+  OV_Material* materials;
+  uint32_t materialCount;  // 0 without a table
+  OV_Triangle* list;
+  int32_t* keys;
+  int32_t capacity;  // 0 without the list or its keys
+  int32_t sortMethod;
+};
+
+ListState CurrentListState() {
+  const bool table = OV_Materials && OV_MaxMaterials > 0;
+  const bool list = OV_TriangleList && OV_SortKeys;
+  return {OV_Materials, table ? static_cast<uint32_t>(OV_MaxMaterials) : 0u, OV_TriangleList, OV_SortKeys,
+          list ? OV_MaxPolygons : 0, OV_SortMethod};
+}
+
 // The material rule for one side: front needs flag 0x2 and keeps the material, back needs
-// 0x4 and takes the back material. False when the side is not drawn.
-bool ApplyFacing(bool front) {
-  const OV_Face* f = OV_CurFace;
-  if (front) return (f->flags & OV_FACE_FRONT) != 0;
-  if (!(f->flags & OV_FACE_BACK)) return false;
-  if (!MaterialExists(f->backMaterial)) return false;
-  SelectMaterial(f->backMaterial);
-  return MethodDrawn(OV_CurMaterial->renderMethod);
+// 0x4 and takes the back material. Returns the drawn side's render method, 0 when the side is
+// not drawn. Both sides take one path, the side's flag and material picked without a branch
+// (the facing of neighbouring faces in a mesh often alternates); the front material is known
+// to exist and to be drawn, so taking it again changes nothing.
+[[gnu::always_inline]] inline int32_t ApplyFacing(const ListState& q, const OV_Face* f, bool front) {
+  const uint16_t number = front ? OV_CurMaterialNumber : f->backMaterial;
+  if (!(f->flags & (front ? OV_FACE_FRONT : OV_FACE_BACK)) || number >= q.materialCount) return 0;
+  OV_CurMaterialNumber = number;
+  OV_CurMaterial = &q.materials[number];
+  const int32_t method = OV_CurMaterial->renderMethod;
+  return MethodDrawn(method) ? method : 0;
 }
 
 // Facing of a face that crosses the view volume, decided once in camera space: the sign of
@@ -140,6 +161,15 @@ bool LightsVertices(int32_t method) {
   return h == OV_ShadeGouraud || h == OV_ShadeGouraudTextured;
 }
 
+void SetOneSided() { OV_OneSided = (OV_CurFace->flags & OV_FACE_BACK) ? 0 : 1; }
+
+// What the shading of a face that is not queued leaves behind: its corners lit into the light
+// cache by its sidedness, as its handler would have lit them.
+void LightCorners() {
+  SetOneSided();
+  for (int k = 0; k < 3; ++k) VertexLight(k);
+}
+
 // The rule of a triangle whose shades choose it: the one near the table's neutral shade when
 // they may be at it (equal and at it; on a fogged triangle the fog table decides, so it is
 // taken as possible).
@@ -175,24 +205,34 @@ bool UpperRowHasPixel(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const 
   return far || (OV_WrapSub(right, rule.rightBias) >> 16) >= (OV_WrapAdd(left, rule.leftBias) >> 16);
 }
 
-// 0 for a triangle that draws no pixel, else 1: such a triangle is not kept in the list,
-// where it would cost a sort slot, a dispatch and a rasterizer's setup for nothing. Every
-// rasterizer but the wire frame draws nothing within one pixel row (its corners' integer rows
-// all equal); for the textured ones, a triangle crossing one row boundary is looked at too,
-// as most slivers of a grazing mesh do. Taller triangles count as drawn.
-int32_t Drawn(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, bool fogged) {
-  const int32_t method = OV_CurMaterial->renderMethod;
-  const int32_t r0 = a->y >> 16, r1 = b->y >> 16, r2 = c->y >> 16;
-  const int32_t top = std::min(std::min(r0, r1), r2);
-  const int32_t rows = std::max(std::max(r0, r1), r2) - top;
-  if (rows == 1 && method >= 0 && method < OV_SHADE_HANDLER_COUNT && OV_MethodRowTable[method].textured) {
-    const OV_MethodRows& m = OV_MethodRowTable[method];
-    return UpperRowHasPixel(a, b, c, top, m.shadesDecide ? ShadedRule(m, a, b, c, fogged) : m.rule);
-  }
-  return (rows != 0) | (method == 1);
+// Whether a triangle of the method whose corners lie on the integer rows r0, r1 and r2 can
+// draw a pixel without a closer look: every rasterizer but the wire frame draws nothing
+// within one pixel row (its corners' integer rows all equal); a textured one crossing one row
+// boundary is looked at (UpperRowHasPixel), as most slivers of a grazing mesh are; taller
+// triangles count as drawn. Such a triangle is not kept in the list, where it would cost a
+// sort slot, a dispatch and a rasterizer's setup for nothing.
+enum class Rows { None, Drawn, Upper };
+[[gnu::always_inline]] inline Rows RowsOf(int32_t method, int32_t r0, int32_t r1, int32_t r2, int32_t* top) {
+  *top = std::min(std::min(r0, r1), r2);
+  const int32_t rows = std::max(std::max(r0, r1), r2) - *top;
+  if (rows >= 2) return Rows::Drawn;
+  if (rows == 0) return method == 1 ? Rows::Drawn : Rows::None;
+  const bool textured = method >= 0 && method < OV_SHADE_HANDLER_COUNT && OV_MethodRowTable[method].textured;
+  return textured ? Rows::Upper : Rows::Drawn;
 }
 
-void SetOneSided() { OV_OneSided = (OV_CurFace->flags & OV_FACE_BACK) ? 0 : 1; }
+// The row test of the current material's triangle, shaded (0 when it draws no pixel, else 1).
+int32_t Drawn(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, bool fogged) {
+  const int32_t method = OV_CurMaterial->renderMethod;
+  int32_t top;
+  switch (RowsOf(method, a->y >> 16, b->y >> 16, c->y >> 16, &top)) {
+    case Rows::None: return 0;
+    case Rows::Drawn: return 1;
+    case Rows::Upper: break;
+  }
+  const OV_MethodRows& m = OV_MethodRowTable[method];
+  return UpperRowHasPixel(a, b, c, top, m.shadesDecide ? ShadedRule(m, a, b, c, fogged) : m.rule);
+}
 
 int32_t ClampGouraud(int32_t s, int32_t shades) {
   const int32_t top = OV_WrapShl(shades, 16);
@@ -203,7 +243,7 @@ int32_t ClampGouraud(int32_t s, int32_t shades) {
 
 int32_t EnvCoord(int16_t n) { return OV_WrapShl(static_cast<int32_t>(n) + 1024, 13); }
 
-void TextureCoordinates() {
+[[gnu::always_inline]] inline void TextureCoordinates() {
   const OV_Material* m = OV_CurMaterial;
   const OV_Face* f = OV_CurFace;
   if (m->environmentMap && m->environmentAxis <= 2) {
@@ -235,8 +275,7 @@ void TextureCoordinates() {
 
 // Corner k of the current face as a screen vertex (16.16 position, depth and 1/z), made the
 // current screen vertex. Camera-space x and y and the outcodes are for the clipper alone.
-[[gnu::always_inline]] inline void ToScreen(int k, OV_ScreenVertex* s) {
-  const OV_TransformedVertex* tv = OV_CurTransformed[k];
+[[gnu::always_inline]] inline void ToScreen(int k, const OV_TransformedVertex* tv, OV_ScreenVertex* s) {
   s->cz = tv->z;
   s->invZ = tv->invZ;
   s->x = OV_Nearest(tv->sx * 65536.0f);
@@ -244,8 +283,8 @@ void TextureCoordinates() {
   OV_CurScreenVertex[k] = s;
 }
 void ToClipInput(int k, OV_ScreenVertex* s) {
-  ToScreen(k, s);
   const OV_TransformedVertex* tv = OV_CurTransformed[k];
+  ToScreen(k, tv, s);
   s->cx = tv->cx;
   s->cy = tv->cy;
   s->clipFlags = tv->clipFlags;
@@ -371,65 +410,103 @@ const OV_ShadeHandler OV_ShadeHandlers[OV_SHADE_HANDLER_COUNT] = {
     OV_ShadeTextured, OV_ShadeTextured,                               // 69-70
 };
 
+namespace {
+
+// The face's corners and their transformed vertices, made current; false when a link is
+// missing (the corners before it are current then).
+[[gnu::always_inline]] inline bool LinkCorners(const OV_Face* face, OV_TransformedVertex* t[3]) {
+  OV_Vertex* const v0 = face->vertices[0];
+  OV_Vertex* const v1 = face->vertices[1];
+  OV_Vertex* const v2 = face->vertices[2];
+  if (v0 && v1 && v2) {
+    t[0] = v0->transformed, t[1] = v1->transformed, t[2] = v2->transformed;
+    if (t[0] && t[1] && t[2]) {
+      OV_CurVertex[0] = v0, OV_CurVertex[1] = v1, OV_CurVertex[2] = v2;
+      OV_CurTransformed[0] = t[0], OV_CurTransformed[1] = t[1], OV_CurTransformed[2] = t[2];
+      return true;
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    OV_Vertex* v = face->vertices[k];
+    if (!v || !v->transformed) return false;
+    OV_CurVertex[k] = v;
+    OV_CurTransformed[k] = t[k] = v->transformed;
+  }
+  return true;
+}
+
+}  // namespace
+
 void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVertex* /*transformed*/, int32_t count) {
   if (!faces) return;
+  const ListState q = CurrentListState();
   for (int32_t i = 0; i < count; ++i) {
     OV_Face* face = &faces[i];
     OV_CurFace = face;
-    if (!MaterialExists(face->material)) continue;
-    SelectMaterial(face->material);
+    const uint16_t front = face->material;
+    if (front >= q.materialCount) continue;
+    OV_CurMaterialNumber = front;
+    OV_CurMaterial = &q.materials[front];
     OV_CurRenderMethod = OV_CurMaterial->renderMethod;
     if (!MethodDrawn(OV_CurRenderMethod)) continue;
     OV_CurMipShift = 0;
-
-    bool linked = true;
-    for (int k = 0; k < 3; ++k) {
-      OV_Vertex* v = face->vertices[k];
-      if (!v || !v->transformed) {
-        linked = false;
-        break;
-      }
-      OV_CurVertex[k] = v;
-      OV_CurTransformed[k] = v->transformed;
-    }
-    if (!linked) continue;
-    const OV_TransformedVertex* t0 = OV_CurTransformed[0];
-    const OV_TransformedVertex* t1 = OV_CurTransformed[1];
-    const OV_TransformedVertex* t2 = OV_CurTransformed[2];
+    OV_TransformedVertex* t[3];
+    if (!LinkCorners(face, t)) continue;
+    const OV_TransformedVertex* t0 = t[0];
+    const OV_TransformedVertex* t1 = t[1];
+    const OV_TransformedVertex* t2 = t[2];
     const uint32_t o0 = t0->clipFlags, o1 = t1->clipFlags, o2 = t2->clipFlags;
 
     if ((o0 | o1 | o2) == 0) {
-      FaceDepth(t0->z, t1->z, t2->z, kThirdDirect);
+      FaceDepth(q.sortMethod, t0->z, t1->z, t2->z, kThirdDirect);
       if (OV_MipMapping && !DistanceMaterial()) continue;
       const float c = (t2->sy - t0->sy) * (t1->sx - t0->sx) - (t1->sy - t0->sy) * (t2->sx - t0->sx);
-      if (!ApplyFacing(!std::signbit(c))) continue;
-      if (!RoomForOne()) continue;
-      OV_Triangle* tri = &OV_TriangleList[OV_PolygonCount];
+      const int32_t method = ApplyFacing(q, face, !std::signbit(c));
+      if (!method) continue;
+      const int32_t n = OV_PolygonCount;
+      if (n < 0 || n >= q.capacity) {
+        ++OV_DroppedTriangles;
+        continue;
+      }
+      OV_Triangle* tri = &q.list[n];
       OV_CurTriangle = tri;
-      OV_SortKeys[OV_PolygonCount] = OV_Nearest(OV_CurDepth);
+      q.keys[n] = OV_Nearest(OV_CurDepth);
       tri->flags = 0;
       tri->material = OV_CurMaterialNumber;
-      for (int k = 0; k < 3; ++k) ToScreen(k, &tri->v[k]);
-      // A face whose shading leaves nothing for later faces (no vertex lit into the light
-      // cache, where the first face to light a vertex decides its level) and whose pixels do
-      // not depend on its shades is tested before it is shaded; any other is shaded first.
-      const int32_t method = OV_CurMaterial->renderMethod;
-      const bool early = !LightsVertices(method) && !OV_MethodRowTable[method].shadesDecide;
-      if (early && !Drawn(&tri->v[0], &tri->v[1], &tri->v[2], false)) continue;
-      CallHandler();
-      // Counted only when drawn.
-      OV_PolygonCount += early || Drawn(&tri->v[0], &tri->v[1], &tri->v[2], tri->flags & OV_TRI_FOGGED);
+      for (int k = 0; k < 3; ++k) ToScreen(k, t[k], &tri->v[k]);
+      // Whether the face draws a pixel is decided before it is shaded wherever its shades
+      // cannot change the answer; a face that draws nothing is then not shaded, and what its
+      // shading leaves for later faces (vertices lit into the light cache, where the first face
+      // to light a vertex decides its level) is done alone.
+      int32_t top;
+      const Rows rows = RowsOf(method, tri->v[0].y >> 16, tri->v[1].y >> 16, tri->v[2].y >> 16, &top);
+      const OV_MethodRows& rules = OV_MethodRowTable[method];
+      bool drawn = rows == Rows::Drawn;
+      if (rows == Rows::Upper) {
+        if (rules.shadesDecide) {
+          CallHandler();
+          OV_PolygonCount = n + Drawn(&tri->v[0], &tri->v[1], &tri->v[2], tri->flags & OV_TRI_FOGGED);
+          continue;
+        }
+        drawn = UpperRowHasPixel(&tri->v[0], &tri->v[1], &tri->v[2], top, rules.rule);
+      }
+      if (drawn) {
+        CallHandler();
+        OV_PolygonCount = n + 1;
+      } else if (LightsVertices(method)) {
+        LightCorners();
+      }
       continue;
     }
     if (o0 & o1 & o2) continue;
 
     if (OV_MipMapping) {
-      FaceDepth(t0->z, t1->z, t2->z, kThirdDirect);
+      FaceDepth(q.sortMethod, t0->z, t1->z, t2->z, kThirdDirect);
       if (!DistanceMaterial()) continue;
     }
     // Facing is decided here, once for the whole face, and the material of the drawn side
     // shades it, as on the direct path.
-    if (!ApplyFacing(FrontFacingInCameraSpace())) continue;
+    if (!ApplyFacing(q, face, FrontFacingInCameraSpace())) continue;
     for (int k = 0; k < 3; ++k) ToClipInput(k, &OV_ClipInput[k]);
     clipMarks.flags = 0;
     OV_CurTriangle = &clipMarks;

@@ -11,32 +11,6 @@
 #include "render/ov_raster.h"
 #include "render/ov_rasterblock.h"
 
-void OV_SoftDrawRaster(OV_Triangle* tri, const OV_RasterCall& c, const OV_TexImage* image) {
-  if (OV_RasterTextured(c.kind)) {
-    OV_TextureMode = c.mode;
-    if (!image || !tri) return;
-  }
-  switch (c.kind) {
-    case OV_RASTER_WIRE: OV_TriWire(tri, 3); break;
-    case OV_RASTER_FLAT: OV_TriFlat(tri, c.colour); break;
-    case OV_RASTER_GOURAUD: OV_TriGouraud(tri); break;
-    case OV_RASTER_TEXTURED: OV_TriTextured(tri, image); break;
-    case OV_RASTER_PTEXTURED: OV_TriPTextured(tri, image); break;
-    case OV_RASTER_LTEXTURED: OV_TriLTextured(tri, image); break;
-    case OV_RASTER_FLAT_TEXTURED: OV_TriFlatTextured(tri, image, c.row); break;
-    case OV_RASTER_PFLAT_TEXTURED: OV_TriPFlatTextured(tri, image, c.row); break;
-    case OV_RASTER_LFLAT_TEXTURED: OV_TriLFlatTextured(tri, image, c.row); break;
-    case OV_RASTER_GOURAUD_TEXTURED: OV_TriGouraudTextured(tri, image, c.table, c.rows); break;
-    case OV_RASTER_PGOURAUD_TEXTURED: OV_TriPGouraudTextured(tri, image, c.table, c.rows); break;
-    case OV_RASTER_LGOURAUD_TEXTURED: OV_TriLGouraudTextured(tri, image, c.table, c.rows); break;
-    case OV_RASTER_TRANSLUCENT: OV_TriTranslucent(tri, image, c.table); break;
-    case OV_RASTER_PTRANSLUCENT: OV_TriPTranslucent(tri, image, c.table); break;
-    case OV_RASTER_LTRANSLUCENT: OV_TriLTranslucent(tri, image, c.table); break;
-    case OV_RASTER_SOURCE_TRANSFORM: OV_TriSourceTransform(tri, c.table); break;
-    case OV_RASTER_NONE: break;
-  }
-}
-
 void OV_SoftDrawRaster(OV_Triangle* tri, const OV_RasterCall& c) {
   if (!OV_RasterTextured(c.kind) || !tri || !c.image || !OV_CoversARow(tri)) {
     OV_SoftDrawRaster(tri, c, nullptr);
@@ -86,16 +60,25 @@ void OV_SoftRenderList() {
   static OV_TextureLocks& locks = *new OV_TextureLocks;
   static OV_RasterChooser& chooser = *new OV_RasterChooser;
   chooser.NewList();
-  OV_RasterCall call;
+  // No row test before the lock: a triangle that covers no row draws nothing either way, and
+  // the face pipeline keeps none in the list but wire frames.
+  const auto draw = [](OV_Triangle* tri, const OV_RasterCall& call) {
+    OV_SoftDrawRaster(tri, call, OV_RasterTextured(call.kind) ? locks.Get(call.texture, call.image) : nullptr);
+  };
   for (int32_t i = 0; i < count; ++i) {
     const int32_t slot = OV_FrontToBack ? count - 1 - i : i;
     const int32_t index = sorted ? OV_SortOrder[slot] : slot;
     if (index < 0 || index >= count) continue;
     OV_Triangle* tri = &OV_TriangleList[index];
-    if (!chooser.Choose(tri, &call)) continue;
-    // No row test before the lock: a triangle that covers no row draws nothing either way,
-    // and the face pipeline keeps none in the list but wire frames.
-    OV_SoftDrawRaster(tri, call, OV_RasterTextured(call.kind) ? locks.Get(call.texture, call.image) : nullptr);
+    // The call of a material already seen is made where nothing else sees it, so that its
+    // values stay in registers on their way to the rasterizer.
+    if (const OV_MaterialRaster* kept = chooser.Kept(tri)) {
+      OV_RasterCall call;
+      if (OV_FinishRaster(*kept, tri, &call)) draw(tri, call);
+      continue;
+    }
+    OV_RasterCall call;
+    if (chooser.Choose(tri, &call)) draw(tri, call);
   }
   locks.UnlockAll();
   if ((OV_DebugFlags & 2) && OV_DroppedTriangles > 0)

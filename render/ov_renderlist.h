@@ -91,13 +91,17 @@ inline bool OV_FinishRaster(const OV_MaterialRaster& r, const OV_Triangle* tri, 
 class OV_RasterChooser {
  public:
   bool Choose(OV_Triangle* tri, OV_RasterCall* call) {
-    // A triangle of a material already seen in this list, not fogged: the kept part (a slot
-    // is filled only for a material that exists).
+    if (const OV_MaterialRaster* kept = Kept(tri)) return OV_FinishRaster(*kept, tri, call);
+    return ChooseFirst(tri, call);
+  }
+  // The kept part for a triangle of a material already seen in this list, not fogged (a slot
+  // is filled only for a material that exists); null for any other.
+  const OV_MaterialRaster* Kept(const OV_Triangle* tri) const {
     if (tri && !(tri->flags & OV_TRI_FOGGED) && tri->material < slots_.size()) {
       const Slot& s = slots_[tri->material];
-      if (s.list == list_) return OV_FinishRaster(s.raster, tri, call);
+      if (s.list == list_) return &s.raster;
     }
-    return ChooseFirst(tri, call);
+    return nullptr;
   }
   // Forgets every material's part: materials, textures and tables may change between lists.
   void NewList();
@@ -132,9 +136,6 @@ inline bool OV_RasterTextured(OV_RasterKind kind) {
 // Draws one triangle as chosen (the page locked, the raster target set), locking and
 // unlocking its texture when it covers a row; a lock that fails draws nothing.
 void OV_SoftDrawRaster(OV_Triangle* tri, const OV_RasterCall& call);
-// The same with the texture already locked: image is the call's image, or null to draw
-// nothing of a textured kind.
-void OV_SoftDrawRaster(OV_Triangle* tri, const OV_RasterCall& call, const OV_TexImage* image);
 
 // Slot 3: sorts (unless OV_SortMethod is 0, which draws in queue order), locks the page
 // through OVGFX_BeginDraw, draws the frame's triangles (nearest first in front-to-back
@@ -147,3 +148,32 @@ void OV_RasterTargetFromScreen();
 
 // Wireframe: the first `edges` edges of the outline in the low byte of vertex 0's shade.
 void OV_TriWire(OV_Triangle* tri, int32_t edges);
+
+// The same with the texture already locked: image is the call's image, or null to draw
+// nothing of a textured kind. Inline, so that the render list's loop hands the call's values
+// to the rasterizer straight from registers.
+inline void OV_SoftDrawRaster(OV_Triangle* tri, const OV_RasterCall& c, const OV_TexImage* image) {
+  if (OV_RasterTextured(c.kind)) {
+    OV_TextureMode = c.mode;
+    if (!image || !tri) return;
+  }
+  switch (c.kind) {
+    case OV_RASTER_WIRE: OV_TriWire(tri, 3); break;
+    case OV_RASTER_FLAT: OV_TriFlat(tri, c.colour); break;
+    case OV_RASTER_GOURAUD: OV_TriGouraud(tri); break;
+    case OV_RASTER_TEXTURED: OV_TriTextured(tri, image); break;
+    case OV_RASTER_PTEXTURED: OV_TriPTextured(tri, image); break;
+    case OV_RASTER_LTEXTURED: OV_TriLTextured(tri, image); break;
+    case OV_RASTER_FLAT_TEXTURED: OV_TriFlatTextured(tri, image, c.row); break;
+    case OV_RASTER_PFLAT_TEXTURED: OV_TriPFlatTextured(tri, image, c.row); break;
+    case OV_RASTER_LFLAT_TEXTURED: OV_TriLFlatTextured(tri, image, c.row); break;
+    case OV_RASTER_GOURAUD_TEXTURED: OV_TriGouraudTextured(tri, image, c.table, c.rows); break;
+    case OV_RASTER_PGOURAUD_TEXTURED: OV_TriPGouraudTextured(tri, image, c.table, c.rows); break;
+    case OV_RASTER_LGOURAUD_TEXTURED: OV_TriLGouraudTextured(tri, image, c.table, c.rows); break;
+    case OV_RASTER_TRANSLUCENT: OV_TriTranslucent(tri, image, c.table); break;
+    case OV_RASTER_PTRANSLUCENT: OV_TriPTranslucent(tri, image, c.table); break;
+    case OV_RASTER_LTRANSLUCENT: OV_TriLTranslucent(tri, image, c.table); break;
+    case OV_RASTER_SOURCE_TRANSFORM: OV_TriSourceTransform(tri, c.table); break;
+    case OV_RASTER_NONE: break;
+  }
+}
