@@ -180,9 +180,13 @@ OV_SPAN_INLINE int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed,
 // running values out again when a lower half follows (keep). The rows read only the right
 // edge's x (and its floats); its integer values are left for the walk to step in one go,
 // should that edge become the lower half's left one.
+// The technique is copied in too: its state is then the loop's own, which the page stores
+// cannot change, so that what a row derives from it alone is worked out once (Row reads
+// the technique's state and leaves it as it is).
 template <Proof proof, bool keep, class Tech, class E>
-[[gnu::noinline]] int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& right) {
+[[gnu::noinline]] int32_t Rows(const Tech& technique, int32_t y, int32_t count, E& left, E& right) {
   constexpr bool rightValues = !Tech::kLeftValuesOnly && Tech::NF > 0;
+  Tech tech = technique;
   E l = left, r = right;
   const int32_t firstRow = g.rowMin;
   int32_t k = 0;

@@ -74,7 +74,7 @@ struct AffineTech {
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
   int32_t du = 0, dv = 0, ds = 0;
-  ov_raster::SpanContext ctx{};
+  ov_raster::SpanContext ctx;  // set by Begin
 
   OV_SPAN_INLINE Values<NI, NF> Load(const OV_ScreenVertex& s) const { return LoadUV<NI>(s); }
   OV_SPAN_INLINE bool Begin() {
@@ -120,7 +120,7 @@ struct PerspTech {
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
   int32_t ds = 0;
-  ov_raster::SpanContext ctx{};
+  ov_raster::SpanContext ctx;  // set by Begin
 
   OV_SPAN_INLINE Values<NI, NF> Load(const OV_ScreenVertex& s) const {
     Values<NI, NF> v{};
@@ -210,7 +210,8 @@ void Draw(OV_Triangle* tri, const OV_TexImage* image) {
 // One function per technique and mode, with the whole walk inline in it.
 template <class Tech>
 [[gnu::noinline]] void WalkWith(const OV_Triangle* tri, const OV_TexImage* image) {
-  Tech tech{image};
+  Tech tech;  // the rest is set by Begin
+  tech.image = image;
   ov_raster::Walk(tri, tech);
 }
 
