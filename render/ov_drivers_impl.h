@@ -206,6 +206,15 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
     };
     float uEnd, vEnd;
     advance(n, uEnd, vEnd);
+    if constexpr (Narrow(proof)) {
+      // Rows proven narrow are one run each, shorter than 16 pixels.
+      const float ir = Reciprocal(n);
+      const int32_t du = OV_Nearest((uEnd - uStart) * ir), dv = OV_Nearest((vEnd - vStart) * ir);
+      TexturedRun<op, X, decltype(wrapping)::value, state, proof, known>(
+          c, row, col, n, OV_Nearest(uStart), du, OV_Nearest(vStart), dv, static_cast<uint16_t>(shade >> 8), dlight,
+          inside);
+      return;
+    }
     for (;;) {
       // A whole run of 16 divides by shifting, a shorter last run by its length.
       int32_t du, dv;

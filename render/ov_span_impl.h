@@ -299,9 +299,13 @@ inline void InsideRange(int64_t a, int64_t b, int64_t lo, int64_t hi, int64_t n,
 // A plain run of the drivers from texel position (u, v) in 16.16 with light (8.8, gouraud-
 // textured): the unclamped cursor over the pixels whose positions lie inside the image, the
 // clamping one before and after them.
-template <Op op, bool X, class C>
-[[gnu::noinline]] void RunPlainSplit(uint8_t* dest, int32_t count, C c, int32_t width, int32_t height,
-                                     const uint8_t* table) {
+// The cursor is built here from its values, so that the straight path of the callers keeps
+// them in registers.
+template <Op op, bool X>
+[[gnu::noinline]] void RunPlainSplit(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch,
+                                     int32_t width, int32_t height, uint32_t maxRow, int64_t U, int64_t DU,
+                                     int64_t V, int64_t DV, const uint8_t* table) {
+  PlainCursor<op == Op::Gouraud, false> c{texture, pitch, width - 1, height - 1, maxRow, U, DU, V, DV};
   int64_t u0, u1, v0, v1;
   InsideRange(c.U, c.DU, 0, static_cast<int64_t>(width) << 16, count, u0, u1);
   InsideRange(c.V, c.DV, 0, static_cast<int64_t>(height) << c.kVShift, count, v0, v1);
@@ -333,22 +337,25 @@ template <Op op, bool X, bool proven = false, bool pairs = true>
 OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch, int32_t width,
                              int32_t height, int32_t u, int32_t du, int32_t v, int32_t dv, const Lookup& t) {
   constexpr bool gouraud = op == Op::Gouraud;
-  PlainCursor<gouraud, false> c{texture, pitch, width - 1, height - 1, t.maxRow, u, du, v, dv};
+  using Cursor = PlainCursor<gouraud, false>;
+  const int64_t U = u, DU = du;
+  int64_t V = v, DV = dv;
   if constexpr (gouraud) {
-    c.V = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) << 16) | (t.light & 0xFFFF);
-    c.DV = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(dv)) << 16) | (t.dlight & 0xFFFF);
+    V = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) << 16) | (t.light & 0xFFFF);
+    DV = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(dv)) << 16) | (t.dlight & 0xFFFF);
   }
-  if (proven || (EndsInside(c.U, c.DU, static_cast<int64_t>(width) << 16, count) &&
-                 EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count))) [[likely]] {
+  if (proven || (EndsInside(U, DU, static_cast<int64_t>(width) << 16, count) &&
+                 EndsInside(V, DV, static_cast<int64_t>(height) << Cursor::kVShift, count))) [[likely]] {
     if (!gouraud || LightsInTable(t.light, t.dlight, count, t.maxRow)) {
       using Unlit = PlainCursor<gouraud, false, false>;
-      Unlit e{c.texture, c.pitch, c.lastColumn, c.lastRow, c.maxRow, c.U, c.DU, c.V, c.DV};
+      Unlit e{texture, pitch, width - 1, height - 1, t.maxRow, U, DU, V, DV};
       Pixels<op, X, Unlit, pairs>(dest, count, e, t.table);
     } else {
-      Pixels<op, X, decltype(c), pairs>(dest, count, c, t.table);
+      Cursor c{texture, pitch, width - 1, height - 1, t.maxRow, U, DU, V, DV};
+      Pixels<op, X, Cursor, pairs>(dest, count, c, t.table);
     }
   } else {
-    RunPlainSplit<op, X>(dest, count, c, width, height, t.table);
+    RunPlainSplit<op, X>(dest, count, texture, pitch, width, height, t.maxRow, U, DU, V, DV, t.table);
   }
 }
 
