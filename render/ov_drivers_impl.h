@@ -116,7 +116,8 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
   }
   constexpr bool proven = TexelsProven(proof);
   const int32_t L = xs >> 16;
-  const int32_t R = std::min(xRight, c.clipRight) >> 16;
+  // Rows the setup has proven end short of the clip bound.
+  const int32_t R = (proof != Proof::None ? xRight : std::min(xRight, c.clipRight)) >> 16;
   const int32_t count = R - L + 1;
   if (count < 1) return;
   const int32_t p = OV_FixedFracComplement(xs);
@@ -161,7 +162,8 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
     if (xs > c.clipRight || xRight < OV_ClipLeftFixed) return;
   }
   int32_t L = xs >> 16;
-  const int32_t R = std::min(xRight, c.clipRight) >> 16;
+  // Rows the setup has proven end short of the clip bound.
+  const int32_t R = (proof != Proof::None ? xRight : std::min(xRight, c.clipRight)) >> 16;
   int32_t count = R - L + 1;
   if (count < 1) return;
   const float inv = Reciprocal(count);
@@ -259,12 +261,12 @@ struct EdgeRange {
   OV_SPAN_INLINE bool Fits() const { return lo >= INT32_MIN && hi <= INT32_MAX; }
 };
 
-// Whether every run of the next rows of a half lies inside the write window: left edges
-// xl (the run starts at xl + 0xFA00), right edges xr as the driver takes them. width: the
-// most pixels of any of those runs.
+// Whether every run of the next rows of a half lies inside the write window, its right end
+// short of the right clip bound: left edges xl (the run starts at xl + 0xFA00), right edges
+// xr as the driver takes them. width: the most pixels of any of those runs.
 OV_SPAN_INLINE bool RowsInWindow(const SpanContext& c, const EdgeRange& xl, const EdgeRange& xr, int64_t& width) {
-  if (!xr.Fits() || xl.lo < INT32_MIN || xl.hi + 0xFA00 > INT32_MAX) return false;
-  const int64_t first = (xl.lo + 0xFA00) >> 16, last = std::min<int64_t>(xr.hi, c.clipRight) >> 16;
+  if (!xr.Fits() || xl.lo < INT32_MIN || xl.hi + 0xFA00 > INT32_MAX || xr.hi > c.clipRight) return false;
+  const int64_t first = (xl.lo + 0xFA00) >> 16, last = xr.hi >> 16;
   width = std::max<int64_t>(last - first + 1, 0);
   return first >= c.colMin && last <= c.colMax;
 }
