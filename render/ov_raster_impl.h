@@ -175,16 +175,15 @@ OV_SPAN_INLINE int32_t Gradient(const Edge<NI, NF>& a, const Edge<NI, NF>& b, in
 // Coverage mode: whole pixels k by which a span starting at xs lies left of the clip.
 OV_SPAN_INLINE int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 16; }
 
-// count rows of one half from row y, rows above the window stepped over; returns the row
-// after them. The edges are copied in, so that the loop keeps them in registers, and their
-// running values out again when a lower half follows (keep). The rows read only the right
-// edge's x (and its floats); its integer values are left for the walk to step in one go,
-// should that edge become the lower half's left one.
-// The technique is copied in too: its state is then the loop's own, which the page stores
-// cannot change, so that what a row derives from it alone is worked out once (Row reads
-// the technique's state and leaves it as it is).
+// count rows of one half from row y, rows above the window stepped over. The edges are
+// copied in, so that the loop keeps them in registers, and their running values out again
+// when a lower half follows (keep). The rows read only the right edge's x (and its
+// floats); its integer values are left for the walk to step in one go, should that edge
+// become the lower half's left one. The technique is copied in too: its state is then the
+// loop's own, which the page stores cannot change, so that what a row derives from it
+// alone is worked out once (Row reads the technique's state and leaves it as it is).
 template <Proof proof, bool keep, class Tech, class E>
-[[gnu::noinline]] int32_t Rows(const Tech& technique, int32_t y, int32_t count, E& left, E& right) {
+[[gnu::noinline]] void Rows(const Tech& technique, int32_t y, int32_t count, E& left, E& right) {
   constexpr bool rightValues = !Tech::kLeftValuesOnly && Tech::NF > 0;
   Tech tech = technique;
   E l = left, r = right;
@@ -197,8 +196,8 @@ template <Proof proof, bool keep, class Tech, class E>
   if (k < count) {
     const ptrdiff_t pitch = OV_Target.pitch;
     uint8_t* row = RowAddress(y);
-    // One counter: the row number ends the loop.
-    for (const int32_t end = y + (count - k); y != end; ++y, row += pitch) {
+    // One counter; the row number is kept only where the technique reads it.
+    for (int32_t n = count - k; n != 0; --n, ++y, row += pitch) {
       tech.template Row<proof>(row, y, l, r);
       l.Advance(true);
       r.Advance(rightValues);
@@ -208,7 +207,6 @@ template <Proof proof, bool keep, class Tech, class E>
     left.at = l.at;
     right.at = r.at;
   }
-  return y;
 }
 
 // The rows of one half: the short edge on the left or on the right, settled per half by the
@@ -230,9 +228,10 @@ OV_SPAN_INLINE int32_t Half(Tech& tech, int32_t y, int32_t count, E& shortEdge, 
   E& right = RightOf<shortLeft>(shortEdge, longEdge);
   constexpr Proof most = Tech::kProof, narrow = Narrowed(Tech::kProof);
   const Proof p = tech.Proven(left, right, count);
-  if (p == narrow) return Rows<narrow, keep>(tech, y, count, left, right);
-  if (p == most) return Rows<most, keep>(tech, y, count, left, right);
-  return Rows<Proof::None, keep>(tech, y, count, left, right);
+  if (p == narrow) Rows<narrow, keep>(tech, y, count, left, right);
+  else if (p == most) Rows<most, keep>(tech, y, count, left, right);
+  else Rows<Proof::None, keep>(tech, y, count, left, right);
+  return y + count;
 }
 
 // The two-half walk of a triangle (vertex order on the full 16.16 y; the short edge runs on
