@@ -42,13 +42,13 @@ struct SpanContext {
             g.wrapOk,     OV_SpanUMax,      OV_SpanVMax,       g.colMin,     g.colMax,
             OV_ClipRightFixed, OV_SpanShadeTable, static_cast<uint32_t>(OV_SpanMaxRow)};
   }
-  bool Inside(int32_t col, int32_t count) const {
+  OV_SPAN_INLINE bool Inside(int32_t col, int32_t count) const {
     return col >= colMin && static_cast<int64_t>(col) + count - 1 <= colMax;
   }
 };
 
 // The span state of a run, for whoever reads it after a named driver.
-inline void SetRunState(int32_t du, int32_t dv, bool wrap, int32_t pitch) {
+OV_SPAN_INLINE void SetRunState(int32_t du, int32_t dv, bool wrap, int32_t pitch) {
   OV_SpanDUFrac = static_cast<uint16_t>(du & 0xFFFF);
   OV_SpanDVFrac = static_cast<uint16_t>(dv & 0xFFFF);
   if (wrap) {
@@ -116,7 +116,8 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
   }
   constexpr bool proven = TexelsProven(proof);
   const int32_t L = xs >> 16;
-  const int32_t R = std::min(xRight, c.clipRight) >> 16;
+  // Rows the setup has proven end short of the clip bound.
+  const int32_t R = (proof != Proof::None ? xRight : std::min(xRight, c.clipRight)) >> 16;
   const int32_t count = R - L + 1;
   if (count < 1) return;
   const int32_t p = OV_FixedFracComplement(xs);
@@ -161,7 +162,8 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
     if (xs > c.clipRight || xRight < OV_ClipLeftFixed) return;
   }
   int32_t L = xs >> 16;
-  const int32_t R = std::min(xRight, c.clipRight) >> 16;
+  // Rows the setup has proven end short of the clip bound.
+  const int32_t R = (proof != Proof::None ? xRight : std::min(xRight, c.clipRight)) >> 16;
   int32_t count = R - L + 1;
   if (count < 1) return;
   const float inv = Reciprocal(count);
@@ -206,6 +208,15 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
     };
     float uEnd, vEnd;
     advance(n, uEnd, vEnd);
+    if constexpr (Narrow(proof)) {
+      // Rows proven narrow are one run each, shorter than 16 pixels.
+      const float ir = Reciprocal(n);
+      const int32_t du = OV_Nearest((uEnd - uStart) * ir), dv = OV_Nearest((vEnd - vStart) * ir);
+      TexturedRun<op, X, decltype(wrapping)::value, state, proof, known>(
+          c, row, col, n, OV_Nearest(uStart), du, OV_Nearest(vStart), dv, static_cast<uint16_t>(shade >> 8), dlight,
+          inside);
+      return;
+    }
     for (;;) {
       // A whole run of 16 divides by shifting, a shorter last run by its length.
       int32_t du, dv;
@@ -242,20 +253,20 @@ OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft,
 // they fit in 32 (then the 32-bit walk took them without wrapping).
 struct EdgeRange {
   int64_t lo, hi;
-  EdgeRange(int32_t a, int32_t s, int32_t rows) {
+  OV_SPAN_INLINE EdgeRange(int32_t a, int32_t s, int32_t rows) {
     const int64_t e = a + static_cast<int64_t>(rows - 1) * s;
     lo = std::min<int64_t>(a, e);
     hi = std::max<int64_t>(a, e);
   }
-  bool Fits() const { return lo >= INT32_MIN && hi <= INT32_MAX; }
+  OV_SPAN_INLINE bool Fits() const { return lo >= INT32_MIN && hi <= INT32_MAX; }
 };
 
-// Whether every run of the next rows of a half lies inside the write window: left edges
-// xl (the run starts at xl + 0xFA00), right edges xr as the driver takes them. width: the
-// most pixels of any of those runs.
-inline bool RowsInWindow(const SpanContext& c, const EdgeRange& xl, const EdgeRange& xr, int64_t& width) {
-  if (!xr.Fits() || xl.lo < INT32_MIN || xl.hi + 0xFA00 > INT32_MAX) return false;
-  const int64_t first = (xl.lo + 0xFA00) >> 16, last = std::min<int64_t>(xr.hi, c.clipRight) >> 16;
+// Whether every run of the next rows of a half lies inside the write window, its right end
+// short of the right clip bound: left edges xl (the run starts at xl + 0xFA00), right edges
+// xr as the driver takes them. width: the most pixels of any of those runs.
+OV_SPAN_INLINE bool RowsInWindow(const SpanContext& c, const EdgeRange& xl, const EdgeRange& xr, int64_t& width) {
+  if (!xr.Fits() || xl.lo < INT32_MIN || xl.hi + 0xFA00 > INT32_MAX || xr.hi > c.clipRight) return false;
+  const int64_t first = (xl.lo + 0xFA00) >> 16, last = xr.hi >> 16;
   width = std::max<int64_t>(last - first + 1, 0);
   return first >= c.colMin && last <= c.colMax;
 }
@@ -264,7 +275,7 @@ inline bool RowsInWindow(const SpanContext& c, const EdgeRange& xl, const EdgeRa
 // from the left edge's range of one coordinate and its gradient d: a run's start lies within
 // one step of its edge, and its last pixel at most width - 1 steps further. carry: the light
 // that shares the v adder may add one unit per pixel.
-inline bool TexelsInside(const EdgeRange& e, int32_t d, int64_t width, int32_t size, bool carry) {
+OV_SPAN_INLINE bool TexelsInside(const EdgeRange& e, int32_t d, int64_t width, int32_t size, bool carry) {
   if (size < 1 || size > 32767 || !e.Fits()) return false;
   const int64_t reach = width * d;
   const int64_t lo = e.lo + std::min<int64_t>(reach, 0);

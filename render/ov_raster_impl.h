@@ -31,7 +31,7 @@ extern TriangleState g;
 
 // Sets the write window from the raster target; false when nothing can be drawn. Inline with
 // BeginTexture: small triangles spend a good part of their time in the setup.
-inline bool BeginWindow() {
+OV_SPAN_INLINE bool BeginWindow() {
   const OV_RasterTarget& t = OV_Target;
   if (!t.pixels || t.width <= 0 || t.height <= 0) return false;
   g.colMin = std::max(0, t.clipX1);
@@ -44,19 +44,24 @@ inline bool BeginWindow() {
 }
 
 // BeginWindow, then takes a texture; false for a missing or malformed image.
-inline bool BeginTexture(const OV_TexImage* image) {
-  if (!image || !image->pixels || image->width <= 0 || image->height <= 0 || image->pitch < image->width)
-    return false;
+// Field by field from a copy, so that the setups read the values back from registers.
+OV_SPAN_INLINE bool BeginTexture(const OV_TexImage* image) {
+  if (!image) return false;
+  const OV_TexImage tex = *image;
+  if (!tex.pixels || tex.width <= 0 || tex.height <= 0 || tex.pitch < tex.width) return false;
   if (!BeginWindow()) return false;
-  g.tex = *image;
-  g.wrapOk = OV_WrapCapable(image);
+  g.tex.pixels = tex.pixels;
+  g.tex.pitch = tex.pitch;
+  g.tex.width = tex.width;
+  g.tex.height = tex.height;
+  g.wrapOk = OV_WrapCapable(&tex);
   g.offsetBuilt = 0;
-  OV_SpanTexture = image->pixels;
-  OV_SpanTexturePitch = image->pitch;
+  OV_SpanTexture = tex.pixels;
+  OV_SpanTexturePitch = tex.pitch;
   return true;
 }
 
-inline uint8_t* RowAddress(int32_t y) {
+OV_SPAN_INLINE uint8_t* RowAddress(int32_t y) {
   return OV_Target.pixels + static_cast<ptrdiff_t>(y) * OV_Target.pitch;
 }
 
@@ -99,7 +104,7 @@ inline bool PlainInRange(int32_t u, int32_t du, int32_t v, int32_t dv, int32_t c
 
 // The three vertices by y (16.16 or rows, as the caller passes them), ties settled by the
 // fixed comparisons of the walk.
-inline void Order(int32_t y0, int32_t y1, int32_t y2, int& top, int& mid, int& bot) {
+OV_SPAN_INLINE void Order(int32_t y0, int32_t y1, int32_t y2, int& top, int& mid, int& bot) {
   if (y0 < y1) {
     if (y2 < y0) top = 2, mid = 0, bot = 1;
     else if (y2 < y1) top = 0, mid = 2, bot = 1;
@@ -124,10 +129,10 @@ struct Edge {
   Values<NI, NF> at;    // running values
   Values<NI, NF> step;  // per row
 
-  void Start(const Values<NI, NF>& v) { at = v; }
+  OV_SPAN_INLINE void Start(const Values<NI, NF>& v) { at = v; }
   // Integer steps: 32-bit differences divided by the rows, truncating; float steps: the
   // difference times the reciprocal of the rows.
-  void Steps(const Values<NI, NF>& a, const Values<NI, NF>& b, int32_t rows) {
+  OV_SPAN_INLINE void Steps(const Values<NI, NF>& a, const Values<NI, NF>& b, int32_t rows) {
     step.x = OV_DivRows(OV_WrapSub(b.x, a.x), rows);
     for (int k = 0; k < NI; ++k) step.i[k] = OV_DivRows(OV_WrapSub(b.i[k], a.i[k]), rows);
     if constexpr (NF > 0) {
@@ -135,14 +140,14 @@ struct Edge {
       for (int k = 0; k < NF; ++k) step.f[k] = (b.f[k] - a.f[k]) * inv;
     }
   }
-  void Advance(bool values) {
+  OV_SPAN_INLINE void Advance(bool values) {
     at.x = OV_WrapAdd(at.x, step.x);
     if (!values) return;
     for (int k = 0; k < NI; ++k) at.i[k] = OV_WrapAdd(at.i[k], step.i[k]);
     for (int k = 0; k < NF; ++k) at.f[k] += step.f[k];
   }
   // The integer values n rows on (the same as n wrapping steps).
-  void AdvanceIntegers(int32_t n) {
+  OV_SPAN_INLINE void AdvanceIntegers(int32_t n) {
     for (int k = 0; k < NI; ++k) at.i[k] = OV_WrapAdd(at.i[k], OV_WrapMul(n, step.i[k]));
   }
 };
@@ -159,7 +164,7 @@ constexpr Proof Narrowed(Proof p) {
 }
 // The proof of rows whose runs are at most width pixels.
 inline constexpr int32_t kNarrowRun = 16;
-constexpr Proof ForWidth(Proof p, int64_t width) { return width < kNarrowRun ? Narrowed(p) : p; }
+OV_SPAN_INLINE constexpr Proof ForWidth(Proof p, int64_t width) { return width < kNarrowRun ? Narrowed(p) : p; }
 
 // Gradient a minus b of value k over the x steps.
 template <int NI, int NF>
@@ -168,15 +173,19 @@ OV_SPAN_INLINE int32_t Gradient(const Edge<NI, NF>& a, const Edge<NI, NF>& b, in
 }
 
 // Coverage mode: whole pixels k by which a span starting at xs lies left of the clip.
-inline int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 16; }
+OV_SPAN_INLINE int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed, xs) >> 16; }
 
-// count rows of one half from row y, rows above the window stepped over; returns the row
-// after them. The edges are copied in and out, so that the loop keeps them in registers.
-template <Proof proof, class Tech, class E>
-OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& right) {
-  // The rows read only the right edge's x; its integer values (all of them when there are
-  // no floats) are needed only after the half, and are stepped there in one go.
+// count rows of one half from row y, rows above the window stepped over. The edges are
+// copied in, so that the loop keeps them in registers, and their running values out again
+// when a lower half follows (keep). The rows read only the right edge's x (and its
+// floats); its integer values are left for the walk to step in one go, should that edge
+// become the lower half's left one. The technique is copied in too: its state is then the
+// loop's own, which the page stores cannot change, so that what a row derives from it
+// alone is worked out once (Row reads the technique's state and leaves it as it is).
+template <Proof proof, bool keep, class Tech, class E>
+[[gnu::noinline]] void Rows(const Tech& technique, int32_t y, int32_t count, E& left, E& right) {
   constexpr bool rightValues = !Tech::kLeftValuesOnly && Tech::NF > 0;
+  Tech tech = technique;
   E l = left, r = right;
   const int32_t firstRow = g.rowMin;
   int32_t k = 0;
@@ -187,17 +196,42 @@ OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& ri
   if (k < count) {
     const ptrdiff_t pitch = OV_Target.pitch;
     uint8_t* row = RowAddress(y);
-    // One counter: the row number ends the loop.
-    for (const int32_t end = y + (count - k); y != end; ++y, row += pitch) {
+    // One counter; the row number is kept only where the technique reads it.
+    for (int32_t n = count - k; n != 0; --n, ++y, row += pitch) {
       tech.template Row<proof>(row, y, l, r);
       l.Advance(true);
       r.Advance(rightValues);
     }
   }
-  if constexpr (!Tech::kLeftValuesOnly && Tech::NF == 0) r.AdvanceIntegers(count);
-  left = l;
-  right = r;
-  return y;
+  if constexpr (keep) {
+    left.at = l.at;
+    right.at = r.at;
+  }
+}
+
+// The rows of one half: the short edge on the left or on the right, settled per half by the
+// caller, so that each edge is a value of its own the loop can keep in registers.
+template <bool shortLeft, class E>
+OV_SPAN_INLINE E& LeftOf(E& shortEdge, E& longEdge) {
+  if constexpr (shortLeft) return shortEdge;
+  else return longEdge;
+}
+template <bool shortLeft, class E>
+OV_SPAN_INLINE E& RightOf(E& shortEdge, E& longEdge) {
+  if constexpr (shortLeft) return longEdge;
+  else return shortEdge;
+}
+
+template <bool shortLeft, bool keep, class Tech, class E>
+OV_SPAN_INLINE int32_t Half(Tech& tech, int32_t y, int32_t count, E& shortEdge, E& longEdge) {
+  E& left = LeftOf<shortLeft>(shortEdge, longEdge);
+  E& right = RightOf<shortLeft>(shortEdge, longEdge);
+  constexpr Proof most = Tech::kProof, narrow = Narrowed(Tech::kProof);
+  const Proof p = tech.Proven(left, right, count);
+  if (p == narrow) Rows<narrow, keep>(tech, y, count, left, right);
+  else if (p == most) Rows<most, keep>(tech, y, count, left, right);
+  else Rows<Proof::None, keep>(tech, y, count, left, right);
+  return y + count;
 }
 
 // The two-half walk of a triangle (vertex order on the full 16.16 y; the short edge runs on
@@ -213,8 +247,10 @@ OV_SPAN_INLINE int32_t Rows(Tech& tech, int32_t y, int32_t count, E& left, E& ri
 //   template <Proof proof> void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
 //                                              reads the right edge's x alone, or its floats too
 //   void End();
+// Inline into each setup, so that the technique's state and the edges stay values of the
+// setup's own (the page stores may alias anything in memory).
 template <class Tech>
-void Walk(const OV_Triangle* tri, Tech& tech) {
+OV_SPAN_INLINE void Walk(const OV_Triangle* tri, Tech& tech) {
   using E = Edge<Tech::NI, Tech::NF>;
   const OV_ScreenVertex* v = tri->v;
   int t, m, b;
@@ -231,44 +267,47 @@ void Walk(const OV_Triangle* tri, Tech& tech) {
   longEdge.Steps(vt, vb, botRow - topRow);
   const int32_t lastRow = g.rowMax;
   int32_t y = topRow;
-  auto rows = [&](int32_t count, E& left, E& right) {
-    constexpr Proof most = Tech::kProof, narrow = Narrowed(Tech::kProof);
-    const Proof p = tech.Proven(left, right, count);
-    if (p == narrow) y = Rows<narrow>(tech, y, count, left, right);
-    else if (p == most) y = Rows<most>(tech, y, count, left, right);
-    else y = Rows<Proof::None>(tech, y, count, left, right);
-  };
   const int32_t n = midRow - topRow;
+  bool upperShortLeft = false;
   if (n > 0) {
     shortEdge.Start(vt);
     shortEdge.Steps(vt, vm, n);
     const bool shortLeft = shortEdge.step.x < longEdge.step.x;
-    E& left = shortLeft ? shortEdge : longEdge;
-    E& right = shortLeft ? longEdge : shortEdge;
-    tech.Gradients(right, left);
+    if (shortLeft) tech.Gradients(longEdge, shortEdge);
+    else tech.Gradients(shortEdge, longEdge);
     tech.Prepared(top, mid, longEdge.step.x, n);
     int32_t count = n;
     if (topRow + count - 1 > lastRow) count = lastRow - topRow + 1;
-    if (count > 0) rows(count, left, right);
+    if (count > 0) {
+      if (shortLeft) y = Half<true, true>(tech, y, count, shortEdge, longEdge);
+      else y = Half<false, true>(tech, y, count, shortEdge, longEdge);
+    }
     if (count < n) {  // cut at the last row: the lower half lies below it
       tech.End();
       return;
     }
+    upperShortLeft = shortLeft;
   }
   const int32_t mrows = botRow - midRow;
   if (mrows > 0) {
     if (n <= 0) shortEdge.Start(vm);
     shortEdge.Steps(vm, vb, mrows);
     const bool shortLeft = shortEdge.step.x > longEdge.step.x;
-    E& left = shortLeft ? shortEdge : longEdge;
-    E& right = shortLeft ? longEdge : shortEdge;
+    // The upper half's right edge on the left now: its integer values n rows on.
+    if constexpr (!Tech::kLeftValuesOnly && Tech::NF == 0) {
+      if (n > 0 && upperShortLeft != shortLeft) (shortLeft ? shortEdge : longEdge).AdvanceIntegers(n);
+    }
     if (n <= 0) {
-      tech.Gradients(left, right);
+      if (shortLeft) tech.Gradients(shortEdge, longEdge);
+      else tech.Gradients(longEdge, shortEdge);
       tech.Prepared(top, mid, longEdge.step.x, 0);
     }
     int32_t count = mrows;
     if (y + count - 1 > lastRow) count = lastRow - y + 1;
-    if (count > 0) rows(count, left, right);
+    if (count > 0) {
+      if (shortLeft) Half<true, false>(tech, y, count, shortEdge, longEdge);
+      else Half<false, false>(tech, y, count, shortEdge, longEdge);
+    }
   }
   tech.End();
 }

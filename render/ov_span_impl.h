@@ -67,11 +67,11 @@ struct Lookup {
   }
 };
 
-inline uint32_t LightRow(uint32_t light, uint32_t maxRow) { return std::min(light >> 8, maxRow); }
+OV_SPAN_INLINE uint32_t LightRow(uint32_t light, uint32_t maxRow) { return std::min(light >> 8, maxRow); }
 
 // Whether the 8.8 lights light + k dlight (modulo 2^16, k < n) all stay within rows
 // 0..maxRow, so that a run needs no clamp to the table's last row.
-inline bool LightsInTable(uint32_t light, uint32_t dlight, int32_t n, uint32_t maxRow) {
+OV_SPAN_INLINE bool LightsInTable(uint32_t light, uint32_t dlight, int32_t n, uint32_t maxRow) {
   if (maxRow >= 255) return true;
   const int64_t a = light & 0xFFFF;
   const int64_t e = a + static_cast<int64_t>(n - 1) * static_cast<int16_t>(dlight);
@@ -80,7 +80,7 @@ inline bool LightsInTable(uint32_t light, uint32_t dlight, int32_t n, uint32_t m
 
 // rowBase: the table row's offset (row x 256) of the gouraud-textured family.
 template <Op op>
-inline uint8_t Value(const uint8_t* d, uint32_t t, const uint8_t* table, uint32_t rowBase) {
+OV_SPAN_INLINE uint8_t Value(const uint8_t* d, uint32_t t, const uint8_t* table, uint32_t rowBase) {
   if constexpr (op == Op::Textured) return static_cast<uint8_t>(t);
   else if constexpr (op == Op::Flat) return table[t];
   else if constexpr (op == Op::Gouraud) return table[rowBase + t];
@@ -140,14 +140,14 @@ struct WrapStart {
   // From 16.16 positions and steps, as the drivers hold them: the same values, the index
   // (u >> 16) + (v >> 16) x 256 keeping the carry of u's integer into v: its high byte is
   // v's low integer byte plus u's bits 24..31, added here in place.
-  static WrapStart Fixed(int32_t u, int32_t v, int32_t du, int32_t dv, bool gouraud, uint32_t light,
+  OV_SPAN_INLINE static WrapStart Fixed(int32_t u, int32_t v, int32_t du, int32_t dv, bool gouraud, uint32_t light,
                          uint32_t dlight) {
     const uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
     return Lit({(vv << 8) + (uu & 0xFF000000u), static_cast<uint32_t>(dv) << 8,
                 static_cast<uint64_t>(uu) << 40, static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40},
                gouraud, light, dlight);
   }
-  static WrapStart Lit(WrapStart w, bool gouraud, uint32_t light, uint32_t dlight) {
+  OV_SPAN_INLINE static WrapStart Lit(WrapStart w, bool gouraud, uint32_t light, uint32_t dlight) {
     if (gouraud) {
       w.U |= static_cast<uint64_t>(light & 0xFFFF) << 24;
       w.DU |= static_cast<uint64_t>(dlight & 0xFFFF) << 24;
@@ -163,18 +163,18 @@ struct WrapCursor {
   uint32_t V, DV;
   uint64_t U, DU;  // gouraud: u.fu.light << 24; else u.fu << 40
 
-  WrapCursor(const uint8_t* t, uint32_t m, const WrapStart& w, uint32_t maxR)
+  OV_SPAN_INLINE WrapCursor(const uint8_t* t, uint32_t m, const WrapStart& w, uint32_t maxR)
       : texture(t), mask(m), maxRow(maxR), V(w.V), DV(w.DV), U(w.U), DU(w.DU) {}
-  uint32_t texel() const {
+  OV_SPAN_INLINE uint32_t texel() const {
     const uint32_t index = ((V >> 16) & 0xFF00) | static_cast<uint32_t>(U >> 56);
     return texture[full ? index : index & mask];
   }
-  uint32_t rowBase() const {
+  OV_SPAN_INLINE uint32_t rowBase() const {
     if constexpr (!gouraud) return 0;
     else if constexpr (clampLight) return std::min(static_cast<uint32_t>(U >> 32) & 0xFF, maxRow) << 8;
     else return static_cast<uint32_t>(U >> 24) & 0xFF00;
   }
-  void step() {
+  OV_SPAN_INLINE void step() {
     U += DU;
     V += DV;
   }
@@ -247,7 +247,7 @@ struct PlainCursor {
   int64_t U, DU, V, DV;
   static constexpr int kVShift = gouraud ? 32 : 16;
 
-  uint32_t texel() const {
+  OV_SPAN_INLINE uint32_t texel() const {
     if constexpr (clamp) {
       const int32_t x = std::clamp(static_cast<int32_t>(U >> 16), 0, lastColumn);
       const int32_t y = std::clamp(static_cast<int32_t>(V >> kVShift), 0, lastRow);
@@ -257,14 +257,14 @@ struct PlainCursor {
       return texture[(V >> kVShift) * pitch + (U >> 16)];
     }
   }
-  uint32_t rowBase() const {
+  OV_SPAN_INLINE uint32_t rowBase() const {
     if constexpr (!gouraud) return 0;
     else if constexpr (clampLight) return std::min(static_cast<uint32_t>(V >> 8) & 0xFF, maxRow) << 8;
     else return static_cast<uint32_t>(V) & 0xFF00;
   }
   // Modulo 2^64: a long gouraud-textured run can step v past it, and the wrap keeps the
   // 32-bit integer part the pointer walk's.
-  void step() {
+  OV_SPAN_INLINE void step() {
     U = static_cast<int64_t>(static_cast<uint64_t>(U) + static_cast<uint64_t>(DU));
     V = static_cast<int64_t>(static_cast<uint64_t>(V) + static_cast<uint64_t>(DV));
   }
@@ -299,9 +299,13 @@ inline void InsideRange(int64_t a, int64_t b, int64_t lo, int64_t hi, int64_t n,
 // A plain run of the drivers from texel position (u, v) in 16.16 with light (8.8, gouraud-
 // textured): the unclamped cursor over the pixels whose positions lie inside the image, the
 // clamping one before and after them.
-template <Op op, bool X, class C>
-[[gnu::noinline]] void RunPlainSplit(uint8_t* dest, int32_t count, C c, int32_t width, int32_t height,
-                                     const uint8_t* table) {
+// The cursor is built here from its values, so that the straight path of the callers keeps
+// them in registers.
+template <Op op, bool X>
+[[gnu::noinline]] void RunPlainSplit(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch,
+                                     int32_t width, int32_t height, uint32_t maxRow, int64_t U, int64_t DU,
+                                     int64_t V, int64_t DV, const uint8_t* table) {
+  PlainCursor<op == Op::Gouraud, false> c{texture, pitch, width - 1, height - 1, maxRow, U, DU, V, DV};
   int64_t u0, u1, v0, v1;
   InsideRange(c.U, c.DU, 0, static_cast<int64_t>(width) << 16, count, u0, u1);
   InsideRange(c.V, c.DV, 0, static_cast<int64_t>(height) << c.kVShift, count, v0, v1);
@@ -333,22 +337,25 @@ template <Op op, bool X, bool proven = false, bool pairs = true>
 OV_SPAN_INLINE void RunPlain(uint8_t* dest, int32_t count, const uint8_t* texture, int32_t pitch, int32_t width,
                              int32_t height, int32_t u, int32_t du, int32_t v, int32_t dv, const Lookup& t) {
   constexpr bool gouraud = op == Op::Gouraud;
-  PlainCursor<gouraud, false> c{texture, pitch, width - 1, height - 1, t.maxRow, u, du, v, dv};
+  using Cursor = PlainCursor<gouraud, false>;
+  const int64_t U = u, DU = du;
+  int64_t V = v, DV = dv;
   if constexpr (gouraud) {
-    c.V = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) << 16) | (t.light & 0xFFFF);
-    c.DV = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(dv)) << 16) | (t.dlight & 0xFFFF);
+    V = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) << 16) | (t.light & 0xFFFF);
+    DV = static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(dv)) << 16) | (t.dlight & 0xFFFF);
   }
-  if (proven || (EndsInside(c.U, c.DU, static_cast<int64_t>(width) << 16, count) &&
-                 EndsInside(c.V, c.DV, static_cast<int64_t>(height) << c.kVShift, count))) [[likely]] {
+  if (proven || (EndsInside(U, DU, static_cast<int64_t>(width) << 16, count) &&
+                 EndsInside(V, DV, static_cast<int64_t>(height) << Cursor::kVShift, count))) [[likely]] {
     if (!gouraud || LightsInTable(t.light, t.dlight, count, t.maxRow)) {
       using Unlit = PlainCursor<gouraud, false, false>;
-      Unlit e{c.texture, c.pitch, c.lastColumn, c.lastRow, c.maxRow, c.U, c.DU, c.V, c.DV};
+      Unlit e{texture, pitch, width - 1, height - 1, t.maxRow, U, DU, V, DV};
       Pixels<op, X, Unlit, pairs>(dest, count, e, t.table);
     } else {
-      Pixels<op, X, decltype(c), pairs>(dest, count, c, t.table);
+      Cursor c{texture, pitch, width - 1, height - 1, t.maxRow, U, DU, V, DV};
+      Pixels<op, X, Cursor, pairs>(dest, count, c, t.table);
     }
   } else {
-    RunPlainSplit<op, X>(dest, count, c, width, height, t.table);
+    RunPlainSplit<op, X>(dest, count, texture, pitch, width, height, t.maxRow, U, DU, V, DV, t.table);
   }
 }
 

@@ -38,7 +38,7 @@ constexpr int32_t kPerspBias = op == Op::Translucent ? 0x600 : 0;
 
 // The right edges of the next rows as the drivers take them, less the family's bias.
 template <int32_t bias, class E>
-ov_raster::EdgeRange RightRange(const E& r, int32_t rows) {
+OV_SPAN_INLINE ov_raster::EdgeRange RightRange(const E& r, int32_t rows) {
   ov_raster::EdgeRange e(r.at.x, r.step.x, rows);
   e.lo -= bias;
   e.hi -= bias;
@@ -47,7 +47,7 @@ ov_raster::EdgeRange RightRange(const E& r, int32_t rows) {
 
 // The linear families step u and v along the edges, and the shade third when there are three.
 template <int NI>
-Values<NI, 0> LoadUV(const OV_ScreenVertex& s) {
+OV_SPAN_INLINE Values<NI, 0> LoadUV(const OV_ScreenVertex& s) {
   Values<NI, 0> v{};
   v.x = s.x;
   v.i[0] = s.u;
@@ -74,10 +74,10 @@ struct AffineTech {
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
   int32_t du = 0, dv = 0, ds = 0;
-  ov_raster::SpanContext ctx{};
+  ov_raster::SpanContext ctx;  // set by Begin
 
-  Values<NI, NF> Load(const OV_ScreenVertex& s) const { return LoadUV<NI>(s); }
-  bool Begin() {
+  OV_SPAN_INLINE Values<NI, NF> Load(const OV_ScreenVertex& s) const { return LoadUV<NI>(s); }
+  OV_SPAN_INLINE bool Begin() {
     if (!TableReady(op) || !ov_raster::BeginTexture(image)) return false;
     const int32_t w = static_cast<int16_t>(image->width), h = static_cast<int16_t>(image->height);
     OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(h, 256), 1);
@@ -86,10 +86,10 @@ struct AffineTech {
     ctx = ov_raster::SpanContext::Current();
     return true;
   }
-  void Gradients(const E& a, const E& b) { UVGradients<NI>(a, b, du, dv, ds); }
+  OV_SPAN_INLINE void Gradients(const E& a, const E& b) { UVGradients<NI>(a, b, du, dv, ds); }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
   static constexpr Proof kProof = cover ? Proof::None : Proof::Inside;
-  Proof Proven(const E& l, const E& r, int32_t rows) const {
+  OV_SPAN_INLINE Proof Proven(const E& l, const E& r, int32_t rows) const {
     if constexpr (cover) return Proof::None;
     int64_t width;
     if (!ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kAffineBias<op>>(r, rows), width))
@@ -101,7 +101,7 @@ struct AffineTech {
     return texels ? ov_raster::ForWidth(kProof, width) : Proof::None;
   }
   template <Proof proof>
-  void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
+  OV_SPAN_INLINE void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if constexpr (cover) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
@@ -120,9 +120,9 @@ struct PerspTech {
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
   int32_t ds = 0;
-  ov_raster::SpanContext ctx{};
+  ov_raster::SpanContext ctx;  // set by Begin
 
-  Values<NI, NF> Load(const OV_ScreenVertex& s) const {
+  OV_SPAN_INLINE Values<NI, NF> Load(const OV_ScreenVertex& s) const {
     Values<NI, NF> v{};
     v.x = s.x;
     if constexpr (NI > 0) v.i[0] = s.shade;
@@ -131,18 +131,18 @@ struct PerspTech {
     v.f[2] = static_cast<float>(s.v) * kTexelScale * s.invZ;
     return v;
   }
-  bool Begin() {
+  OV_SPAN_INLINE bool Begin() {
     if (!TableReady(op) || !ov_raster::BeginTexture(image)) return false;
     OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(image->height, image->pitch), 1);
     ctx = ov_raster::SpanContext::Current();
     return true;
   }
-  void Gradients(const E& a, const E& b) {
+  OV_SPAN_INLINE void Gradients(const E& a, const E& b) {
     if constexpr (NI > 0) ds = Gradient(a, b, 0);
   }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
   static constexpr Proof kProof = cover ? Proof::None : Proof::Window;
-  Proof Proven(const E& l, const E& r, int32_t rows) const {
+  OV_SPAN_INLINE Proof Proven(const E& l, const E& r, int32_t rows) const {
     if constexpr (cover) return Proof::None;
     int64_t width;
     if (!ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kPerspBias<op>>(r, rows), width))
@@ -150,7 +150,7 @@ struct PerspTech {
     return ov_raster::ForWidth(kProof, width);
   }
   template <Proof proof>
-  void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
+  OV_SPAN_INLINE void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t xr = OV_WrapSub(r.at.x, kPerspBias<op>);
     const int32_t shade = NI > 0 ? l.at.i[0] : 0;
     const float* a = l.at.f;
@@ -207,31 +207,35 @@ void Draw(OV_Triangle* tri, const OV_TexImage* image) {
 // The technique of the texture mode's low byte: bits 0 and 1 XW, bit 0 W, bit 1 X, else plain.
 // W on a texture that is not W capable draws with plain addressing. The coverage forms
 // choose W themselves and never X.
+// One function per technique and mode, with the whole walk inline in it.
+template <class Tech>
+[[gnu::noinline]] void WalkWith(const OV_Triangle* tri, const OV_TexImage* image) {
+  Tech tech;  // the rest is set by Begin
+  tech.image = image;
+  ov_raster::Walk(tri, tech);
+}
+
 template <template <Op, bool, bool, bool, ov_raster::WrapKnown> class Tech, Op op>
 void DrawMode(OV_Triangle* tri, const OV_TexImage* image) {
   using ov_raster::WrapKnown;
   if (!tri) return;
-  auto walk = [&](auto tech) {
-    tech.image = image;
-    ov_raster::Walk(tri, tech);
-  };
   if (OV_FrontToBack) {
-    walk(Tech<op, false, false, true, WrapKnown::No>{});
+    WalkWith<Tech<op, false, false, true, WrapKnown::No>>(tri, image);
     return;
   }
   const bool X = OV_TextureMode & 2;
   if ((OV_TextureMode & 1) && image && OV_WrapCapable(image)) {
     if (image->height == 256) {
-      if (X) walk(Tech<op, true, true, false, WrapKnown::Full>{});
-      else walk(Tech<op, true, false, false, WrapKnown::Full>{});
+      if (X) WalkWith<Tech<op, true, true, false, WrapKnown::Full>>(tri, image);
+      else WalkWith<Tech<op, true, false, false, WrapKnown::Full>>(tri, image);
     } else {
-      if (X) walk(Tech<op, true, true, false, WrapKnown::Masked>{});
-      else walk(Tech<op, true, false, false, WrapKnown::Masked>{});
+      if (X) WalkWith<Tech<op, true, true, false, WrapKnown::Masked>>(tri, image);
+      else WalkWith<Tech<op, true, false, false, WrapKnown::Masked>>(tri, image);
     }
     return;
   }
-  if (X) walk(Tech<op, false, true, false, WrapKnown::No>{});
-  else walk(Tech<op, false, false, false, WrapKnown::No>{});
+  if (X) WalkWith<Tech<op, false, true, false, WrapKnown::No>>(tri, image);
+  else WalkWith<Tech<op, false, false, false, WrapKnown::No>>(tri, image);
 }
 
 }  // namespace
