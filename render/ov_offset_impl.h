@@ -7,6 +7,7 @@
 
 #include "ddraw/ovglobal.h"
 #include "render/ov_cover.h"
+#include "render/ov_drivers_impl.h"
 #include "render/ov_raster_impl.h"
 #include "render/ov_span_offset.h"
 
@@ -16,14 +17,18 @@ using ov_span::Op;
 
 // Offset-table entries 0..n-1 (at most the table) for the triangle's gradients:
 // entry k = ((k dv) >> 16) x pitch + ((k du) >> 16), the products as 32-bit running sums.
-inline void EnsureOffsets(int32_t n) {
+OV_SPAN_INLINE void EnsureOffsets(int32_t n) {
   n = std::min(n, OV_SPAN_OFFSET_ENTRIES);
-  const int32_t pitch = g.tex.pitch;
-  for (int32_t k = g.offsetBuilt; k < n; ++k) {
-    const int32_t su = OV_WrapMul(k, g.offsetDu), sv = OV_WrapMul(k, g.offsetDv);
+  int32_t k = g.offsetBuilt;
+  if (k >= n) return;
+  const int32_t pitch = g.tex.pitch, du = g.offsetDu, dv = g.offsetDv;
+  int32_t su = OV_WrapMul(k, du), sv = OV_WrapMul(k, dv);
+  for (; k < n; ++k) {
     OV_SpanOffsetTable[k] = OV_WrapAdd(OV_WrapMul(sv >> 16, pitch), su >> 16);
+    su = OV_WrapAdd(su, du);
+    sv = OV_WrapAdd(sv, dv);
   }
-  g.offsetBuilt = std::max(g.offsetBuilt, n);
+  g.offsetBuilt = n;
 }
 
 // Whether an offset-table run of count pixels from texel (u, v) can use the table directly:
@@ -43,8 +48,39 @@ inline bool OffsetInRange(int32_t u, int32_t v, int32_t count) {
 template <Op op>
 constexpr int32_t kOffsetBias = op == Op::Translucent ? 0x600 : 0;
 
-// Offset-table driver. The textured family starts at (xLeft + 1) >> 16, the others at
-// (xLeft + 0xFA00) >> 16; the right end is pulled in by kOffsetBias.
+// Added to xLeft before the shift that gives a run's first pixel.
+template <Op op>
+constexpr int32_t kOffsetLead = op == Op::Textured ? 1 : 0xFA00;
+
+// Whether the offset-table runs of the next rows of a half, at most width pixels, read only
+// entries of the table and texels inside the image, for one coordinate: e the range of the
+// left edge's values (16.16, the run's start texel their integer part), d the gradient that
+// the table's running sums step. The parts (k d) >> 16, k < width, lie between 0 and that
+// of the last k.
+inline bool OffsetTexelsInside(const EdgeRange& e, int32_t d, int64_t width, int32_t size) {
+  if (width > OV_SPAN_OFFSET_ENTRIES || !e.Fits()) return false;
+  const int64_t reach = std::max<int64_t>(width - 1, 0) * d;
+  if (reach != static_cast<int32_t>(reach)) return false;
+  const int64_t last = reach >> 16;
+  return (e.lo >> 16) + std::min<int64_t>(last, 0) >= 0 && (e.hi >> 16) + std::max<int64_t>(last, 0) < size;
+}
+
+// An offset-table row of a setup that has proven its runs inside the write window and their
+// texels inside the image, with the table built for them: the driver less its tests.
+template <Op op, bool X, bool clampLight>
+OV_SPAN_INLINE void OffsetRowInside(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
+                                    int32_t v, int32_t shade, int32_t dshade) {
+  const int32_t first = OV_WrapAdd(xLeft, kOffsetLead<op>) >> 16;
+  const int32_t R = std::min(OV_WrapSub(xRight, kOffsetBias<op>), c.clipRight) >> 16;
+  const int32_t count = R - first + 1;
+  if (count < 1) return;
+  const uint8_t* start = c.pixels + static_cast<ptrdiff_t>(v >> 16) * c.pitch + (u >> 16);
+  ov_span::LoopLWith<op, X, clampLight>(row + first, count, ov_span::OffsetFetch{OV_SpanOffsetTable, start}, c.table,
+                                        static_cast<uint32_t>(shade), static_cast<uint32_t>(dshade), c.maxRow);
+}
+
+// Offset-table driver. The first pixel is (xLeft + kOffsetLead) >> 16; the right end is
+// pulled in by kOffsetBias.
 template <Op op, bool clip>
 void OffsetSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade, int32_t du,
                 int32_t dv, int32_t dshade) {
@@ -60,10 +96,10 @@ void OffsetSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t 
       shade = OV_WrapAdd(shade, OV_WrapMul(k, dshade));
       first = OV_ClipLeftFixed >> 16;
     } else {
-      first = (op == Op::Textured ? OV_WrapAdd(xLeft, 1) : xs) >> 16;
+      first = OV_WrapAdd(xLeft, kOffsetLead<op>) >> 16;
     }
   } else {
-    first = OV_WrapAdd(xLeft, op == Op::Textured ? 1 : 0xFA00) >> 16;
+    first = OV_WrapAdd(xLeft, kOffsetLead<op>) >> 16;
   }
   const int32_t R = std::min(xRight, OV_ClipRightFixed) >> 16;
   const int32_t count = R - first + 1;

@@ -31,21 +31,32 @@ struct OffsetClampFetch {
   }
 };
 
+// The offset-table loop. The gouraud-textured light is one accumulator, its row in bits 16..23
+// and its fraction below, so that one add steps both and the fraction's carry reaches the row;
+// rows past maxRow read row maxRow where clampLight is set.
+template <Op op, bool X, bool clampLight, class Fetch>
+OV_SPAN_INLINE void LoopLWith(uint8_t* dest, int32_t count, Fetch f, const uint8_t* table, uint32_t light,
+                              uint32_t dlight, uint32_t maxRow) {
+  for (int32_t k = 0; k < count; ++k) {
+    uint32_t row = 0;
+    if constexpr (op == Op::Gouraud) {
+      row = (light >> 16) & 0xFF;
+      if constexpr (clampLight) row = std::min(row, maxRow);
+      light += dlight;
+    }
+    Put<op, X>(dest + k, f(k), table, row);
+  }
+}
+
+// The loop from the span state: light row OV_SpanLightInt with fraction lf, step
+// OV_SpanDLightInt and OV_SpanDLight.
 template <Op op, bool X, class Fetch>
 void LoopL(uint8_t* dest, int32_t count, Fetch f, const uint8_t* table, uint32_t lf) {
-  if constexpr (op == Op::Gouraud) {
-    const uint32_t maxRow = static_cast<uint32_t>(OV_SpanMaxRow);
-    const uint32_t dl = OV_SpanDLight, dlInt = OV_SpanDLightInt;
-    uint32_t row = OV_SpanLightInt, frac = lf & 0xFFFF;
-    for (int32_t k = 0; k < count; ++k) {
-      Put<op, X>(dest + k, f(k), table, std::min(row, maxRow));
-      frac += dl;
-      row = (row + dlInt + (frac >> 16)) & 0xFF;
-      frac &= 0xFFFF;
-    }
-  } else {
-    for (int32_t k = 0; k < count; ++k) Put<op, X>(dest + k, f(k), table, 0);
-  }
+  const uint32_t maxRow = static_cast<uint32_t>(OV_SpanMaxRow);
+  const uint32_t light = (static_cast<uint32_t>(OV_SpanLightInt) << 16) | (lf & 0xFFFF);
+  const uint32_t dlight = (static_cast<uint32_t>(OV_SpanDLightInt) << 16) | OV_SpanDLight;
+  if (op != Op::Gouraud || maxRow >= 255) LoopLWith<op, X, false>(dest, count, f, table, light, dlight, maxRow);
+  else LoopLWith<op, X, true>(dest, count, f, table, light, dlight, maxRow);
 }
 
 }  // namespace ov_span

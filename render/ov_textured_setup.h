@@ -20,14 +20,12 @@ inline void SetTable(const uint8_t* table, int32_t rows) {
 }
 
 // The linear families step u and v along the edges, and the shade third when there are three.
+// Built whole, so that the edges' copies of it are read from registers, not from stores of
+// its parts.
 template <int NI>
 inline Values<NI, 0> LoadUV(const OV_ScreenVertex& s) {
-  Values<NI, 0> v{};
-  v.x = s.x;
-  v.i[0] = s.u;
-  v.i[1] = s.v;
-  if constexpr (NI > 2) v.i[2] = s.shade;
-  return v;
+  if constexpr (NI > 2) return {s.x, {s.u, s.v, s.shade}, {}};
+  else return {s.x, {s.u, s.v}, {}};
 }
 
 template <int NI, class E>

@@ -19,7 +19,9 @@ using ov_span::Op;
 
 namespace {
 
-template <Op op>
+// X (texel 0 transparent) and the coverage mode are template arguments, so that the rows a
+// half has proven run their loop inline, with no per-row test on the way.
+template <Op op, bool X, bool cover>
 struct OffsetTech {
   static constexpr int NI = op == Op::Gouraud ? 3 : 2;
   static constexpr int NF = 0;
@@ -27,37 +29,72 @@ struct OffsetTech {
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
   int32_t du = 0, dv = 0, ds = 0;
+  ov_raster::SpanContext ctx{};
 
   Values<NI, NF> Load(const OV_ScreenVertex& s) const { return ov_raster::LoadUV<NI>(s); }
-  bool Begin() { return ov_raster::TableReady(op) && ov_raster::BeginTexture(image); }
-  void Gradients(const E& a, const E& b) {
+  bool Begin() {
+    if (!ov_raster::TableReady(op) || !ov_raster::BeginTexture(image)) return false;
+    ctx = ov_raster::SpanContext::Current();
+    return true;
+  }
+  OV_SPAN_INLINE void Gradients(const E& a, const E& b) {
     ov_raster::UVGradients<NI>(a, b, du, dv, ds);
     g.offsetDu = du;
     g.offsetDv = dv;
   }
   // The table is built once, before the first row, for the widest row: the distance from
   // the middle vertex to the long edge at its row.
-  void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n) {
+  OV_SPAN_INLINE void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n) {
     const int32_t atMid = OV_WrapAdd(top.x, OV_WrapMul(n, longDx));
     const int64_t width = std::llabs(static_cast<int64_t>(mid.x) - atMid) >> 16;
     ov_raster::EnsureOffsets(static_cast<int32_t>(std::min<int64_t>(width + 1, OV_SPAN_OFFSET_ENTRIES)));
   }
-  static constexpr Proof kProof = Proof::None;
-  Proof Proven(const E&, const E&, int32_t) const { return Proof::None; }
-  template <Proof>
-  void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
+  // Rows whose runs lie inside the write window and read only texels inside the image take
+  // the table as it is; the table then holds an entry for every pixel of their runs.
+  static constexpr Proof kProof = cover ? Proof::None : Proof::Inside;
+  OV_SPAN_INLINE Proof Proven(const E& l, const E& r, int32_t rows) const {
+    if constexpr (cover) return Proof::None;
+    ov_raster::EdgeRange xl(l.at.x, l.step.x, rows), xr(r.at.x, r.step.x, rows);
+    // As RowsInWindow takes them: left ends before the lead 0xFA00, right ends less the bias.
+    xl.lo += ov_raster::kOffsetLead<op> - 0xFA00;
+    xl.hi += ov_raster::kOffsetLead<op> - 0xFA00;
+    xr.lo -= ov_raster::kOffsetBias<op>;
+    xr.hi -= ov_raster::kOffsetBias<op>;
+    int64_t width;
+    if (!ov_raster::RowsInWindow(ctx, xl, xr, width) ||
+        !ov_raster::OffsetTexelsInside({l.at.i[0], l.step.i[0], rows}, du, width, ctx.width) ||
+        !ov_raster::OffsetTexelsInside({l.at.i[1], l.step.i[1], rows}, dv, width, ctx.height))
+      return Proof::None;
+    ov_raster::EnsureOffsets(static_cast<int32_t>(width));
+    return kProof;
+  }
+  template <Proof proof>
+  OV_SPAN_INLINE void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
-    if (OV_FrontToBack) ov_raster::CoverOffset<op>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
-    else ov_raster::OffsetSpan<op, false>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+    if constexpr (cover) {
+      ov_raster::CoverOffset<op>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
+    } else if constexpr (ov_raster::TexelsProven(proof)) {
+      if (op != Op::Gouraud || ctx.maxRow >= 255)
+        ov_raster::OffsetRowInside<op, X, false>(ctx, row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, ds);
+      else ov_raster::OffsetRowInside<op, X, true>(ctx, row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, ds);
+    } else {
+      ov_raster::OffsetSpan<op, false>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds);
+    }
   }
   void End() {}
 };
 
+// X by the texture mode's bit 1; the coverage mode draws texel 0 like any other value.
 template <Op op>
 void Draw(OV_Triangle* tri, const OV_TexImage* image) {
   if (!tri) return;
-  OffsetTech<op> tech{image};
-  ov_raster::Walk(tri, tech);
+  auto walk = [&](auto tech) {
+    tech.image = image;
+    ov_raster::Walk(tri, tech);
+  };
+  if (OV_FrontToBack) walk(OffsetTech<op, false, true>{});
+  else if (OV_TextureMode & 2) walk(OffsetTech<op, true, false>{});
+  else walk(OffsetTech<op, false, false>{});
 }
 
 }  // namespace
