@@ -5,6 +5,7 @@
 
 #include "ddraw/ovglobal.h"
 #include "render/ov_cover.h"
+#include "render/ov_drivers_impl.h"
 #include "render/ov_raster.h"
 #include "render/ov_raster_impl.h"
 
@@ -32,9 +33,10 @@ void PlainWalk(const OV_Triangle* tri, bool rowOrder, Row&& row) {
   int32_t shortX = v[t].x;
   int32_t y = topRow;
   // n rows from y, cut at the last row; false when the cut ends the triangle.
+  // The edges are copied in and out, so that the loop keeps them in registers.
   auto half = [&](int32_t n, int32_t shortStep, bool shortLeft) {
-    int32_t& left = shortLeft ? shortX : longX;
-    int32_t& right = shortLeft ? longX : shortX;
+    int32_t left = shortLeft ? shortX : longX;
+    int32_t right = shortLeft ? longX : shortX;
     const int32_t leftStep = shortLeft ? shortStep : longStep;
     const int32_t rightStep = shortLeft ? longStep : shortStep;
     const int32_t count = std::min(n, lastRow - y + 1);
@@ -43,6 +45,8 @@ void PlainWalk(const OV_Triangle* tri, bool rowOrder, Row&& row) {
       left = OV_WrapAdd(left, leftStep);
       right = OV_WrapAdd(right, rightStep);
     }
+    (shortLeft ? shortX : longX) = left;
+    (shortLeft ? longX : shortX) = right;
     return count == n;
   };
   const int32_t n = midRow - topRow;
@@ -97,10 +101,33 @@ void GouraudSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int32_t
   ov_raster::Emit(row, left, n, [&](uint8_t* d) { OV_LoopGouraud(d, n, c, dc); });
 }
 
+// Whether every row of the flat walk lies inside the write window without cuts: its edges'
+// x stay between the vertices' (each edge steps from one vertex toward another by the
+// truncated quotient, and the short edge restarts at the middle vertex), the right one at or
+// left of the clip's right bound, and the top row is not above the window.
+bool FlatInside(const OV_Triangle& tri) {
+  const OV_ScreenVertex* v = tri.v;
+  const int32_t xMin = std::min({v[0].x, v[1].x, v[2].x}), xMax = std::max({v[0].x, v[1].x, v[2].x});
+  const int32_t yMin = std::min({v[0].y, v[1].y, v[2].y});
+  return static_cast<int64_t>(xMax) - xMin <= INT32_MAX && (xMin >> 16) >= g.colMin && (xMax >> 16) <= g.colMax &&
+         xMax <= OV_ClipRightFixed && (yMin >> 16) >= g.rowMin;
+}
+
 }  // namespace
 
 void OV_TriFlat(OV_Triangle* tri, uint8_t colour) {
   if (!tri || !ov_raster::BeginWindow()) return;
+  if (FlatInside(*tri)) {
+    // The target by value: the rows' byte stores could otherwise change it for all the
+    // compiler knows, and it would be read again for every row.
+    uint8_t* const pixels = OV_Target.pixels;
+    const ptrdiff_t pitch = OV_Target.pitch;
+    PlainWalk(tri, true, [=](int32_t y, int32_t left, int32_t& right) {
+      const int32_t a = left >> 16, b = right >> 16;
+      if (b >= a) FillRow(pixels + y * pitch + a, colour, static_cast<size_t>(b - a + 1));
+    });
+    return;
+  }
   // The right edge is lowered to the clip's right bound when it passes it and steps on from
   // there; the left edge is taken without sub-pixel bias.
   PlainWalk(tri, true, [&](int32_t y, int32_t left, int32_t& right) {
@@ -133,6 +160,7 @@ struct GouraudTech {
   static constexpr bool kLeftValuesOnly = true;
   using E = ov_raster::Edge<NI, NF>;
   int32_t dc = 0;
+  ov_raster::SpanContext window{};  // the write window alone
 
   ov_raster::Values<NI, NF> Load(const OV_ScreenVertex& s) const {
     ov_raster::Values<NI, NF> v{};
@@ -140,15 +168,45 @@ struct GouraudTech {
     v.i[0] = s.shade;
     return v;
   }
-  bool Begin() { return ov_raster::BeginWindow(); }
+  bool Begin() {
+    if (!ov_raster::BeginWindow()) return false;
+    window.colMin = g.colMin;
+    window.colMax = g.colMax;
+    window.clipRight = OV_ClipRightFixed;
+    return true;
+  }
   void Gradients(const E& a, const E& b) { dc = ov_raster::Gradient(a, b, 0); }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
-  static constexpr ov_raster::Proof kProof = ov_raster::Proof::None;
-  ov_raster::Proof Proven(const E&, const E&, int32_t) const { return kProof; }
-  template <ov_raster::Proof>
+  // Rows whose spans lie inside the write window run the loop inline, with no guard.
+  static constexpr ov_raster::Proof kProof = ov_raster::Proof::Window;
+  ov_raster::Proof Proven(const E& l, const E& r, int32_t rows) const {
+    int64_t width;
+    if (OV_FrontToBack || !ov_raster::RowsInWindow(window, {l.at.x, l.step.x, rows}, {r.at.x, r.step.x, rows}, width))
+      return ov_raster::Proof::None;
+    return kProof;
+  }
+  template <ov_raster::Proof proof>
   void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
-    if (OV_FrontToBack) OV_CoverGouraud(row, l.at.x, r.at.x, l.at.i[0], dc, y);
-    else OV_SpanGouraud(row, l.at.x, r.at.x, l.at.i[0], dc);
+    if constexpr (proof != ov_raster::Proof::None) {
+      const int32_t left = OV_WrapAdd(l.at.x, 0xFA00) >> 16;
+      const int32_t n = (std::min(r.at.x, window.clipRight) >> 16) - left + 1;
+      if (n < 1) return;
+      // The low 24 bits carry the 8-bit colour and its 16-bit fraction; the colour wraps.
+      uint32_t value = static_cast<uint32_t>(l.at.i[0]);
+      const uint32_t step = static_cast<uint32_t>(dc);
+      uint8_t* d = row + left;
+      // Short spans (small triangles) by a plain byte loop: the vector loop's set-up would
+      // cost more than the span.
+      if (n < 16) {
+        for (int32_t i = 0; i < (n & 15); ++i, value += step) d[i] = static_cast<uint8_t>(value >> 16);
+      } else {
+        for (int32_t i = 0; i < n; ++i, value += step) d[i] = static_cast<uint8_t>(value >> 16);
+      }
+    } else if (OV_FrontToBack) {
+      OV_CoverGouraud(row, l.at.x, r.at.x, l.at.i[0], dc, y);
+    } else {
+      OV_SpanGouraud(row, l.at.x, r.at.x, l.at.i[0], dc);
+    }
   }
   void End() {}
 };
