@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ddraw/ovglobal.h"
 #include "render/ov_cover.h"
 #include "render/ov_drivers_impl.h"
@@ -23,6 +27,30 @@ OV_SPAN_INLINE void EnsureOffsets(int32_t n) {
   if (k >= n) return;
   const int32_t pitch = g.tex.pitch, du = g.offsetDu, dv = g.offsetDv;
   int32_t su = OV_WrapMul(k, du), sv = OV_WrapMul(k, dv);
+#if defined(__SSE2__)
+  // Four entries at a time, up to the next multiple of four (the table's size is one). The
+  // row part (k dv) >> 16 of a 32-bit sum always fits in 16 bits, and so does a pitch below
+  // 32768: one multiply-add of 16-bit halves then forms the exact product.
+  static_assert(OV_SPAN_OFFSET_ENTRIES % 4 == 0);
+  if (pitch > 0 && pitch < 32768) {
+    const __m128i p16 = _mm_set1_epi32(pitch);
+    __m128i u4 = _mm_setr_epi32(su, OV_WrapAdd(su, du), OV_WrapAdd(su, OV_WrapMul(2, du)),
+                                OV_WrapAdd(su, OV_WrapMul(3, du)));
+    __m128i v4 = _mm_setr_epi32(sv, OV_WrapAdd(sv, dv), OV_WrapAdd(sv, OV_WrapMul(2, dv)),
+                                OV_WrapAdd(sv, OV_WrapMul(3, dv)));
+    const __m128i du4 = _mm_set1_epi32(OV_WrapMul(4, du));
+    const __m128i dv4 = _mm_set1_epi32(OV_WrapMul(4, dv));
+    const int32_t end = std::min((n + 3) & ~3, OV_SPAN_OFFSET_ENTRIES);
+    for (; k < end; k += 4) {
+      const __m128i e = _mm_add_epi32(_mm_madd_epi16(_mm_srai_epi32(v4, 16), p16), _mm_srai_epi32(u4, 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(OV_SpanOffsetTable + k), e);
+      u4 = _mm_add_epi32(u4, du4);
+      v4 = _mm_add_epi32(v4, dv4);
+    }
+    g.offsetBuilt = k;
+    return;
+  }
+#endif
   for (; k < n; ++k) {
     OV_SpanOffsetTable[k] = OV_WrapAdd(OV_WrapMul(sv >> 16, pitch), su >> 16);
     su = OV_WrapAdd(su, du);

@@ -118,7 +118,10 @@ void OffsetWalk(const OV_Triangle* tri, const OV_TexImage* image) {
     uint8_t* row = k < count ? screen + static_cast<ptrdiff_t>(y) * screenPitch : nullptr;
     if (proven(left, right, count)) {
       const bool clampLight = op == Op::Gouraud && ctx.maxRow < 255;
-      for (; y != end; ++y, row += screenPitch) {
+      // One counter: the row address ends the loop.
+      uint8_t* const last = row + static_cast<ptrdiff_t>(end - y) * screenPitch;
+      y = end;
+      for (; row != last; row += screenPitch) {
         if (clampLight) ov_raster::OffsetRowInside<op, X, true>(ctx, row, l.x, r.x, l.u, l.v, l.s, ds);
         else ov_raster::OffsetRowInside<op, X, false>(ctx, row, l.x, r.x, l.u, l.v, l.s, ds);
         l.Advance();
