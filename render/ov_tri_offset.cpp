@@ -80,11 +80,12 @@ void OffsetWalk(const OV_Triangle* tri, const OV_TexImage* image) {
     g.offsetDv = dv;
   };
   // The table is built once, before the first row, for the widest row: the distance from
-  // the middle vertex to the long edge at its row.
+  // the middle vertex to the long edge at its row. A few entries more, so that the proof of a
+  // half, whose widest run is taken from both edges' extremes, seldom needs another build.
   auto prepare = [&](int32_t longDx, int32_t n) OV_SPAN_INLINE_LAMBDA {
     const int32_t atMid = OV_WrapAdd(top.x, OV_WrapMul(n, longDx));
     const int64_t width = std::llabs(static_cast<int64_t>(mid.x) - atMid) >> 16;
-    ov_raster::EnsureOffsets(static_cast<int32_t>(std::min<int64_t>(width + 1, OV_SPAN_OFFSET_ENTRIES)));
+    ov_raster::EnsureOffsets(static_cast<int32_t>(std::min<int64_t>(width + 4, OV_SPAN_OFFSET_ENTRIES)));
   };
   // Whether the runs of the next rows lie inside the write window and read only texels
   // inside the image; the table then gets an entry for every pixel of them.

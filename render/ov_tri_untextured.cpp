@@ -195,10 +195,19 @@ struct GouraudTech {
       uint32_t value = static_cast<uint32_t>(l.at.i[0]);
       const uint32_t step = static_cast<uint32_t>(dc);
       uint8_t* d = row + left;
-      // Short spans (small triangles) by a plain byte loop: the vector loop's set-up would
-      // cost more than the span.
+      // Short spans (small triangles) by a plain loop, two pixels a store: the vector loop's
+      // set-up would cost more than the span (the empty asm keeps the compiler from making
+      // this one a vector loop too).
       if (n < 16) {
-        for (int32_t i = 0; i < (n & 15); ++i, value += step) d[i] = static_cast<uint8_t>(value >> 16);
+        int32_t i = 0;
+        for (; i + 2 <= n; i += 2) {
+          const uint32_t next = value + step;
+          const uint16_t pair = static_cast<uint16_t>(((value >> 16) & 0xFF) | ((next >> 8) & 0xFF00));
+          std::memcpy(d + i, &pair, 2);
+          value = next + step;
+          asm("" : "+r"(value));
+        }
+        if (i < n) d[i] = static_cast<uint8_t>(value >> 16);
       } else {
         for (int32_t i = 0; i < n; ++i, value += step) d[i] = static_cast<uint8_t>(value >> 16);
       }
