@@ -9,6 +9,7 @@
 #include "render/ov_raster.h"
 #include "render/ov_spandrivers.h"
 #include "render/ov_textured_setup.h"
+#include "render/ov_walk_local.h"
 
 using ov_raster::g;
 using ov_raster::SetTable;
@@ -16,80 +17,38 @@ using ov_span::Op;
 
 namespace {
 
-// One edge of the walk: x, u, v and (shade: gouraud-textured) the shade in 16.16, with their
-// steps per row: integer steps, the 32-bit differences divided by the rows, truncating.
-template <bool shade>
-struct OffsetEdge {
-  int32_t x, u, v, s;
-  int32_t dx, du, dv, ds;
-
-  void Start(const OV_ScreenVertex& a) {
-    x = a.x;
-    u = a.u;
-    v = a.v;
-    s = shade ? a.shade : 0;
-  }
-  void Steps(const OV_ScreenVertex& a, const OV_ScreenVertex& b, int32_t rows) {
-    dx = OV_DivRows(OV_WrapSub(b.x, a.x), rows);
-    du = OV_DivRows(OV_WrapSub(b.u, a.u), rows);
-    dv = OV_DivRows(OV_WrapSub(b.v, a.v), rows);
-    ds = shade ? OV_DivRows(OV_WrapSub(b.shade, a.shade), rows) : 0;
-  }
-  void Advance() {
-    x = OV_WrapAdd(x, dx);
-    u = OV_WrapAdd(u, du);
-    v = OV_WrapAdd(v, dv);
-    if constexpr (shade) s = OV_WrapAdd(s, ds);
-  }
-  // The values n rows on, x aside (the same as n wrapping steps).
-  void AdvanceValues(int32_t n) {
-    u = OV_WrapAdd(u, OV_WrapMul(n, du));
-    v = OV_WrapAdd(v, OV_WrapMul(n, dv));
-    if constexpr (shade) s = OV_WrapAdd(s, OV_WrapMul(n, ds));
-  }
-};
-
-// The walk of an offset-table triangle: vertex order on the full 16.16 y, two halves, the
-// short edge running on into the lower half, the gradients once per triangle from the upper
-// half's edges (right minus left) or else the lower half's (left minus right). Its edges
-// and the texture and window values live in locals, so that the rows keep them in
-// registers. X: texel 0 transparent; cover: the coverage mode.
+// The offset-table family of the walk. X: texel 0 transparent; cover: the coverage mode.
 template <Op op, bool X, bool cover>
-void OffsetWalk(const OV_Triangle* tri, const OV_TexImage* image) {
-  using OffsetEdge = OffsetEdge<op == Op::Gouraud>;
-  const OV_ScreenVertex* vtx = tri->v;
-  int t, m, b;
-  ov_raster::Order(vtx[0].y, vtx[1].y, vtx[2].y, t, m, b);
-  const OV_ScreenVertex& top = vtx[t];
-  const OV_ScreenVertex& mid = vtx[m];
-  const OV_ScreenVertex& bot = vtx[b];
-  const int32_t topRow = top.y >> 16, midRow = mid.y >> 16, botRow = bot.y >> 16;
-  if (botRow == topRow) return;
-  if (!ov_raster::TableReady(op) || !ov_raster::BeginTexture(image)) return;
-  const ov_raster::SpanContext ctx = ov_raster::SpanContext::Current();
-  uint8_t* const screen = OV_Target.pixels;
-  const ptrdiff_t screenPitch = OV_Target.pitch;
-  const int32_t firstRow = g.rowMin, lastRow = g.rowMax;
+struct OffsetFamily {
+  using Edge = ov_raster::LocalEdge<true, op == Op::Gouraud>;
+  static constexpr bool kRightValues = true;
+  const OV_TexImage* image;
+  ov_raster::SpanContext ctx{};
   int32_t du = 0, dv = 0, ds = 0;
-  auto gradients = [&](const OffsetEdge& a, const OffsetEdge& c) OV_SPAN_INLINE_LAMBDA {
-    const int32_t dx = OV_WrapSub(a.dx, c.dx);
-    du = OV_FixedDiv(OV_WrapSub(a.du, c.du), dx);
-    dv = OV_FixedDiv(OV_WrapSub(a.dv, c.dv), dx);
-    if constexpr (op == Op::Gouraud) ds = OV_FixedDiv(OV_WrapSub(a.ds, c.ds), dx);
+
+  OV_SPAN_INLINE bool Begin() {
+    if (!ov_raster::TableReady(op) || !ov_raster::BeginTexture(image)) return false;
+    ctx = ov_raster::SpanContext::Current();
+    return true;
+  }
+  OV_SPAN_INLINE void Gradients(const Edge& a, const Edge& b) {
+    du = ov_raster::EdgeGradient(a.du, b.du, a.dx, b.dx);
+    dv = ov_raster::EdgeGradient(a.dv, b.dv, a.dx, b.dx);
+    if constexpr (op == Op::Gouraud) ds = ov_raster::EdgeGradient(a.ds, b.ds, a.dx, b.dx);
     g.offsetDu = du;
     g.offsetDv = dv;
-  };
+  }
   // The table is built once, before the first row, for the widest row: the distance from
   // the middle vertex to the long edge at its row. A few entries more, so that the proof of a
   // half, whose widest run is taken from both edges' extremes, seldom needs another build.
-  auto prepare = [&](int32_t longDx, int32_t n) OV_SPAN_INLINE_LAMBDA {
+  OV_SPAN_INLINE void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n) {
     const int32_t atMid = OV_WrapAdd(top.x, OV_WrapMul(n, longDx));
     const int64_t width = std::llabs(static_cast<int64_t>(mid.x) - atMid) >> 16;
     ov_raster::EnsureOffsets(static_cast<int32_t>(std::min<int64_t>(width + 4, OV_SPAN_OFFSET_ENTRIES)));
-  };
+  }
   // Whether the runs of the next rows lie inside the write window and read only texels
   // inside the image; the table then gets an entry for every pixel of them.
-  auto proven = [&](const OffsetEdge& l, const OffsetEdge& r, int32_t rows) OV_SPAN_INLINE_LAMBDA {
+  OV_SPAN_INLINE bool Proven(const Edge& l, const Edge& r, int32_t rows) {
     if constexpr (cover) return false;
     ov_raster::EdgeRange xl(l.x, l.dx, rows), xr(r.x, r.dx, rows);
     // As RowsInWindow takes them: left ends before the lead 0xFA00, right ends less the bias.
@@ -104,74 +63,22 @@ void OffsetWalk(const OV_Triangle* tri, const OV_TexImage* image) {
       return false;
     ov_raster::EnsureOffsets(static_cast<int32_t>(width));
     return true;
-  };
-  int32_t y = topRow;
-  // count rows of one half from row y, rows above the window stepped over. The rows read
-  // only the right edge's x; its other values are stepped after the half in one go.
-  auto rows = [&](int32_t count, OffsetEdge& left, OffsetEdge& right) OV_SPAN_INLINE_LAMBDA {
-    OffsetEdge l = left, r = right;
-    int32_t k = 0;
-    for (; k < count && y < firstRow; ++k, ++y) {
-      l.Advance();
-      r.x = OV_WrapAdd(r.x, r.dx);
-    }
-    const int32_t end = y + (count - k);
-    uint8_t* row = k < count ? screen + static_cast<ptrdiff_t>(y) * screenPitch : nullptr;
-    if (proven(left, right, count)) {
-      const bool clampLight = op == Op::Gouraud && ctx.maxRow < 255;
-      // One counter: the row address ends the loop.
-      uint8_t* const last = row + static_cast<ptrdiff_t>(end - y) * screenPitch;
-      y = end;
-      for (; row != last; row += screenPitch) {
-        if (clampLight) ov_raster::OffsetRowInside<op, X, true>(ctx, row, l.x, r.x, l.u, l.v, l.s, ds);
-        else ov_raster::OffsetRowInside<op, X, false>(ctx, row, l.x, r.x, l.u, l.v, l.s, ds);
-        l.Advance();
-        r.x = OV_WrapAdd(r.x, r.dx);
-      }
-    } else {
-      for (; y != end; ++y, row += screenPitch) {
-        const int32_t shade = op == Op::Gouraud ? l.s : 0;
-        if constexpr (cover) ov_raster::CoverOffset<op>(row, l.x, r.x, l.u, l.v, shade, du, dv, ds, y);
-        else ov_raster::OffsetSpan<op, false>(row, l.x, r.x, l.u, l.v, shade, du, dv, ds);
-        l.Advance();
-        r.x = OV_WrapAdd(r.x, r.dx);
-      }
-    }
-    r.AdvanceValues(count);
-    left = l;
-    right = r;
-  };
-  OffsetEdge longEdge, shortEdge;
-  longEdge.Start(top);
-  longEdge.Steps(top, bot, botRow - topRow);
-  const int32_t n = midRow - topRow;
-  if (n > 0) {
-    shortEdge.Start(top);
-    shortEdge.Steps(top, mid, n);
-    const bool shortLeft = shortEdge.dx < longEdge.dx;
-    OffsetEdge& left = shortLeft ? shortEdge : longEdge;
-    OffsetEdge& right = shortLeft ? longEdge : shortEdge;
-    gradients(right, left);
-    prepare(longEdge.dx, n);
-    int32_t count = n;
-    if (topRow + count - 1 > lastRow) count = lastRow - topRow + 1;
-    if (count > 0) rows(count, left, right);
-    if (count < n) return;  // cut at the last row: the lower half lies below it
   }
-  const int32_t lower = botRow - midRow;
-  if (lower <= 0) return;
-  if (n <= 0) shortEdge.Start(mid);
-  shortEdge.Steps(mid, bot, lower);
-  const bool shortLeft = shortEdge.dx > longEdge.dx;
-  OffsetEdge& left = shortLeft ? shortEdge : longEdge;
-  OffsetEdge& right = shortLeft ? longEdge : shortEdge;
-  if (n <= 0) {
-    gradients(left, right);
-    prepare(longEdge.dx, 0);
+  OV_SPAN_INLINE void RowInside(uint8_t* row, const Edge& l, const Edge& r) {
+    if (op != Op::Gouraud || ctx.maxRow >= 255)
+      ov_raster::OffsetRowInside<op, X, false>(ctx, row, l.x, r.x, l.u, l.v, l.s, ds);
+    else ov_raster::OffsetRowInside<op, X, true>(ctx, row, l.x, r.x, l.u, l.v, l.s, ds);
   }
-  int32_t count = lower;
-  if (y + count - 1 > lastRow) count = lastRow - y + 1;
-  if (count > 0) rows(count, left, right);
+  OV_SPAN_INLINE void RowChecked(uint8_t* row, int32_t y, const Edge& l, const Edge& r) {
+    if constexpr (cover) ov_raster::CoverOffset<op>(row, l.x, r.x, l.u, l.v, l.s, du, dv, ds, y);
+    else ov_raster::OffsetSpan<op, false>(row, l.x, r.x, l.u, l.v, l.s, du, dv, ds);
+  }
+};
+
+template <Op op, bool X, bool cover>
+void OffsetWalk(const OV_Triangle* tri, const OV_TexImage* image) {
+  OffsetFamily<op, X, cover> fam{image};
+  ov_raster::LocalWalk(tri, fam);
 }
 
 // X by the texture mode's bit 1; the coverage mode draws texel 0 like any other value.

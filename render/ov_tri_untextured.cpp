@@ -8,6 +8,7 @@
 #include "render/ov_drivers_impl.h"
 #include "render/ov_raster.h"
 #include "render/ov_raster_impl.h"
+#include "render/ov_walk_local.h"
 
 using ov_raster::g;
 
@@ -153,79 +154,65 @@ void OV_CoverGouraud(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int
 
 namespace {
 
-struct GouraudTech {
-  static constexpr int NI = 1;
-  static constexpr int NF = 0;
-  // Only the shade of the edge on the left of each half steps.
-  static constexpr bool kLeftValuesOnly = true;
-  using E = ov_raster::Edge<NI, NF>;
+// The Gouraud fill's family of the walk: the shade of the edge on the left of each half
+// steps, the right edge's only its x.
+struct GouraudFamily {
+  using Edge = ov_raster::LocalEdge<false, true>;
+  static constexpr bool kRightValues = false;
   int32_t dc = 0;
   ov_raster::SpanContext window{};  // the write window alone
 
-  ov_raster::Values<NI, NF> Load(const OV_ScreenVertex& s) const {
-    ov_raster::Values<NI, NF> v{};
-    v.x = s.x;
-    v.i[0] = s.shade;
-    return v;
-  }
-  bool Begin() {
+  OV_SPAN_INLINE bool Begin() {
     if (!ov_raster::BeginWindow()) return false;
     window.colMin = g.colMin;
     window.colMax = g.colMax;
     window.clipRight = OV_ClipRightFixed;
     return true;
   }
-  void Gradients(const E& a, const E& b) { dc = ov_raster::Gradient(a, b, 0); }
-  void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
+  OV_SPAN_INLINE void Gradients(const Edge& a, const Edge& b) { dc = ov_raster::EdgeGradient(a.ds, b.ds, a.dx, b.dx); }
+  OV_SPAN_INLINE void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
   // Rows whose spans lie inside the write window run the loop inline, with no guard.
-  static constexpr ov_raster::Proof kProof = ov_raster::Proof::Window;
-  ov_raster::Proof Proven(const E& l, const E& r, int32_t rows) const {
+  OV_SPAN_INLINE bool Proven(const Edge& l, const Edge& r, int32_t rows) const {
     int64_t width;
-    if (OV_FrontToBack || !ov_raster::RowsInWindow(window, {l.at.x, l.step.x, rows}, {r.at.x, r.step.x, rows}, width))
-      return ov_raster::Proof::None;
-    return kProof;
+    return !OV_FrontToBack && ov_raster::RowsInWindow(window, {l.x, l.dx, rows}, {r.x, r.dx, rows}, width);
   }
-  template <ov_raster::Proof proof>
-  void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
-    if constexpr (proof != ov_raster::Proof::None) {
-      const int32_t left = OV_WrapAdd(l.at.x, 0xFA00) >> 16;
-      const int32_t n = (std::min(r.at.x, window.clipRight) >> 16) - left + 1;
-      if (n < 1) return;
-      // The low 24 bits carry the 8-bit colour and its 16-bit fraction; the colour wraps.
-      uint32_t value = static_cast<uint32_t>(l.at.i[0]);
-      const uint32_t step = static_cast<uint32_t>(dc);
-      uint8_t* d = row + left;
-      // Short spans (small triangles) by a plain loop, two pixels a store: the vector loop's
-      // set-up would cost more than the span (the empty asm keeps the compiler from making
-      // this one a vector loop too).
-      if (n < 16) {
-        int32_t i = 0;
-        for (; i + 2 <= n; i += 2) {
-          const uint32_t next = value + step;
-          const uint16_t pair = static_cast<uint16_t>(((value >> 16) & 0xFF) | ((next >> 8) & 0xFF00));
-          std::memcpy(d + i, &pair, 2);
-          value = next + step;
-          asm("" : "+r"(value));
-        }
-        if (i < n) d[i] = static_cast<uint8_t>(value >> 16);
-      } else {
-        for (int32_t i = 0; i < n; ++i, value += step) d[i] = static_cast<uint8_t>(value >> 16);
+  OV_SPAN_INLINE void RowInside(uint8_t* row, const Edge& l, const Edge& r) const {
+    const int32_t left = OV_WrapAdd(l.x, 0xFA00) >> 16;
+    const int32_t n = (std::min(r.x, window.clipRight) >> 16) - left + 1;
+    if (n < 1) return;
+    // The low 24 bits carry the 8-bit colour and its 16-bit fraction; the colour wraps.
+    uint32_t value = static_cast<uint32_t>(l.s);
+    const uint32_t step = static_cast<uint32_t>(dc);
+    uint8_t* d = row + left;
+    // Short spans (small triangles) by a plain loop, two pixels a store: the vector loop's
+    // set-up would cost more than the span (the empty asm keeps the compiler from making
+    // this one a vector loop too).
+    if (n < 16) {
+      int32_t i = 0;
+      for (; i + 2 <= n; i += 2) {
+        const uint32_t next = value + step;
+        const uint16_t pair = static_cast<uint16_t>(((value >> 16) & 0xFF) | ((next >> 8) & 0xFF00));
+        std::memcpy(d + i, &pair, 2);
+        value = next + step;
+        asm("" : "+r"(value));
       }
-    } else if (OV_FrontToBack) {
-      OV_CoverGouraud(row, l.at.x, r.at.x, l.at.i[0], dc, y);
+      if (i < n) d[i] = static_cast<uint8_t>(value >> 16);
     } else {
-      OV_SpanGouraud(row, l.at.x, r.at.x, l.at.i[0], dc);
+      for (int32_t i = 0; i < n; ++i, value += step) d[i] = static_cast<uint8_t>(value >> 16);
     }
   }
-  void End() {}
+  OV_SPAN_INLINE void RowChecked(uint8_t* row, int32_t y, const Edge& l, const Edge& r) const {
+    if (OV_FrontToBack) OV_CoverGouraud(row, l.x, r.x, l.s, dc, y);
+    else OV_SpanGouraud(row, l.x, r.x, l.s, dc);
+  }
 };
 
 }  // namespace
 
 void OV_TriGouraud(OV_Triangle* tri) {
   if (!tri) return;
-  GouraudTech tech;
-  ov_raster::Walk(tri, tech);
+  GouraudFamily fam;
+  ov_raster::LocalWalk(tri, fam);
 }
 
 void OV_SpanSourceTransform(uint8_t* dest, const uint8_t* table, int32_t count) {
