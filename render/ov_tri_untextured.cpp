@@ -30,7 +30,7 @@ void PlainWalk(const OV_Triangle* tri, bool rowOrder, Row&& row) {
   if (rows == 0) return;
   const int32_t lastRow = g.rowMax;
   int32_t longX = v[t].x;
-  const int32_t longStep = OV_WrapSub(v[b].x, v[t].x) / rows;
+  const int32_t longStep = OV_DivRows(OV_WrapSub(v[b].x, v[t].x), rows);
   int32_t shortX = v[t].x;
   int32_t y = topRow;
   // n rows from y, cut at the last row; false when the cut ends the triangle.
@@ -52,12 +52,12 @@ void PlainWalk(const OV_Triangle* tri, bool rowOrder, Row&& row) {
   };
   const int32_t n = midRow - topRow;
   if (n > 0) {
-    const int32_t shortStep = OV_WrapSub(v[m].x, v[t].x) / n;
+    const int32_t shortStep = OV_DivRows(OV_WrapSub(v[m].x, v[t].x), n);
     if (!half(n, shortStep, shortStep < longStep)) return;
   }
   const int32_t lower = botRow - midRow;
   if (lower > 0) {
-    const int32_t shortStep = OV_WrapSub(v[b].x, v[m].x) / lower;
+    const int32_t shortStep = OV_DivRows(OV_WrapSub(v[b].x, v[m].x), lower);
     shortX = v[m].x;
     y = midRow;
     half(lower, shortStep, shortStep > longStep);
@@ -68,19 +68,22 @@ void PlainWalk(const OV_Triangle* tri, bool rowOrder, Row&& row) {
 // overlapping stores of a word, where a call to the library would cost more than the row.
 inline void FillRow(uint8_t* d, uint8_t colour, size_t n) {
   const uint64_t c8 = 0x0101010101010101ull * colour;
-  if (n >= 16) {
-    std::memset(d, colour, n);
-  } else if (n >= 8) {
+  // The shortest first: small triangles' rows take one test to their stores.
+  if (n <= 8) {
+    if (n >= 4) {
+      const uint32_t c4 = static_cast<uint32_t>(c8);
+      std::memcpy(d, &c4, 4);
+      std::memcpy(d + n - 4, &c4, 4);
+    } else {
+      d[0] = colour;
+      d[n / 2] = colour;
+      d[n - 1] = colour;
+    }
+  } else if (n <= 16) {
     std::memcpy(d, &c8, 8);
     std::memcpy(d + n - 8, &c8, 8);
-  } else if (n >= 4) {
-    const uint32_t c4 = static_cast<uint32_t>(c8);
-    std::memcpy(d, &c4, 4);
-    std::memcpy(d + n - 4, &c4, 4);
   } else {
-    d[0] = colour;
-    d[n / 2] = colour;
-    d[n - 1] = colour;
+    std::memset(d, colour, n);
   }
 }
 
