@@ -283,86 +283,6 @@ OV_SPAN_INLINE bool TexelsInside(const EdgeRange& e, int32_t d, int64_t width, i
   return lo >= 0 && hi < (static_cast<int64_t>(size) << 16);
 }
 
-// Offset-table entries 0..n-1 (at most the table) for the triangle's gradients:
-// entry k = ((k dv) >> 16) x pitch + ((k du) >> 16), the products as 32-bit running sums.
-inline void EnsureOffsets(int32_t n) {
-  n = std::min(n, OV_SPAN_OFFSET_ENTRIES);
-  const int32_t pitch = g.tex.pitch;
-  for (int32_t k = g.offsetBuilt; k < n; ++k) {
-    const int32_t su = OV_WrapMul(k, g.offsetDu), sv = OV_WrapMul(k, g.offsetDv);
-    OV_SpanOffsetTable[k] = OV_WrapAdd(OV_WrapMul(sv >> 16, pitch), su >> 16);
-  }
-  g.offsetBuilt = std::max(g.offsetBuilt, n);
-}
-
-// Whether an offset-table run of count pixels from texel (u, v) can use the table directly:
-// it fits the table, its running sums do not wrap and every texel lies inside the image.
-inline bool OffsetInRange(int32_t u, int32_t v, int32_t count) {
-  if (count > OV_SPAN_OFFSET_ENTRIES) return false;
-  const int64_t k = count - 1;
-  const int64_t su = k * g.offsetDu, sv = k * g.offsetDv;
-  if (su != static_cast<int32_t>(su) || sv != static_cast<int32_t>(sv)) return false;
-  const int64_t u1 = u + (su >> 16), v1 = v + (sv >> 16);
-  return std::min<int64_t>(u, u1) >= 0 && std::max<int64_t>(u, u1) < g.tex.width &&
-         std::min<int64_t>(v, v1) >= 0 && std::max<int64_t>(v, v1) < g.tex.height;
-}
-
-// Right-end bias of the translucent offset-table family: two triangles that share an edge
-// do not both blend the column under it.
-template <Op op>
-constexpr int32_t kOffsetBias = op == Op::Translucent ? 0x600 : 0;
-
-// Offset-table driver. The textured family starts at (xLeft + 1) >> 16, the others at
-// (xLeft + 0xFA00) >> 16; the right end is pulled in by kOffsetBias.
-template <Op op, bool clip>
-void OffsetSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade, int32_t du,
-                int32_t dv, int32_t dshade) {
-  xRight = OV_WrapSub(xRight, kOffsetBias<op>);
-  int32_t first;
-  if constexpr (clip) {
-    const int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
-    if (xs > OV_ClipRightFixed || xRight < OV_ClipLeftFixed) return;
-    if (xs < OV_ClipLeftFixed) {
-      const int32_t k = LeftCut(xs);
-      u = OV_WrapAdd(u, OV_WrapMul(k, du));
-      v = OV_WrapAdd(v, OV_WrapMul(k, dv));
-      shade = OV_WrapAdd(shade, OV_WrapMul(k, dshade));
-      first = OV_ClipLeftFixed >> 16;
-    } else {
-      first = (op == Op::Textured ? OV_WrapAdd(xLeft, 1) : xs) >> 16;
-    }
-  } else {
-    first = OV_WrapAdd(xLeft, op == Op::Textured ? 1 : 0xFA00) >> 16;
-  }
-  const int32_t R = std::min(xRight, OV_ClipRightFixed) >> 16;
-  const int32_t count = R - first + 1;
-  if (count < 1) return;
-  uint32_t lf = 0;
-  if constexpr (op == Op::Gouraud) {
-    OV_SpanDLight = static_cast<uint16_t>(dshade & 0xFFFF);
-    OV_SpanDLightInt = static_cast<uint8_t>((dshade >> 16) & 0xFF);
-    OV_SpanLightInt = static_cast<uint8_t>((shade >> 16) & 0xFF);
-    lf = static_cast<uint32_t>(shade) & 0xFFFF;
-  }
-  const int32_t ui = u >> 16, vi = v >> 16;
-  const uint8_t* table = OV_SpanShadeTable;
-  // The coverage mode draws texel 0 like any other value.
-  const bool transparent = !clip && (OV_TextureMode & 2);
-  auto draw = [&](auto fetch) {
-    Emit(row, first, count, [&](uint8_t* d) {
-      if (transparent) ov_span::LoopL<op, true>(d, count, fetch, table, lf);
-      else ov_span::LoopL<op, false>(d, count, fetch, table, lf);
-    });
-  };
-  if (OffsetInRange(ui, vi, count)) {
-    EnsureOffsets(count);
-    draw(ov_span::OffsetFetch{OV_SpanOffsetTable, g.tex.pixels + static_cast<ptrdiff_t>(vi) * g.tex.pitch + ui});
-  } else {
-    draw(ov_span::OffsetClampFetch{g.tex.pixels, g.tex.pitch, g.tex.width - 1, g.tex.height - 1, ui, vi,
-                                   g.offsetDu, g.offsetDv});
-  }
-}
-
 // Coverage forms: the clipped driver over the open intervals of row y, W when the texture
 // mode asks for it and never X (the coverage mode draws texel 0 like any other value).
 template <Op op>
@@ -385,14 +305,6 @@ void CoverPersp(uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl
     else
       PerspSpan<op, false, false, true>(c, row, xLeft, xRight, wl, uwl, vwl, wr, uwr, vwr, shade, dshade);
   });
-}
-
-// The intervals are met by the biased right end; the driver biases the edge itself.
-template <Op op>
-void CoverOffset(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade, int32_t du,
-                 int32_t dv, int32_t dshade, int32_t y) {
-  OV_CoverWalk(y, xLeft, OV_WrapSub(xRight, kOffsetBias<op>),
-               [&] { OffsetSpan<op, true>(row, xLeft, xRight, u, v, shade, du, dv, dshade); });
 }
 
 }  // namespace ov_raster

@@ -1,6 +1,7 @@
 #include "render/ov_span.h"
 
 #include "render/ov_span_impl.h"
+#include "render/ov_span_offset.h"
 
 const uint8_t* OV_SpanTexture = nullptr;
 int32_t OV_SpanTexturePitch = 0;

@@ -9,25 +9,20 @@
 #include "render/ov_drivers_impl.h"
 #include "render/ov_raster.h"
 #include "render/ov_spandrivers.h"
+#include "render/ov_textured_setup.h"
 
 using ov_raster::Edge;
 using ov_raster::g;
 using ov_raster::Gradient;
 using ov_raster::Proof;
+using ov_raster::SetTable;
+using ov_raster::TableReady;
 using ov_raster::Values;
 using ov_span::Op;
 
 namespace {
 
 constexpr float kTexelScale = 1.5258791e-05f;  // one unit in the last place above 2^-16
-
-bool TableReady(Op op) { return op == Op::Textured || OV_SpanShadeTable != nullptr; }
-
-// Lookup table and last readable row of the triangle; set before the walk.
-void SetTable(const uint8_t* table, int32_t rows) {
-  OV_SpanShadeTable = table;
-  OV_SpanMaxRow = std::clamp(rows, 1, 256) - 1;
-}
 
 // Right-edge bias of the translucent family: two triangles that share an edge do not both
 // blend the column under it.
@@ -45,24 +40,6 @@ OV_SPAN_INLINE ov_raster::EdgeRange RightRange(const E& r, int32_t rows) {
   return e;
 }
 
-// The linear families step u and v along the edges, and the shade third when there are three.
-template <int NI>
-OV_SPAN_INLINE Values<NI, 0> LoadUV(const OV_ScreenVertex& s) {
-  Values<NI, 0> v{};
-  v.x = s.x;
-  v.i[0] = s.u;
-  v.i[1] = s.v;
-  if constexpr (NI > 2) v.i[2] = s.shade;
-  return v;
-}
-
-template <int NI, class E>
-OV_SPAN_INLINE void UVGradients(const E& a, const E& b, int32_t& du, int32_t& dv, int32_t& ds) {
-  du = Gradient(a, b, 0);
-  dv = Gradient(a, b, 1);
-  if constexpr (NI > 2) ds = Gradient(a, b, 2);
-}
-
 // The mode's driver (W, X), what is known of the texture's W addressing and the coverage
 // mode are template arguments, so that each row runs its span body inline, with no call
 // and no per-row test of the texture on the way.
@@ -76,7 +53,7 @@ struct AffineTech {
   int32_t du = 0, dv = 0, ds = 0;
   ov_raster::SpanContext ctx;  // set by Begin
 
-  OV_SPAN_INLINE Values<NI, NF> Load(const OV_ScreenVertex& s) const { return LoadUV<NI>(s); }
+  OV_SPAN_INLINE Values<NI, NF> Load(const OV_ScreenVertex& s) const { return ov_raster::LoadUV<NI>(s); }
   OV_SPAN_INLINE bool Begin() {
     if (!TableReady(op) || !ov_raster::BeginTexture(image)) return false;
     const int32_t w = static_cast<int16_t>(image->width), h = static_cast<int16_t>(image->height);
@@ -86,7 +63,7 @@ struct AffineTech {
     ctx = ov_raster::SpanContext::Current();
     return true;
   }
-  OV_SPAN_INLINE void Gradients(const E& a, const E& b) { UVGradients<NI>(a, b, du, dv, ds); }
+  OV_SPAN_INLINE void Gradients(const E& a, const E& b) { ov_raster::UVGradients<NI>(a, b, du, dv, ds); }
   void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
   static constexpr Proof kProof = cover ? Proof::None : Proof::Inside;
   OV_SPAN_INLINE Proof Proven(const E& l, const E& r, int32_t rows) const {
@@ -163,47 +140,6 @@ struct PerspTech {
   void End() {}
 };
 
-template <Op op>
-struct OffsetTech {
-  static constexpr int NI = op == Op::Gouraud ? 3 : 2;
-  static constexpr int NF = 0;
-  static constexpr bool kLeftValuesOnly = false;
-  using E = Edge<NI, NF>;
-  const OV_TexImage* image;
-  int32_t du = 0, dv = 0, ds = 0;
-
-  Values<NI, NF> Load(const OV_ScreenVertex& s) const { return LoadUV<NI>(s); }
-  bool Begin() { return TableReady(op) && ov_raster::BeginTexture(image); }
-  void Gradients(const E& a, const E& b) {
-    UVGradients<NI>(a, b, du, dv, ds);
-    g.offsetDu = du;
-    g.offsetDv = dv;
-  }
-  // The table is built once, before the first row, for the widest row: the distance from
-  // the middle vertex to the long edge at its row.
-  void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n) {
-    const int32_t atMid = OV_WrapAdd(top.x, OV_WrapMul(n, longDx));
-    const int64_t width = std::llabs(static_cast<int64_t>(mid.x) - atMid) >> 16;
-    ov_raster::EnsureOffsets(static_cast<int32_t>(std::min<int64_t>(width + 1, OV_SPAN_OFFSET_ENTRIES)));
-  }
-  static constexpr Proof kProof = Proof::None;
-  Proof Proven(const E&, const E&, int32_t) const { return Proof::None; }
-  template <Proof>
-  void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
-    const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
-    if (OV_FrontToBack) ov_raster::CoverOffset<op>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
-    else ov_raster::OffsetSpan<op, false>(row, l.at.x, r.at.x, l.at.i[0], l.at.i[1], shade, du, dv, ds);
-  }
-  void End() {}
-};
-
-template <template <Op> class Tech, Op op>
-void Draw(OV_Triangle* tri, const OV_TexImage* image) {
-  if (!tri) return;
-  Tech<op> tech{image};
-  ov_raster::Walk(tri, tech);
-}
-
 // The technique of the texture mode's low byte: bits 0 and 1 XW, bit 0 W, bit 1 X, else plain.
 // W on a texture that is not W capable draws with plain addressing. The coverage forms
 // choose W themselves and never X.
@@ -242,7 +178,6 @@ void DrawMode(OV_Triangle* tri, const OV_TexImage* image) {
 
 void OV_TriTextured(OV_Triangle* tri, const OV_TexImage* image) { DrawMode<AffineTech, Op::Textured>(tri, image); }
 void OV_TriPTextured(OV_Triangle* tri, const OV_TexImage* image) { DrawMode<PerspTech, Op::Textured>(tri, image); }
-void OV_TriLTextured(OV_Triangle* tri, const OV_TexImage* image) { Draw<OffsetTech, Op::Textured>(tri, image); }
 
 void OV_TriFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* shadeRow) {
   SetTable(shadeRow, 1);
@@ -251,10 +186,6 @@ void OV_TriFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_
 void OV_TriPFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* shadeRow) {
   SetTable(shadeRow, 1);
   DrawMode<PerspTech, Op::Flat>(tri, image);
-}
-void OV_TriLFlatTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* shadeRow) {
-  SetTable(shadeRow, 1);
-  Draw<OffsetTech, Op::Flat>(tri, image);
 }
 
 void OV_TriGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table, int32_t rows) {
@@ -267,11 +198,6 @@ void OV_TriPGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const ui
   SetTable(table, rows);
   DrawMode<PerspTech, Op::Gouraud>(tri, image);
 }
-void OV_TriLGouraudTextured(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table, int32_t rows) {
-  if (rows < 1) return;
-  SetTable(table, rows);
-  Draw<OffsetTech, Op::Gouraud>(tri, image);
-}
 
 void OV_TriTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table) {
   SetTable(table, 256);
@@ -280,10 +206,6 @@ void OV_TriTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t
 void OV_TriPTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table) {
   SetTable(table, 256);
   DrawMode<PerspTech, Op::Translucent>(tri, image);
-}
-void OV_TriLTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_t* table) {
-  SetTable(table, 256);
-  Draw<OffsetTech, Op::Translucent>(tri, image);
 }
 
 // Named drivers.
@@ -335,15 +257,6 @@ void OV_TriLTranslucent(OV_Triangle* tri, const OV_TexImage* image, const uint8_
   }                                                                                                                \
   void OV_CoverP##Family(OV_PERSP_DRIVER_ARGS, int32_t y) {                                                        \
     ov_raster::CoverPersp<op>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight, vwRight, 0, 0, y);      \
-  }                                                                                                                \
-  void OV_SpanL##Family##Clip(OV_AFFINE_DRIVER_ARGS) {                                                             \
-    ov_raster::OffsetSpan<op, true>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0);                                  \
-  }                                                                                                                \
-  void OV_CoverL##Family(OV_AFFINE_DRIVER_ARGS, int32_t y) {                                                       \
-    ov_raster::CoverOffset<op>(row, xLeft, xRight, u, v, 0, dudx, dvdx, 0, y);                                    \
-  }                                                                                                                \
-  void OV_SpanL##Family(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v) {                       \
-    ov_raster::OffsetSpan<op, false>(row, xLeft, xRight, u, v, 0, g.offsetDu, g.offsetDv, 0);                      \
   }
 OV_AFFINE_NAMED(Textured, Op::Textured)
 OV_AFFINE_NAMED(FlatTextured, Op::Flat)
@@ -382,17 +295,4 @@ void OV_CoverGouraudTextured(OV_AFFINE_GOURAUD_ARGS, int32_t y) {
 void OV_CoverPGouraudTextured(OV_PERSP_GOURAUD_ARGS, int32_t y) {
   ov_raster::CoverPersp<Op::Gouraud>(row, xLeft, xRight, wLeft, uwLeft, vwLeft, wRight, uwRight, vwRight, shade,
                                      dshade, y);
-}
-
-void OV_SpanLGouraudTextured(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade,
-                             int32_t dshade) {
-  ov_raster::OffsetSpan<Op::Gouraud, false>(row, xLeft, xRight, u, v, shade, g.offsetDu, g.offsetDv, dshade);
-}
-
-void OV_SpanLGouraudTexturedClip(OV_OFFSET_GOURAUD_ARGS) {
-  ov_raster::OffsetSpan<Op::Gouraud, true>(row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade);
-}
-
-void OV_CoverLGouraudTextured(OV_OFFSET_GOURAUD_ARGS, int32_t y) {
-  ov_raster::CoverOffset<Op::Gouraud>(row, xLeft, xRight, u, v, shade, dudx, dvdx, dshade, y);
 }

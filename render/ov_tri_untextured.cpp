@@ -5,8 +5,10 @@
 
 #include "ddraw/ovglobal.h"
 #include "render/ov_cover.h"
+#include "render/ov_drivers_impl.h"
 #include "render/ov_raster.h"
 #include "render/ov_raster_impl.h"
+#include "render/ov_walk_local.h"
 
 using ov_raster::g;
 
@@ -28,13 +30,14 @@ void PlainWalk(const OV_Triangle* tri, bool rowOrder, Row&& row) {
   if (rows == 0) return;
   const int32_t lastRow = g.rowMax;
   int32_t longX = v[t].x;
-  const int32_t longStep = OV_WrapSub(v[b].x, v[t].x) / rows;
+  const int32_t longStep = OV_DivRows(OV_WrapSub(v[b].x, v[t].x), rows);
   int32_t shortX = v[t].x;
   int32_t y = topRow;
   // n rows from y, cut at the last row; false when the cut ends the triangle.
+  // The edges are copied in and out, so that the loop keeps them in registers.
   auto half = [&](int32_t n, int32_t shortStep, bool shortLeft) {
-    int32_t& left = shortLeft ? shortX : longX;
-    int32_t& right = shortLeft ? longX : shortX;
+    int32_t left = shortLeft ? shortX : longX;
+    int32_t right = shortLeft ? longX : shortX;
     const int32_t leftStep = shortLeft ? shortStep : longStep;
     const int32_t rightStep = shortLeft ? longStep : shortStep;
     const int32_t count = std::min(n, lastRow - y + 1);
@@ -43,16 +46,18 @@ void PlainWalk(const OV_Triangle* tri, bool rowOrder, Row&& row) {
       left = OV_WrapAdd(left, leftStep);
       right = OV_WrapAdd(right, rightStep);
     }
+    (shortLeft ? shortX : longX) = left;
+    (shortLeft ? longX : shortX) = right;
     return count == n;
   };
   const int32_t n = midRow - topRow;
   if (n > 0) {
-    const int32_t shortStep = OV_WrapSub(v[m].x, v[t].x) / n;
+    const int32_t shortStep = OV_DivRows(OV_WrapSub(v[m].x, v[t].x), n);
     if (!half(n, shortStep, shortStep < longStep)) return;
   }
   const int32_t lower = botRow - midRow;
   if (lower > 0) {
-    const int32_t shortStep = OV_WrapSub(v[b].x, v[m].x) / lower;
+    const int32_t shortStep = OV_DivRows(OV_WrapSub(v[b].x, v[m].x), lower);
     shortX = v[m].x;
     y = midRow;
     half(lower, shortStep, shortStep > longStep);
@@ -63,19 +68,22 @@ void PlainWalk(const OV_Triangle* tri, bool rowOrder, Row&& row) {
 // overlapping stores of a word, where a call to the library would cost more than the row.
 inline void FillRow(uint8_t* d, uint8_t colour, size_t n) {
   const uint64_t c8 = 0x0101010101010101ull * colour;
-  if (n >= 16) {
-    std::memset(d, colour, n);
-  } else if (n >= 8) {
+  // The shortest first: small triangles' rows take one test to their stores.
+  if (n <= 8) {
+    if (n >= 4) {
+      const uint32_t c4 = static_cast<uint32_t>(c8);
+      std::memcpy(d, &c4, 4);
+      std::memcpy(d + n - 4, &c4, 4);
+    } else {
+      d[0] = colour;
+      d[n / 2] = colour;
+      d[n - 1] = colour;
+    }
+  } else if (n <= 16) {
     std::memcpy(d, &c8, 8);
     std::memcpy(d + n - 8, &c8, 8);
-  } else if (n >= 4) {
-    const uint32_t c4 = static_cast<uint32_t>(c8);
-    std::memcpy(d, &c4, 4);
-    std::memcpy(d + n - 4, &c4, 4);
   } else {
-    d[0] = colour;
-    d[n / 2] = colour;
-    d[n - 1] = colour;
+    std::memset(d, colour, n);
   }
 }
 
@@ -97,10 +105,33 @@ void GouraudSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int32_t
   ov_raster::Emit(row, left, n, [&](uint8_t* d) { OV_LoopGouraud(d, n, c, dc); });
 }
 
+// Whether every row of the flat walk lies inside the write window without cuts: its edges'
+// x stay between the vertices' (each edge steps from one vertex toward another by the
+// truncated quotient, and the short edge restarts at the middle vertex), the right one at or
+// left of the clip's right bound, and the top row is not above the window.
+bool FlatInside(const OV_Triangle& tri) {
+  const OV_ScreenVertex* v = tri.v;
+  const int32_t xMin = std::min({v[0].x, v[1].x, v[2].x}), xMax = std::max({v[0].x, v[1].x, v[2].x});
+  const int32_t yMin = std::min({v[0].y, v[1].y, v[2].y});
+  return static_cast<int64_t>(xMax) - xMin <= INT32_MAX && (xMin >> 16) >= g.colMin && (xMax >> 16) <= g.colMax &&
+         xMax <= OV_ClipRightFixed && (yMin >> 16) >= g.rowMin;
+}
+
 }  // namespace
 
 void OV_TriFlat(OV_Triangle* tri, uint8_t colour) {
   if (!tri || !ov_raster::BeginWindow()) return;
+  if (FlatInside(*tri)) {
+    // The target by value: the rows' byte stores could otherwise change it for all the
+    // compiler knows, and it would be read again for every row.
+    uint8_t* const pixels = OV_Target.pixels;
+    const ptrdiff_t pitch = OV_Target.pitch;
+    PlainWalk(tri, true, [=](int32_t y, int32_t left, int32_t& right) {
+      const int32_t a = left >> 16, b = right >> 16;
+      if (b >= a) FillRow(pixels + y * pitch + a, colour, static_cast<size_t>(b - a + 1));
+    });
+    return;
+  }
   // The right edge is lowered to the clip's right bound when it passes it and steps on from
   // there; the left edge is taken without sub-pixel bias.
   PlainWalk(tri, true, [&](int32_t y, int32_t left, int32_t& right) {
@@ -126,39 +157,65 @@ void OV_CoverGouraud(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int
 
 namespace {
 
-struct GouraudTech {
-  static constexpr int NI = 1;
-  static constexpr int NF = 0;
-  // Only the shade of the edge on the left of each half steps.
-  static constexpr bool kLeftValuesOnly = true;
-  using E = ov_raster::Edge<NI, NF>;
+// The Gouraud fill's family of the walk: the shade of the edge on the left of each half
+// steps, the right edge's only its x.
+struct GouraudFamily {
+  using Edge = ov_raster::LocalEdge<false, true>;
+  static constexpr bool kRightValues = false;
   int32_t dc = 0;
+  ov_raster::SpanContext window{};  // the write window alone
 
-  ov_raster::Values<NI, NF> Load(const OV_ScreenVertex& s) const {
-    ov_raster::Values<NI, NF> v{};
-    v.x = s.x;
-    v.i[0] = s.shade;
-    return v;
+  OV_SPAN_INLINE bool Begin() {
+    if (!ov_raster::BeginWindow()) return false;
+    window.colMin = g.colMin;
+    window.colMax = g.colMax;
+    window.clipRight = OV_ClipRightFixed;
+    return true;
   }
-  bool Begin() { return ov_raster::BeginWindow(); }
-  void Gradients(const E& a, const E& b) { dc = ov_raster::Gradient(a, b, 0); }
-  void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
-  static constexpr ov_raster::Proof kProof = ov_raster::Proof::None;
-  ov_raster::Proof Proven(const E&, const E&, int32_t) const { return kProof; }
-  template <ov_raster::Proof>
-  void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
-    if (OV_FrontToBack) OV_CoverGouraud(row, l.at.x, r.at.x, l.at.i[0], dc, y);
-    else OV_SpanGouraud(row, l.at.x, r.at.x, l.at.i[0], dc);
+  OV_SPAN_INLINE void Gradients(const Edge& a, const Edge& b) { dc = ov_raster::EdgeGradient(a.ds, b.ds, a.dx, b.dx); }
+  OV_SPAN_INLINE void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
+  // Rows whose spans lie inside the write window run the loop inline, with no guard.
+  OV_SPAN_INLINE bool Proven(const Edge& l, const Edge& r, int32_t rows) const {
+    int64_t width;
+    return !OV_FrontToBack && ov_raster::RowsInWindow(window, {l.x, l.dx, rows}, {r.x, r.dx, rows}, width);
   }
-  void End() {}
+  OV_SPAN_INLINE void RowInside(uint8_t* row, const Edge& l, const Edge& r) const {
+    const int32_t left = OV_WrapAdd(l.x, 0xFA00) >> 16;
+    const int32_t n = (std::min(r.x, window.clipRight) >> 16) - left + 1;
+    if (n < 1) return;
+    // The low 24 bits carry the 8-bit colour and its 16-bit fraction; the colour wraps.
+    uint32_t value = static_cast<uint32_t>(l.s);
+    const uint32_t step = static_cast<uint32_t>(dc);
+    uint8_t* d = row + left;
+    // Short spans (small triangles) by a plain loop, two pixels a store: the vector loop's
+    // set-up would cost more than the span (the empty asm keeps the compiler from making
+    // this one a vector loop too).
+    if (n < 16) {
+      int32_t i = 0;
+      for (; i + 2 <= n; i += 2) {
+        const uint32_t next = value + step;
+        const uint16_t pair = static_cast<uint16_t>(((value >> 16) & 0xFF) | ((next >> 8) & 0xFF00));
+        std::memcpy(d + i, &pair, 2);
+        value = next + step;
+        asm("" : "+r"(value));
+      }
+      if (i < n) d[i] = static_cast<uint8_t>(value >> 16);
+    } else {
+      for (int32_t i = 0; i < n; ++i, value += step) d[i] = static_cast<uint8_t>(value >> 16);
+    }
+  }
+  OV_SPAN_INLINE void RowChecked(uint8_t* row, int32_t y, const Edge& l, const Edge& r) const {
+    if (OV_FrontToBack) OV_CoverGouraud(row, l.x, r.x, l.s, dc, y);
+    else OV_SpanGouraud(row, l.x, r.x, l.s, dc);
+  }
 };
 
 }  // namespace
 
 void OV_TriGouraud(OV_Triangle* tri) {
   if (!tri) return;
-  GouraudTech tech;
-  ov_raster::Walk(tri, tech);
+  GouraudFamily fam;
+  ov_raster::LocalWalk(tri, fam);
 }
 
 void OV_SpanSourceTransform(uint8_t* dest, const uint8_t* table, int32_t count) {
