@@ -116,6 +116,20 @@ OV_SPAN_INLINE void Order(int32_t y0, int32_t y1, int32_t y2, int& top, int& mid
   }
 }
 
+// A triangle's corners from top to bottom, with their integer rows.
+struct Corners {
+  const OV_ScreenVertex& top;
+  const OV_ScreenVertex& mid;
+  const OV_ScreenVertex& bot;
+  int32_t topRow, midRow, botRow;
+};
+OV_SPAN_INLINE Corners SortCorners(const OV_Triangle* tri) {
+  const OV_ScreenVertex* v = tri->v;
+  int t, m, b;
+  Order(v[0].y, v[1].y, v[2].y, t, m, b);
+  return {v[t], v[m], v[b], v[t].y >> 16, v[m].y >> 16, v[b].y >> 16};
+}
+
 // Values an edge carries besides x: NI 16.16 integers, NF floats.
 template <int NI, int NF>
 struct Values {
@@ -252,13 +266,7 @@ OV_SPAN_INLINE int32_t Half(Tech& tech, int32_t y, int32_t count, E& shortEdge, 
 template <class Tech>
 OV_SPAN_INLINE void Walk(const OV_Triangle* tri, Tech& tech) {
   using E = Edge<Tech::NI, Tech::NF>;
-  const OV_ScreenVertex* v = tri->v;
-  int t, m, b;
-  Order(v[0].y, v[1].y, v[2].y, t, m, b);
-  const OV_ScreenVertex& top = v[t];
-  const OV_ScreenVertex& mid = v[m];
-  const OV_ScreenVertex& bot = v[b];
-  const int32_t topRow = top.y >> 16, midRow = mid.y >> 16, botRow = bot.y >> 16;
+  const auto [top, mid, bot, topRow, midRow, botRow] = SortCorners(tri);
   if (botRow == topRow) return;
   if (!tech.Begin()) return;
   const auto vt = tech.Load(top), vm = tech.Load(mid), vb = tech.Load(bot);

@@ -65,13 +65,7 @@ OV_SPAN_INLINE int32_t EdgeGradient(int32_t a, int32_t b, int32_t adx, int32_t b
 template <class Fam>
 OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
   using E = typename Fam::Edge;
-  const OV_ScreenVertex* vtx = tri->v;
-  int t, m, b;
-  Order(vtx[0].y, vtx[1].y, vtx[2].y, t, m, b);
-  const OV_ScreenVertex& top = vtx[t];
-  const OV_ScreenVertex& mid = vtx[m];
-  const OV_ScreenVertex& bot = vtx[b];
-  const int32_t topRow = top.y >> 16, midRow = mid.y >> 16, botRow = bot.y >> 16;
+  const auto [top, mid, bot, topRow, midRow, botRow] = SortCorners(tri);
   if (botRow == topRow) return;
   if (!fam.Begin()) return;
   uint8_t* const screen = OV_Target.pixels;
