@@ -72,13 +72,9 @@ void OV_SoftRenderList() {
     OV_Triangle* tri = &OV_TriangleList[index];
     // The call of a material already seen is made where nothing else sees it, so that its
     // values stay in registers on their way to the rasterizer.
-    if (const OV_MaterialRaster* kept = chooser.Kept(tri)) {
-      OV_RasterCall call;
-      if (OV_FinishRaster(*kept, tri, &call)) draw(tri, call);
-      continue;
-    }
     OV_RasterCall call;
-    if (chooser.Choose(tri, &call)) draw(tri, call);
+    const OV_MaterialRaster* kept = chooser.Kept(tri);
+    if (kept ? OV_FinishRaster(*kept, tri, &call) : chooser.ChooseFirst(tri, &call)) draw(tri, call);
   }
   locks.UnlockAll();
   if ((OV_DebugFlags & 2) && OV_DroppedTriangles > 0)

@@ -103,11 +103,12 @@ class OV_RasterChooser {
     }
     return nullptr;
   }
+  // The whole choice, for a triangle Kept has no part for; keeps the material's part.
+  bool ChooseFirst(OV_Triangle* tri, OV_RasterCall* call);
   // Forgets every material's part: materials, textures and tables may change between lists.
   void NewList();
 
  private:
-  bool ChooseFirst(OV_Triangle* tri, OV_RasterCall* call);
   struct Slot {
     uint32_t list = 0;
     OV_MaterialRaster raster{};
