@@ -69,9 +69,13 @@ enum class WrapKnown { No, Full, Masked };
 // texture, else the plain run (clamped texel positions where it leaves the texture).
 // light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
 // found the run inside the write window; proof: what the setup has proven of it.
-template <Op op, bool X, bool useWrap, bool state, Proof proof = Proof::None, WrapKnown known = WrapKnown::No>
+// ahead (W runs of the families without light): u and v are those a fraction ahead
+// (1..0x10000) of a step before the first pixel, which the W start takes in one go.
+template <Op op, bool X, bool useWrap, bool state, Proof proof = Proof::None, WrapKnown known = WrapKnown::No,
+          bool fromAhead = false>
 OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col, int32_t count, int32_t u,
-                                int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight, bool inside) {
+                                int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight, bool inside,
+                                int32_t ahead = 0) {
   if constexpr (state) {
     SetRunState(du, dv, useWrap, c.pitch);
     if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(light);
@@ -82,7 +86,8 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
   const SpanContext* cp = &c;
   auto draw = [=](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
     if constexpr (useWrap) {
-      const auto start = ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight);
+      const auto start = fromAhead ? ov_span::WrapStart::Ahead(u, v, du, dv, ahead)
+                                   : ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight);
       const ov_span::WrapFetch fetch{cp->pixels, cp->wrapMask};
       if constexpr (known == WrapKnown::Full) ov_span::LoopWith<op, X, true, pairs>(d, count, start, fetch, lookup);
       else if constexpr (known == WrapKnown::Masked)
@@ -121,20 +126,27 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
   const int32_t count = R - L + 1;
   if (count < 1) return;
   const int32_t p = OV_FixedFracComplement(xs);
-  int32_t us = OV_WrapAdd(u, OV_FixedMul(du, p));
-  int32_t vs = OV_WrapAdd(v, OV_FixedMul(dv, p));
   const bool useWrap = wrap && (known != WrapKnown::No || c.wrapOk);
-  if (!useWrap && !proven) {
-    us = std::clamp(us, 0, c.uMax);
-    vs = std::clamp(vs, 0, c.vMax);
-  }
   const uint32_t light = static_cast<uint16_t>(shade >> 8), dlight = static_cast<uint16_t>(dshade >> 8);
   if constexpr (op == Op::Gouraud) {
     if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
   }
   const bool inside = proof != Proof::None || c.Inside(L, count);
-  if (useWrap) TexturedRun<op, X, true, state, proof, known>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
-  else TexturedRun<op, X, false, state, proof>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+  if (useWrap && op != Op::Gouraud) {
+    TexturedRun<op, X, true, state, proof, known, true>(c, row, L, count, u, du, v, dv, 0, 0, inside, p);
+    return;
+  }
+  int32_t us = OV_WrapAdd(u, OV_FixedMul(du, p));
+  int32_t vs = OV_WrapAdd(v, OV_FixedMul(dv, p));
+  if (useWrap) {
+    TexturedRun<op, X, true, state, proof, known>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+    return;
+  }
+  if (!proven) {
+    us = std::clamp(us, 0, c.uMax);
+    vs = std::clamp(vs, 0, c.vMax);
+  }
+  TexturedRun<op, X, false, state, proof>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
 }
 
 // 1 / n for the run lengths of small triangles, so that a short row's divide chain loses

@@ -88,5 +88,29 @@ inline int32_t OV_FixedDiv(int32_t a, int32_t b) {
   return static_cast<int32_t>(q);
 }
 
+// OV_FixedDiv's quotients of several dividends over one divisor, with one divide: q = a r
+// with r = C / b, C = 2^16 (1 + 2^-50) (exact in double). The two roundings, each under
+// 2^-53, leave q a factor 1 + 2^-50 (1 +- 1/4) from 2^16 a / b: away from zero, by less
+// than 2^-49.6 |2^16 a / b| <= 2^-2.6 / |b| for |a| <= 2^31. A quotient that is not whole
+// lies at least 1 / |b| inside its whole numbers and a whole one only moves away from zero,
+// so q truncates to the integer divide's quotient, as OV_FixedDiv's does.
+class OV_FixedDivider {
+ public:
+  explicit OV_FixedDivider(int32_t b) {
+    if (b >= 0 && b < 4096) b = 4096;
+    else if (b < 0 && b > -4096) b = -4096;
+    r_ = 0x1.0000000000004p+16 / static_cast<double>(b);
+  }
+  int32_t operator()(int32_t a) const {
+    const int64_t q = static_cast<int64_t>(static_cast<double>(a) * r_);
+    if (q > INT32_MAX) return INT32_MAX;
+    if (q < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(q);
+  }
+
+ private:
+  double r_;
+};
+
 // Distance from x to the next whole number in 16.16, 1..0x10000 (a whole x gives 1.0).
 inline int32_t OV_FixedFracComplement(int32_t x) { return 0x10000 - (x & 0xFFFF); }

@@ -147,6 +147,19 @@ struct WrapStart {
                 static_cast<uint64_t>(uu) << 40, static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40},
                gouraud, light, dlight);
   }
+  // The same from 16.16 positions a fraction p (1..0x10000) of a step (du, dv) before the
+  // first pixel: u + OV_FixedMul(du, p) and the same of v, added in 64 bits, where bits 16..47
+  // hold the sum. Only the bits the W loop reads are set: U's low 40 bits and V's low 8 keep
+  // what the rounding leaves there, out of which adding the steps (zero there) never
+  // carries. Not for the gouraud-textured family, whose light sits in U's low bits.
+  OV_SPAN_INLINE static WrapStart Ahead(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t p) {
+    const uint64_t us = (static_cast<uint64_t>(static_cast<uint32_t>(u)) << 16) +
+                        static_cast<uint64_t>(static_cast<int64_t>(du) * p) + 0x8000;
+    const uint64_t vs = (static_cast<uint64_t>(static_cast<uint32_t>(v)) << 16) +
+                        static_cast<uint64_t>(static_cast<int64_t>(dv) * p) + 0x8000;
+    return {static_cast<uint32_t>(vs >> 8) + (static_cast<uint32_t>(us >> 16) & 0xFF000000u),
+            static_cast<uint32_t>(dv) << 8, us << 24, static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40};
+  }
   OV_SPAN_INLINE static WrapStart Lit(WrapStart w, bool gouraud, uint32_t light, uint32_t dlight) {
     if (gouraud) {
       w.U |= static_cast<uint64_t>(light & 0xFFFF) << 24;

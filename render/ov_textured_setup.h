@@ -30,9 +30,11 @@ OV_SPAN_INLINE Values<NI, 0> LoadUV(const OV_ScreenVertex& s) {
 
 template <int NI, class E>
 OV_SPAN_INLINE void UVGradients(const E& a, const E& b, int32_t& du, int32_t& dv, int32_t& ds) {
-  du = Gradient(a, b, 0);
-  dv = Gradient(a, b, 1);
-  if constexpr (NI > 2) ds = Gradient(a, b, 2);
+  // One divide for all of them.
+  const OV_FixedDivider over(OV_WrapSub(a.step.x, b.step.x));
+  du = over(OV_WrapSub(a.step.i[0], b.step.i[0]));
+  dv = over(OV_WrapSub(a.step.i[1], b.step.i[1]));
+  if constexpr (NI > 2) ds = over(OV_WrapSub(a.step.i[2], b.step.i[2]));
 }
 
 }  // namespace ov_raster

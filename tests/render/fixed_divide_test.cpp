@@ -35,8 +35,14 @@ TEST(FixedDivide, RowQuotientsTruncateLikeTheDivide) {
 TEST(FixedDivide, GradientQuotientsTruncateLikeTheDivide) {
   std::mt19937 random(5);
   const int32_t edge[] = {INT32_MIN, INT32_MIN + 1, INT32_MAX, -1, 0, 1, 4095, 4096, -4096, -4097, 65536, -65536};
+  // Both forms: the single quotient and the divider shared by a triangle's gradients.
+  auto check = [](int32_t a, int32_t b) {
+    const int32_t want = FixedDivReference(a, b);
+    ASSERT_EQ(OV_FixedDiv(a, b), want) << a << " / " << b;
+    ASSERT_EQ(OV_FixedDivider(b)(a), want) << a << " / " << b << " shared";
+  };
   for (int32_t a : edge)
-    for (int32_t b : edge) ASSERT_EQ(OV_FixedDiv(a, b), FixedDivReference(a, b)) << a << " / " << b;
+    for (int32_t b : edge) check(a, b);
   for (int i = 0; i < 2000000; ++i) {
     int32_t b = static_cast<int32_t>(random()) >> (random() % 31);
     int32_t a = static_cast<int32_t>(random()) >> (random() % 31);
@@ -45,7 +51,18 @@ TEST(FixedDivide, GradientQuotientsTruncateLikeTheDivide) {
       b = k * 65536;
       a = static_cast<int32_t>(random() % 4001 - 2000) * k;
     }
-    ASSERT_EQ(OV_FixedDiv(a, b), FixedDivReference(a, b)) << a << " / " << b;
+    check(a, b);
+    if (HasFatalFailure()) return;
+  }
+  // Whole quotients over divisors of every size: b = k 2^j, a = m k, so that 2^16 a / b =
+  // m 2^(16 - j).
+  for (int i = 0; i < 1000000; ++i) {
+    const int j = static_cast<int>(random() % 17);
+    const int32_t k = (static_cast<int32_t>(random()) >> (1 + j)) >> (random() % 24);
+    const int64_t m = static_cast<int64_t>(random() % 4001) - 2000;
+    const int64_t a = m * k;
+    check(a >= INT32_MIN && a <= INT32_MAX ? static_cast<int32_t>(a) : k, k * (int32_t{1} << j));
+    if (HasFatalFailure()) return;
   }
 }
 
