@@ -86,9 +86,14 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
   const SpanContext* cp = &c;
   auto draw = [=](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
     if constexpr (useWrap) {
+      const ov_span::WrapFetch fetch{cp->pixels, cp->wrapMask};
+      if constexpr (fromAhead && !pairs && known != WrapKnown::No) {
+        ov_span::LoopShort<op, X, known == WrapKnown::Full>(d, count, ov_span::ShortStart::Ahead(u, v, du, dv, ahead),
+                                                            fetch, lookup);
+        return;
+      }
       const auto start = fromAhead ? ov_span::WrapStart::Ahead(u, v, du, dv, ahead)
                                    : ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight);
-      const ov_span::WrapFetch fetch{cp->pixels, cp->wrapMask};
       if constexpr (known == WrapKnown::Full) ov_span::LoopWith<op, X, true, pairs>(d, count, start, fetch, lookup);
       else if constexpr (known == WrapKnown::Masked)
         ov_span::LoopWith<op, X, false, pairs>(d, count, start, fetch, lookup);

@@ -193,11 +193,61 @@ struct WrapCursor {
   }
 };
 
+// W cursor of the short runs of the families without light: u.fu in the top 24 bits of one
+// 64-bit value and v.fv in its low 24, so that one add steps both. The carries out of v
+// gather in the 16 bits between, which a run of fewer than 2^16 steps cannot fill.
+struct ShortStart {
+  uint64_t A, DA;
+  OV_SPAN_INLINE static ShortStart Of(const WrapStart& w) { return {((w.U >> 40) << 40) | (w.V >> 8), w.DU | (w.DV >> 8)}; }
+  // WrapStart::Ahead's values in this form, from the same sums: u's 24 bits from bits 16..39
+  // of its sum, v's from bits 16..39 of its own plus u's bits 24..31 on v's integer. Bits
+  // 32..39 keep what the rounding left in bits 8..15 of u's sum: the gap then starts below
+  // 2^16 - 2^8, which a run of fewer than 2^8 steps cannot fill.
+  OV_SPAN_INLINE static ShortStart Ahead(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t p) {
+    const uint64_t us = (static_cast<uint64_t>(static_cast<uint32_t>(u)) << 16) +
+                        static_cast<uint64_t>(static_cast<int64_t>(du) * p) + 0x8000;
+    const uint64_t vs = (static_cast<uint64_t>(static_cast<uint32_t>(v)) << 16) +
+                        static_cast<uint64_t>(static_cast<int64_t>(dv) * p) + 0x8000;
+    const uint32_t v24 =
+        (static_cast<uint32_t>(vs >> 16) + (static_cast<uint32_t>(us >> 24) & 0xFF0000u)) & 0xFFFFFFu;
+    return {((us >> 8) << 32) | v24,
+            (static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40) | (static_cast<uint32_t>(dv) & 0xFFFFFFu)};
+  }
+};
+
+template <bool full>
+struct WrapCursorShort {
+  const uint8_t* texture;
+  uint32_t mask;
+  uint64_t A, DA;
+
+  OV_SPAN_INLINE WrapCursorShort(const uint8_t* t, uint32_t m, const ShortStart& s)
+      : texture(t), mask(m), A(s.A), DA(s.DA) {}
+  OV_SPAN_INLINE uint32_t texel() const {
+    const uint32_t index = (static_cast<uint32_t>(A >> 8) & 0xFF00) | static_cast<uint32_t>(A >> 56);
+    return texture[full ? index : index & mask];
+  }
+  OV_SPAN_INLINE uint32_t rowBase() const { return 0; }
+  OV_SPAN_INLINE void step() { A += DA; }
+};
+
+template <Op op, bool X, bool full>
+OV_SPAN_INLINE void LoopShort(uint8_t* dest, int32_t count, const ShortStart& s, WrapFetch f, const Lookup& t) {
+  WrapCursorShort<full> c(f.texture, f.mask, s);
+  c.step();
+  Pixels<op, X, WrapCursorShort<full>, false>(dest, count, c, t.table);
+}
+
 // W loops. Translucent, flat-textured and textured step before every fetch; the
 // gouraud-textured loop fetches first. light, dlight: 8.8 start and step (gouraud-textured).
+// pairs false: the caller's runs are short (under kNarrowRun pixels).
 template <Op op, bool X, bool full, bool pairs = true>
 OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, const WrapStart& w, WrapFetch f, const Lookup& t) {
   constexpr bool gouraud = op == Op::Gouraud;
+  if constexpr (!gouraud && !pairs) {
+    LoopShort<op, X, full>(dest, count, ShortStart::Of(w), f, t);
+    return;
+  }
   auto run = [&](auto clampLight) OV_SPAN_INLINE_LAMBDA {
     using Cursor = WrapCursor<gouraud, full, decltype(clampLight)::value>;
     Cursor c(f.texture, f.mask, w, t.maxRow);
