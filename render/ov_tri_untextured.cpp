@@ -11,7 +11,7 @@
 #include "render/ov_drivers_impl.h"
 #include "render/ov_raster.h"
 #include "render/ov_raster_impl.h"
-#include "render/ov_walk_local.h"
+#include "render/ov_walk_gouraud.h"
 #include "render/ov_walk_plain.h"
 
 using ov_raster::g;
@@ -142,60 +142,58 @@ struct EightShades {
 #endif
 };
 
-// The Gouraud fill's family of the walk: the shade of the edge on the left of each half
-// steps, the right edge's only its x.
-struct GouraudFamily {
-  using Edge = ov_raster::LocalEdge<false, true>;
-  static constexpr bool kRightValues = false;
+// What the Gouraud walk draws: rows proven inside the window inline, with no guard; the
+// others through the span drivers (or the coverage mode's walk).
+struct GouraudFill {
+  ov_raster::SpanContext window{};  // the write window alone
+  bool proofs = false;
   int32_t dc = 0;
   EightShades shades;
-  ov_raster::SpanContext window{};  // the write window alone
 
   OV_SPAN_INLINE bool Begin() {
     if (!ov_raster::BeginWindow()) return false;
     window.colMin = g.colMin;
     window.colMax = g.colMax;
     window.clipRight = OV_ClipRightFixed;
+    proofs = !OV_FrontToBack;
     return true;
   }
-  OV_SPAN_INLINE void Gradients(const Edge& a, const Edge& b) {
-    dc = ov_raster::EdgeGradient(a.ds, b.ds, a.dx, b.dx);
-    shades.Prepare(dc);
+  OV_SPAN_INLINE void Gradient(int32_t step) {
+    dc = step;
+    shades.Prepare(step);
   }
-  OV_SPAN_INLINE void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
-  // Rows whose spans lie inside the write window run the loop inline, with no guard.
-  OV_SPAN_INLINE bool Proven(const Edge& l, const Edge& r, int32_t rows) const {
-    int64_t width;
-    return !OV_FrontToBack && ov_raster::RowsInWindow(window, {l.x, l.dx, rows}, {r.x, r.dx, rows}, width);
-  }
-  OV_SPAN_INLINE void RowInside(uint8_t* row, const Edge& l, const Edge& r) const {
-    const int32_t left = OV_WrapAdd(l.x, 0xFA00) >> 16;
-    const int32_t n = (std::min(r.x, window.clipRight) >> 16) - left + 1;
-    if (n < 1) return;
+  // The proof puts the right edge short of the clip bound. One unsigned test puts the
+  // shortest spans first and sends crossed edges (a huge count) to the rare branch.
+  OV_SPAN_INLINE void Inside(uint8_t* row, int64_t xLeft, int32_t shade, int64_t xRight) const {
+    const int64_t left = (xLeft + 0xFA00) >> 16;
+    const uint64_t last = static_cast<uint64_t>((xRight >> 16) - left);  // pixels - 1
     // The low 24 bits carry the 8-bit colour and its 16-bit fraction; the colour wraps.
-    const uint32_t value = static_cast<uint32_t>(l.s);
+    const uint32_t value = static_cast<uint32_t>(shade);
     uint8_t* const d = row + left;
     // Short spans (small triangles) from eight shades at a time, in two overlapping stores.
-    if (n <= 8) {
+    if (last < 8) {
       const uint64_t w = shades.Eight(value);
-      if (n >= 4) {
+      if (last >= 3) {
         Store<uint32_t>(d, w);
-        Store<uint32_t>(d + n - 4, w >> (8 * (n - 4)));
+        Store<uint32_t>(d + last - 3, w >> (8 * (last - 3)));
       } else {
         d[0] = static_cast<uint8_t>(w);
-        if (n > 1) Store<uint16_t>(d + n - 2, w >> (8 * (n - 2)));
+        if (last > 0) Store<uint16_t>(d + last - 1, w >> (8 * (last - 1)));
       }
-    } else if (n <= 16) {
+    } else if (last < 16) {
       Store<uint64_t>(d, shades.Eight(value));
-      Store<uint64_t>(d + n - 8, shades.Eight(value + static_cast<uint32_t>(n - 8) * static_cast<uint32_t>(dc)));
-    } else {
-      uint32_t v = value;
-      for (int32_t i = 0; i < n; ++i, v += static_cast<uint32_t>(dc)) d[i] = static_cast<uint8_t>(v >> 16);
+      Store<uint64_t>(d + last - 7, shades.Eight(value + static_cast<uint32_t>(last - 7) * static_cast<uint32_t>(dc)));
+    } else if (static_cast<int64_t>(last) >= 0) {
+      LongShades(d, static_cast<int32_t>(last + 1), value, static_cast<uint32_t>(dc));
     }
   }
-  OV_SPAN_INLINE void RowChecked(uint8_t* row, int32_t y, const Edge& l, const Edge& r) const {
-    if (OV_FrontToBack) OV_CoverGouraud(row, l.x, r.x, l.s, dc, y);
-    else OV_SpanGouraud(row, l.x, r.x, l.s, dc);
+  OV_SPAN_INLINE void Checked(uint8_t* row, int32_t y, int32_t xLeft, int32_t shade, int32_t xRight) const {
+    if (OV_FrontToBack) OV_CoverGouraud(row, xLeft, xRight, shade, dc, y);
+    else OV_SpanGouraud(row, xLeft, xRight, shade, dc);
+  }
+  // Out of line: its vector loop's set-up would otherwise be paid by every triangle.
+  [[gnu::noinline]] static void LongShades(uint8_t* d, int32_t n, uint32_t value, uint32_t step) {
+    for (int32_t i = 0; i < n; ++i, value += step) d[i] = static_cast<uint8_t>(value >> 16);
   }
 };
 
@@ -203,8 +201,8 @@ struct GouraudFamily {
 
 void OV_TriGouraud(OV_Triangle* tri) {
   if (!tri) return;
-  GouraudFamily fam;
-  ov_raster::LocalWalk(tri, fam);
+  GouraudFill fill;
+  ov_raster::GouraudWalk(tri, fill);
 }
 
 void OV_SpanSourceTransform(uint8_t* dest, const uint8_t* table, int32_t count) {
