@@ -32,9 +32,11 @@ OV_SPAN_INLINE void FillRow(uint8_t* row, int64_t a, int64_t b, uint8_t colour) 
       std::memcpy(d, &c4, 4);
       std::memcpy(d + last - 3, &c4, 4);
     } else {
-      d[0] = colour;
-      d[last / 2] = colour;
-      d[last] = colour;
+      // The colour from the word too, so that one register serves every store.
+      const uint8_t c1 = static_cast<uint8_t>(c8);
+      d[0] = c1;
+      d[last / 2] = c1;
+      d[last] = c1;
     }
   } else if (last < 16) {
     std::memcpy(d, &c8, 8);
@@ -211,19 +213,22 @@ void OV_SpanSourceTransform(uint8_t* dest, const uint8_t* table, int32_t count) 
 
 namespace {
 
-// n >= 1 pixels re-mapped. Short rows (small triangles) by a jump into a run of unrolled
-// pixels, where a loop would cost more than the row.
-OV_SPAN_INLINE void TransformRow(uint8_t* d, const uint8_t* table, int32_t n) {
-  switch (n) {
+// The columns a..b of a row re-mapped; nothing when b < a. Short rows (small triangles) by a
+// jump into a run of unrolled pixels, where a loop would cost more than the row; crossed
+// edges (a huge count) take the rare branch with the long rows.
+OV_SPAN_INLINE void TransformRow(uint8_t* row, int64_t a, int64_t b, const uint8_t* table) {
+  uint8_t* const d = row + a;
+  switch (static_cast<uint64_t>(b - a)) {  // pixels - 1
 #define OV_TRANSFORM_PIXEL(k) \
-  case k + 1: d[k] = table[d[k]]; [[fallthrough]]
+  case k: d[k] = table[d[k]]; [[fallthrough]]
     OV_TRANSFORM_PIXEL(15); OV_TRANSFORM_PIXEL(14); OV_TRANSFORM_PIXEL(13); OV_TRANSFORM_PIXEL(12);
     OV_TRANSFORM_PIXEL(11); OV_TRANSFORM_PIXEL(10); OV_TRANSFORM_PIXEL(9); OV_TRANSFORM_PIXEL(8);
     OV_TRANSFORM_PIXEL(7); OV_TRANSFORM_PIXEL(6); OV_TRANSFORM_PIXEL(5); OV_TRANSFORM_PIXEL(4);
     OV_TRANSFORM_PIXEL(3); OV_TRANSFORM_PIXEL(2); OV_TRANSFORM_PIXEL(1);
 #undef OV_TRANSFORM_PIXEL
-    case 1: d[0] = table[d[0]]; break;
-    default: OV_SpanSourceTransform(d, table, n);
+    case 0: d[0] = table[d[0]]; break;
+    default:
+      if (b > a) OV_SpanSourceTransform(d, table, static_cast<int32_t>(b - a + 1));
   }
 }
 
@@ -253,7 +258,5 @@ void OV_TriSourceTransform(OV_Triangle* tri, const uint8_t* table) {
   if (!tri || !table || !ov_raster::BeginWindow()) return;
   ov_raster::PlainFill<false>(
       tri, TransformInside, [=] { TransformClipped(tri, table); },
-      [=](uint8_t* p, int64_t a, int64_t b) {
-        if (b > a) TransformRow(p + a + 1, table, static_cast<int32_t>(b - a));
-      });
+      [=](uint8_t* p, int64_t a, int64_t b) { TransformRow(p, a + 1, b, table); });
 }
