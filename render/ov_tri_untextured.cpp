@@ -116,31 +116,51 @@ OV_SPAN_INLINE void Store(uint8_t* d, uint64_t bytes) {
 }
 
 // Eight pixels of a Gouraud span, from its shade (16.16, the colour in bits 16..23, wrapping)
-// and step: pixel k in byte k.
+// and step: pixel k in byte k. Along a run of rows the eight shades of the current row are
+// kept and stepped by the left edge's shade step.
 struct EightShades {
 #if defined(__SSE2__)
   __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();  // the step times 0..3, 4..7
+  __m128i rowLow = low, rowHigh = low, down = low;                // the current row's, its step
   OV_SPAN_INLINE void Prepare(int32_t step) {
     const __m128i s = _mm_set1_epi32(step);
     low = _mm_set_epi32(OV_WrapMul(3, step), OV_WrapMul(2, step), step, 0);
     high = _mm_add_epi32(low, _mm_slli_epi32(s, 2));
   }
-  OV_SPAN_INLINE uint64_t Eight(uint32_t value) const {
-    const __m128i v = _mm_set1_epi32(static_cast<int32_t>(value));
-    // Bits 16..23 of each lane as a word, then as a byte.
-    const __m128i a = _mm_srli_epi32(_mm_slli_epi32(_mm_add_epi32(v, low), 8), 24);
-    const __m128i b = _mm_srli_epi32(_mm_slli_epi32(_mm_add_epi32(v, high), 8), 24);
-    const __m128i words = _mm_packs_epi32(a, b);
+  // The upper halves of the lanes as words (the signed shift keeps them in range of the
+  // signed pack), then their low bytes.
+  OV_SPAN_INLINE static uint64_t Pack(__m128i a, __m128i b) {
+    const __m128i words = _mm_and_si128(_mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)), _mm_set1_epi16(0xFF));
     return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(words, words)));
   }
+  OV_SPAN_INLINE uint64_t Eight(uint32_t value) const {
+    const __m128i v = _mm_set1_epi32(static_cast<int32_t>(value));
+    return Pack(_mm_add_epi32(v, low), _mm_add_epi32(v, high));
+  }
+  OV_SPAN_INLINE void Start(uint32_t shade, int32_t rowStep) {
+    const __m128i v = _mm_set1_epi32(static_cast<int32_t>(shade));
+    rowLow = _mm_add_epi32(v, low);
+    rowHigh = _mm_add_epi32(v, high);
+    down = _mm_set1_epi32(rowStep);
+  }
+  OV_SPAN_INLINE uint64_t Row() const { return Pack(rowLow, rowHigh); }
+  OV_SPAN_INLINE uint32_t RowShade() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(rowLow)); }
+  OV_SPAN_INLINE void Next() {
+    rowLow = _mm_add_epi32(rowLow, down);
+    rowHigh = _mm_add_epi32(rowHigh, down);
+  }
 #else
-  uint32_t step = 0;
+  uint32_t step = 0, shade = 0, down = 0;
   OV_SPAN_INLINE void Prepare(int32_t s) { step = static_cast<uint32_t>(s); }
   OV_SPAN_INLINE uint64_t Eight(uint32_t value) const {
     uint64_t w = 0;
     for (int k = 0; k < 8; ++k, value += step) w |= static_cast<uint64_t>((value >> 16) & 0xFF) << (8 * k);
     return w;
   }
+  OV_SPAN_INLINE void Start(uint32_t s, int32_t rowStep) { shade = s, down = static_cast<uint32_t>(rowStep); }
+  OV_SPAN_INLINE uint64_t Row() const { return Eight(shade); }
+  OV_SPAN_INLINE uint32_t RowShade() const { return shade; }
+  OV_SPAN_INLINE void Next() { shade += down; }
 #endif
 };
 
@@ -164,17 +184,19 @@ struct GouraudFill {
     dc = step;
     shades.Prepare(step);
   }
+  // A run of rows proven inside the window: the left edge's shade at its first row and its
+  // step; Inside draws the current row, Next steps to the next.
+  OV_SPAN_INLINE void Start(int32_t shade, int32_t rowStep) { shades.Start(static_cast<uint32_t>(shade), rowStep); }
+  OV_SPAN_INLINE void Next() { shades.Next(); }
   // The proof puts the right edge short of the clip bound. One unsigned test puts the
   // shortest spans first and sends crossed edges (a huge count) to the rare branch.
-  OV_SPAN_INLINE void Inside(uint8_t* row, int64_t xLeft, int32_t shade, int64_t xRight) const {
+  OV_SPAN_INLINE void Inside(uint8_t* row, int64_t xLeft, int64_t xRight) const {
     const int64_t left = (xLeft + 0xFA00) >> 16;
     const uint64_t last = static_cast<uint64_t>((xRight >> 16) - left);  // pixels - 1
-    // The low 24 bits carry the 8-bit colour and its 16-bit fraction; the colour wraps.
-    const uint32_t value = static_cast<uint32_t>(shade);
     uint8_t* const d = row + left;
     // Short spans (small triangles) from eight shades at a time, in two overlapping stores.
     if (last < 8) {
-      const uint64_t w = shades.Eight(value);
+      const uint64_t w = shades.Row();
       if (last >= 3) {
         Store<uint32_t>(d, w);
         Store<uint32_t>(d + last - 3, w >> (8 * (last - 3)));
@@ -182,8 +204,12 @@ struct GouraudFill {
         d[0] = static_cast<uint8_t>(w);
         if (last > 0) Store<uint16_t>(d + last - 1, w >> (8 * (last - 1)));
       }
-    } else if (last < 16) {
-      Store<uint64_t>(d, shades.Eight(value));
+      return;
+    }
+    // The low 24 bits carry the 8-bit colour and its 16-bit fraction; the colour wraps.
+    const uint32_t value = shades.RowShade();
+    if (last < 16) {
+      Store<uint64_t>(d, shades.Row());
       Store<uint64_t>(d + last - 7, shades.Eight(value + static_cast<uint32_t>(last - 7) * static_cast<uint32_t>(dc)));
     } else if (static_cast<int64_t>(last) >= 0) {
       LongShades(d, static_cast<int32_t>(last + 1), value, static_cast<uint32_t>(dc));

@@ -41,9 +41,12 @@ OV_SPAN_INLINE bool RowsInsideBox(const OV_ScreenVertex& a, const OV_ScreenVerte
 // fill supplies, all inline:
 //   bool Begin();                 after the zero-row test; false: draw nothing (sets the window)
 //   void Gradient(int32_t dc);    the colour step per pixel, before any row
-//   void Inside(uint8_t* row, int64_t left, int32_t shade, int64_t right);
-//                                 a row whose span lies inside the window, its right end short
-//                                 of the clip bound (left and right edges' x, left shade)
+//   void Start(int32_t shade, int32_t rowStep);   a run of proven rows: the left edge's shade
+//                                 at its first row and its step
+//   void Inside(uint8_t* row, int64_t left, int64_t right);   the run's current row, its span
+//                                 inside the window, its right end short of the clip bound
+//                                 (left and right edges' x)
+//   void Next();                  the run's next row
 //   void Checked(uint8_t* row, int32_t y, int32_t left, int32_t shade, int32_t right);
 //   SpanContext window;           colMin, colMax and clipRight of the write window
 //   bool proofs;                  whether Inside may be used at all (set by Begin)
@@ -75,14 +78,16 @@ OV_SPAN_INLINE void GouraudWalk(const OV_Triangle* tri, Fill& fill) {
       uint8_t* row = screen + static_cast<ptrdiff_t>(y) * pitch;
       uint8_t* const last = row + static_cast<ptrdiff_t>(count - k) * pitch;
       int64_t l64 = lx, r64 = rx;
+      fill.Start(ls, lds);
       do {
-        fill.Inside(row, l64, ls, r64);
+        fill.Inside(row, l64, r64);
+        fill.Next();
         l64 += ldx;
-        ls = OV_WrapAdd(ls, lds);
         r64 += rdx;
         row += pitch;
       } while (row != last);
       lx = static_cast<int32_t>(l64);
+      ls = OV_WrapAdd(ls, OV_WrapMul(count - k, lds));
       rx = static_cast<int32_t>(r64);
       y += count - k;
     } else {
