@@ -32,7 +32,8 @@ OV_SPAN_INLINE void FillRow(uint8_t* row, int64_t a, int64_t b, uint8_t colour) 
       std::memcpy(d, &c4, 4);
       std::memcpy(d + last - 3, &c4, 4);
     } else {
-      // The colour from the word too, so that one register serves every store.
+      // From the word rather than the argument: fewer copies of the colour stay live
+      // across the rows.
       const uint8_t c1 = static_cast<uint8_t>(c8);
       d[0] = c1;
       d[last / 2] = c1;
