@@ -2,88 +2,48 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ddraw/ovglobal.h"
 #include "render/ov_cover.h"
 #include "render/ov_drivers_impl.h"
 #include "render/ov_raster.h"
 #include "render/ov_raster_impl.h"
-#include "render/ov_walk_local.h"
+#include "render/ov_walk_gouraud.h"
+#include "render/ov_walk_plain.h"
 
 using ov_raster::g;
 
 namespace {
 
-// The flat and source-transform walk: the vertices in order, the long edge from top to
-// bottom and the short edge restarting at the middle vertex for the lower half, each half's
-// sides chosen by the steps. rowOrder: order on the rows (y >> 16) rather than the full
-// 16.16 y. row(y, left, right) runs for every row down to the window's last row; it may
-// move the right edge, which steps on from there.
-template <class Row>
-void PlainWalk(const OV_Triangle* tri, bool rowOrder, Row&& row) {
-  const OV_ScreenVertex* v = tri->v;
-  int t, m, b;
-  if (rowOrder) ov_raster::Order(v[0].y >> 16, v[1].y >> 16, v[2].y >> 16, t, m, b);
-  else ov_raster::Order(v[0].y, v[1].y, v[2].y, t, m, b);
-  const int32_t topRow = v[t].y >> 16, midRow = v[m].y >> 16, botRow = v[b].y >> 16;
-  const int32_t rows = botRow - topRow;
-  if (rows == 0) return;
-  const int32_t lastRow = g.rowMax;
-  int32_t longX = v[t].x;
-  const int32_t longStep = OV_DivRows(OV_WrapSub(v[b].x, v[t].x), rows);
-  int32_t shortX = v[t].x;
-  int32_t y = topRow;
-  // n rows from y, cut at the last row; false when the cut ends the triangle.
-  // The edges are copied in and out, so that the loop keeps them in registers.
-  auto half = [&](int32_t n, int32_t shortStep, bool shortLeft) {
-    int32_t left = shortLeft ? shortX : longX;
-    int32_t right = shortLeft ? longX : shortX;
-    const int32_t leftStep = shortLeft ? shortStep : longStep;
-    const int32_t rightStep = shortLeft ? longStep : shortStep;
-    const int32_t count = std::min(n, lastRow - y + 1);
-    for (int32_t k = 0; k < count; ++k, ++y) {
-      row(y, left, right);
-      left = OV_WrapAdd(left, leftStep);
-      right = OV_WrapAdd(right, rightStep);
-    }
-    (shortLeft ? shortX : longX) = left;
-    (shortLeft ? longX : shortX) = right;
-    return count == n;
-  };
-  const int32_t n = midRow - topRow;
-  if (n > 0) {
-    const int32_t shortStep = OV_DivRows(OV_WrapSub(v[m].x, v[t].x), n);
-    if (!half(n, shortStep, shortStep < longStep)) return;
-  }
-  const int32_t lower = botRow - midRow;
-  if (lower > 0) {
-    const int32_t shortStep = OV_DivRows(OV_WrapSub(v[b].x, v[m].x), lower);
-    shortX = v[m].x;
-    y = midRow;
-    half(lower, shortStep, shortStep > longStep);
-  }
-}
-
-// n >= 1 pixels of one colour. Short rows (small triangles) are stored in place, with two
-// overlapping stores of a word, where a call to the library would cost more than the row.
-inline void FillRow(uint8_t* d, uint8_t colour, size_t n) {
+// The columns a..b of a row in one colour; nothing when b < a. Short rows (small triangles)
+// are stored in place, with two overlapping stores of a word, where a call to the library
+// would cost more than the row; one unsigned test puts the shortest first and sends crossed
+// edges (a huge count) to the rare branch.
+OV_SPAN_INLINE void FillRow(uint8_t* row, int64_t a, int64_t b, uint8_t colour) {
+  const uint64_t last = static_cast<uint64_t>(b - a);  // pixels - 1
+  uint8_t* const d = row + a;
   const uint64_t c8 = 0x0101010101010101ull * colour;
-  // The shortest first: small triangles' rows take one test to their stores.
-  if (n <= 8) {
-    if (n >= 4) {
+  if (last < 8) {
+    if (last >= 3) {
       const uint32_t c4 = static_cast<uint32_t>(c8);
       std::memcpy(d, &c4, 4);
-      std::memcpy(d + n - 4, &c4, 4);
+      std::memcpy(d + last - 3, &c4, 4);
     } else {
-      d[0] = colour;
-      d[n / 2] = colour;
-      d[n - 1] = colour;
+      // From the word rather than the argument: fewer copies of the colour stay live
+      // across the rows.
+      const uint8_t c1 = static_cast<uint8_t>(c8);
+      d[0] = c1;
+      d[last / 2] = c1;
+      d[last] = c1;
     }
-  } else if (n <= 16) {
+  } else if (last < 16) {
     std::memcpy(d, &c8, 8);
-    std::memcpy(d + n - 8, &c8, 8);
-  } else {
-    std::memset(d, colour, n);
+    std::memcpy(d + last - 7, &c8, 8);
+  } else if (b >= a) {
+    std::memset(d, colour, last + 1);
   }
 }
 
@@ -108,39 +68,32 @@ void GouraudSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int32_t
 // Whether every row of the flat walk lies inside the write window without cuts: its edges'
 // x stay between the vertices' (each edge steps from one vertex toward another by the
 // truncated quotient, and the short edge restarts at the middle vertex), the right one at or
-// left of the clip's right bound, and the top row is not above the window.
-bool FlatInside(const OV_Triangle& tri) {
-  const OV_ScreenVertex* v = tri.v;
-  const int32_t xMin = std::min({v[0].x, v[1].x, v[2].x}), xMax = std::max({v[0].x, v[1].x, v[2].x});
-  const int32_t yMin = std::min({v[0].y, v[1].y, v[2].y});
-  return static_cast<int64_t>(xMax) - xMin <= INT32_MAX && (xMin >> 16) >= g.colMin && (xMax >> 16) <= g.colMax &&
-         xMax <= OV_ClipRightFixed && (yMin >> 16) >= g.rowMin;
+// left of the clip's right bound, and the top row is not above the window. The left bound
+// is at least 0, so no edge wraps.
+OV_SPAN_INLINE bool FlatInside(const ov_raster::PlainEdges& c) {
+  const int32_t xMin = std::min({c.topX, c.midX, c.botX}), xMax = std::max({c.topX, c.midX, c.botX});
+  return (xMin >> 16) >= g.colMin && (xMax >> 16) <= g.colMax && xMax <= OV_ClipRightFixed && c.topRow >= g.rowMin;
 }
 
-}  // namespace
-
-void OV_TriFlat(OV_Triangle* tri, uint8_t colour) {
-  if (!tri || !ov_raster::BeginWindow()) return;
-  if (FlatInside(*tri)) {
-    // The target by value: the rows' byte stores could otherwise change it for all the
-    // compiler knows, and it would be read again for every row.
-    uint8_t* const pixels = OV_Target.pixels;
-    const ptrdiff_t pitch = OV_Target.pitch;
-    PlainWalk(tri, true, [=](int32_t y, int32_t left, int32_t& right) {
-      const int32_t a = left >> 16, b = right >> 16;
-      if (b >= a) FillRow(pixels + y * pitch + a, colour, static_cast<size_t>(b - a + 1));
-    });
-    return;
-  }
-  // The right edge is lowered to the clip's right bound when it passes it and steps on from
-  // there; the left edge is taken without sub-pixel bias.
-  PlainWalk(tri, true, [&](int32_t y, int32_t left, int32_t& right) {
+// The clipped flat fill: the right edge is lowered to the clip's right bound when it passes
+// it and steps on from there; the left edge is taken without sub-pixel bias.
+[[gnu::noinline]] void FlatClipped(const OV_Triangle* tri, uint8_t colour) {
+  ov_raster::PlainWalk<true>(tri, [&](int32_t y, int32_t left, int32_t& right) {
     if (right > OV_ClipRightFixed) right = OV_ClipRightFixed;
     if (y < g.rowMin) return;
     const int32_t a = std::max(left >> 16, g.colMin);
     const int32_t b = std::min(right >> 16, g.colMax);
-    if (b >= a) FillRow(ov_raster::RowAddress(y) + a, colour, static_cast<size_t>(b - a + 1));
+    FillRow(ov_raster::RowAddress(y), a, b, colour);
   });
+}
+
+}  // namespace
+
+[[gnu::flatten]] void OV_TriFlat(OV_Triangle* tri, uint8_t colour) {
+  if (!tri || !ov_raster::BeginWindow()) return;
+  ov_raster::PlainFill<true>(
+      tri, FlatInside, [=] { FlatClipped(tri, colour); },
+      [=](uint8_t* p, int64_t a, int64_t b) { FillRow(p, a, b, colour); });
 }
 
 void OV_SpanGouraud(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int32_t dc) {
@@ -157,56 +110,119 @@ void OV_CoverGouraud(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int
 
 namespace {
 
-// The Gouraud fill's family of the walk: the shade of the edge on the left of each half
-// steps, the right edge's only its x.
-struct GouraudFamily {
-  using Edge = ov_raster::LocalEdge<false, true>;
-  static constexpr bool kRightValues = false;
-  int32_t dc = 0;
+template <class T>
+OV_SPAN_INLINE void Store(uint8_t* d, uint64_t bytes) {
+  const T t = static_cast<T>(bytes);
+  std::memcpy(d, &t, sizeof t);
+}
+
+// Eight pixels of a Gouraud span, from its shade (16.16, the colour in bits 16..23, wrapping)
+// and step: pixel k in byte k. Along a run of rows the eight shades of the current row are
+// kept and stepped by the left edge's shade step.
+struct EightShades {
+#if defined(__SSE2__)
+  __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();  // the step times 0..3, 4..7
+  __m128i rowLow = low, rowHigh = low, down = low;                // the current row's, its step
+  OV_SPAN_INLINE void Prepare(int32_t step) {
+    const __m128i s = _mm_set1_epi32(step);
+    low = _mm_set_epi32(OV_WrapMul(3, step), OV_WrapMul(2, step), step, 0);
+    high = _mm_add_epi32(low, _mm_slli_epi32(s, 2));
+  }
+  // The upper halves of the lanes as words (the signed shift keeps them in range of the
+  // signed pack), then their low bytes.
+  OV_SPAN_INLINE static uint64_t Pack(__m128i a, __m128i b) {
+    const __m128i words = _mm_and_si128(_mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)), _mm_set1_epi16(0xFF));
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(words, words)));
+  }
+  OV_SPAN_INLINE uint64_t Eight(uint32_t value) const {
+    const __m128i v = _mm_set1_epi32(static_cast<int32_t>(value));
+    return Pack(_mm_add_epi32(v, low), _mm_add_epi32(v, high));
+  }
+  OV_SPAN_INLINE void Start(uint32_t shade, int32_t rowStep) {
+    const __m128i v = _mm_set1_epi32(static_cast<int32_t>(shade));
+    rowLow = _mm_add_epi32(v, low);
+    rowHigh = _mm_add_epi32(v, high);
+    down = _mm_set1_epi32(rowStep);
+  }
+  OV_SPAN_INLINE uint64_t Row() const { return Pack(rowLow, rowHigh); }
+  OV_SPAN_INLINE uint32_t RowShade() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(rowLow)); }
+  OV_SPAN_INLINE void Next() {
+    rowLow = _mm_add_epi32(rowLow, down);
+    rowHigh = _mm_add_epi32(rowHigh, down);
+  }
+#else
+  uint32_t step = 0, shade = 0, down = 0;
+  OV_SPAN_INLINE void Prepare(int32_t s) { step = static_cast<uint32_t>(s); }
+  OV_SPAN_INLINE uint64_t Eight(uint32_t value) const {
+    uint64_t w = 0;
+    for (int k = 0; k < 8; ++k, value += step) w |= static_cast<uint64_t>((value >> 16) & 0xFF) << (8 * k);
+    return w;
+  }
+  OV_SPAN_INLINE void Start(uint32_t s, int32_t rowStep) { shade = s, down = static_cast<uint32_t>(rowStep); }
+  OV_SPAN_INLINE uint64_t Row() const { return Eight(shade); }
+  OV_SPAN_INLINE uint32_t RowShade() const { return shade; }
+  OV_SPAN_INLINE void Next() { shade += down; }
+#endif
+};
+
+// What the Gouraud walk draws: rows proven inside the window inline, with no guard; the
+// others through the span drivers (or the coverage mode's walk).
+struct GouraudFill {
   ov_raster::SpanContext window{};  // the write window alone
+  bool proofs = false;
+  int32_t dc = 0;
+  EightShades shades;
 
   OV_SPAN_INLINE bool Begin() {
     if (!ov_raster::BeginWindow()) return false;
     window.colMin = g.colMin;
     window.colMax = g.colMax;
     window.clipRight = OV_ClipRightFixed;
+    proofs = !OV_FrontToBack;
     return true;
   }
-  OV_SPAN_INLINE void Gradients(const Edge& a, const Edge& b) { dc = ov_raster::EdgeGradient(a.ds, b.ds, a.dx, b.dx); }
-  OV_SPAN_INLINE void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
-  // Rows whose spans lie inside the write window run the loop inline, with no guard.
-  OV_SPAN_INLINE bool Proven(const Edge& l, const Edge& r, int32_t rows) const {
-    int64_t width;
-    return !OV_FrontToBack && ov_raster::RowsInWindow(window, {l.x, l.dx, rows}, {r.x, r.dx, rows}, width);
+  OV_SPAN_INLINE void Gradient(int32_t step) {
+    dc = step;
+    shades.Prepare(step);
   }
-  OV_SPAN_INLINE void RowInside(uint8_t* row, const Edge& l, const Edge& r) const {
-    const int32_t left = OV_WrapAdd(l.x, 0xFA00) >> 16;
-    const int32_t n = (std::min(r.x, window.clipRight) >> 16) - left + 1;
-    if (n < 1) return;
-    // The low 24 bits carry the 8-bit colour and its 16-bit fraction; the colour wraps.
-    uint32_t value = static_cast<uint32_t>(l.s);
-    const uint32_t step = static_cast<uint32_t>(dc);
-    uint8_t* d = row + left;
-    // Short spans (small triangles) by a plain loop, two pixels a store: the vector loop's
-    // set-up would cost more than the span (the empty asm keeps the compiler from making
-    // this one a vector loop too).
-    if (n < 16) {
-      int32_t i = 0;
-      for (; i + 2 <= n; i += 2) {
-        const uint32_t next = value + step;
-        const uint16_t pair = static_cast<uint16_t>(((value >> 16) & 0xFF) | ((next >> 8) & 0xFF00));
-        std::memcpy(d + i, &pair, 2);
-        value = next + step;
-        asm("" : "+r"(value));
+  // A run of rows proven inside the window: the left edge's shade at its first row and its
+  // step; Inside draws the current row, Next steps to the next.
+  OV_SPAN_INLINE void Start(int32_t shade, int32_t rowStep) { shades.Start(static_cast<uint32_t>(shade), rowStep); }
+  OV_SPAN_INLINE void Next() { shades.Next(); }
+  // The proof puts the right edge short of the clip bound. One unsigned test puts the
+  // shortest spans first and sends crossed edges (a huge count) to the rare branch.
+  OV_SPAN_INLINE void Inside(uint8_t* row, int64_t xLeft, int64_t xRight) const {
+    const int64_t left = (xLeft + 0xFA00) >> 16;
+    const uint64_t last = static_cast<uint64_t>((xRight >> 16) - left);  // pixels - 1
+    uint8_t* const d = row + left;
+    // Short spans (small triangles) from eight shades at a time, in two overlapping stores.
+    if (last < 8) {
+      const uint64_t w = shades.Row();
+      if (last >= 3) {
+        Store<uint32_t>(d, w);
+        Store<uint32_t>(d + last - 3, w >> (8 * (last - 3)));
+      } else {
+        d[0] = static_cast<uint8_t>(w);
+        if (last > 0) Store<uint16_t>(d + last - 1, w >> (8 * (last - 1)));
       }
-      if (i < n) d[i] = static_cast<uint8_t>(value >> 16);
-    } else {
-      for (int32_t i = 0; i < n; ++i, value += step) d[i] = static_cast<uint8_t>(value >> 16);
+      return;
+    }
+    // The low 24 bits carry the 8-bit colour and its 16-bit fraction; the colour wraps.
+    const uint32_t value = shades.RowShade();
+    if (last < 16) {
+      Store<uint64_t>(d, shades.Row());
+      Store<uint64_t>(d + last - 7, shades.Eight(value + static_cast<uint32_t>(last - 7) * static_cast<uint32_t>(dc)));
+    } else if (static_cast<int64_t>(last) >= 0) {
+      LongShades(d, static_cast<int32_t>(last + 1), value, static_cast<uint32_t>(dc));
     }
   }
-  OV_SPAN_INLINE void RowChecked(uint8_t* row, int32_t y, const Edge& l, const Edge& r) const {
-    if (OV_FrontToBack) OV_CoverGouraud(row, l.x, r.x, l.s, dc, y);
-    else OV_SpanGouraud(row, l.x, r.x, l.s, dc);
+  OV_SPAN_INLINE void Checked(uint8_t* row, int32_t y, int32_t xLeft, int32_t shade, int32_t xRight) const {
+    if (OV_FrontToBack) OV_CoverGouraud(row, xLeft, xRight, shade, dc, y);
+    else OV_SpanGouraud(row, xLeft, xRight, shade, dc);
+  }
+  // Out of line: its vector loop's set-up would otherwise be paid by every triangle.
+  [[gnu::noinline]] static void LongShades(uint8_t* d, int32_t n, uint32_t value, uint32_t step) {
+    for (int32_t i = 0; i < n; ++i, value += step) d[i] = static_cast<uint8_t>(value >> 16);
   }
 };
 
@@ -214,23 +230,60 @@ struct GouraudFamily {
 
 void OV_TriGouraud(OV_Triangle* tri) {
   if (!tri) return;
-  GouraudFamily fam;
-  ov_raster::LocalWalk(tri, fam);
+  GouraudFill fill;
+  ov_raster::GouraudWalk(tri, fill);
 }
 
 void OV_SpanSourceTransform(uint8_t* dest, const uint8_t* table, int32_t count) {
   for (int32_t i = 0; i < count; ++i) dest[i] = table[dest[i]];
 }
 
-void OV_TriSourceTransform(OV_Triangle* tri, const uint8_t* table) {
-  if (!tri || !table || !ov_raster::BeginWindow()) return;
+namespace {
+
+// The columns a..b of a row re-mapped; nothing when b < a. Short rows (small triangles) by a
+// jump into a run of unrolled pixels, where a loop would cost more than the row; crossed
+// edges (a huge count) take the rare branch with the long rows.
+OV_SPAN_INLINE void TransformRow(uint8_t* row, int64_t a, int64_t b, const uint8_t* table) {
+  uint8_t* const d = row + a;
+  switch (static_cast<uint64_t>(b - a)) {  // pixels - 1
+#define OV_TRANSFORM_PIXEL(k) \
+  case k: d[k] = table[d[k]]; [[fallthrough]]
+    OV_TRANSFORM_PIXEL(15); OV_TRANSFORM_PIXEL(14); OV_TRANSFORM_PIXEL(13); OV_TRANSFORM_PIXEL(12);
+    OV_TRANSFORM_PIXEL(11); OV_TRANSFORM_PIXEL(10); OV_TRANSFORM_PIXEL(9); OV_TRANSFORM_PIXEL(8);
+    OV_TRANSFORM_PIXEL(7); OV_TRANSFORM_PIXEL(6); OV_TRANSFORM_PIXEL(5); OV_TRANSFORM_PIXEL(4);
+    OV_TRANSFORM_PIXEL(3); OV_TRANSFORM_PIXEL(2); OV_TRANSFORM_PIXEL(1);
+#undef OV_TRANSFORM_PIXEL
+    case 0: d[0] = table[d[0]]; break;
+    default:
+      if (b > a) OV_SpanSourceTransform(d, table, static_cast<int32_t>(b - a + 1));
+  }
+}
+
+// Whether every row of the source-transform walk lies inside the write window without cuts
+// (as for the flat fill; the runs start one column right of the left edge and no edge wraps).
+OV_SPAN_INLINE bool TransformInside(const ov_raster::PlainEdges& c) {
+  const int32_t xMin = std::min({c.topX, c.midX, c.botX}), xMax = std::max({c.topX, c.midX, c.botX});
+  return static_cast<int64_t>(xMax) - xMin <= INT32_MAX && (xMin >> 16) + 1 >= g.colMin &&
+         (xMax >> 16) <= g.colMax && c.topRow >= g.rowMin;
+}
+
+[[gnu::noinline]] void TransformClipped(const OV_Triangle* tri, const uint8_t* table) {
   // Runs end at the clip's right bound and rows stay inside the window, so the column right
   // of the clip rectangle is never re-mapped.
   const int32_t rightCol = std::min(OV_ClipRightFixed >> 16, g.colMax);
-  PlainWalk(tri, false, [&](int32_t y, int32_t left, int32_t& right) {
+  ov_raster::PlainWalk<false>(tri, [&](int32_t y, int32_t left, int32_t&right) {
     if (y < g.rowMin) return;
     const int32_t a = std::max((left >> 16) + 1, g.colMin);
     const int32_t b = std::min(right >> 16, rightCol);
     if (b >= a) OV_SpanSourceTransform(ov_raster::RowAddress(y) + a, table, b - a + 1);
   });
+}
+
+}  // namespace
+
+void OV_TriSourceTransform(OV_Triangle* tri, const uint8_t* table) {
+  if (!tri || !table || !ov_raster::BeginWindow()) return;
+  ov_raster::PlainFill<false>(
+      tri, TransformInside, [=] { TransformClipped(tri, table); },
+      [=](uint8_t* p, int64_t a, int64_t b) { TransformRow(p, a + 1, b, table); });
 }

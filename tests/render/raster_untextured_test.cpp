@@ -1,6 +1,7 @@
 // Flat and Gouraud fills and the source-transform method.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ddraw/ovglobal.h"
@@ -94,6 +95,79 @@ TEST_F(UntexturedTest, GouraudSpanAndFill) {
     for (size_t i = 1; i < row.size(); ++i) ASSERT_GE(page.at(row[i], y), page.at(row[i - 1], y));
   }
   EXPECT_TRUE(page.GuardsIntact());
+}
+
+// Rows whose spans lie inside the window are drawn by the fill's own short-span code; with
+// the clip's right bound just short of the proof's margin, the same triangle goes through
+// the span driver instead. Both must give the same pixels, for every span width from 1 to
+// past 16 (each width has its own stores) and shades that wrap.
+TEST_F(UntexturedTest, GouraudInsideRowsMatchTheSpanDriver) {
+  struct Case {
+    const char* name;
+    OV_Triangle tri;
+  };
+  const Case cases[] = {
+      {"lower half only", Tri(SV(2, 0, 0, 0, Fx(3.25)), SV(23.5, 0, 0, 0, Fx(250)), SV(2, 21, 0, 0, Fx(40)))},
+      {"upper half only", Tri(SV(2, 0.5, 0, 0, Fx(7)), SV(2, 20.5, 0, 0, Fx(200)), SV(22.5, 20.5, 0, 0, Fx(30)))},
+      {"two halves, falling shades",
+       Tri(SV(10.3, 0.2, 0, 0, Fx(255.5)), SV(22.7, 9.6, 0, 0, Fx(1)), SV(3.1, 20.9, 0, 0, Fx(128)))},
+      {"two halves, mid vertex left", Tri(SV(12, 0, 0, 0, Fx(-5)), SV(2.2, 11.5, 0, 0, Fx(300)), SV(20.9, 21, 0, 0, Fx(60)))},
+  };
+  std::vector<bool> widths(40);
+  for (const Case& c : cases) {
+    Page inside(40, 24), driver(40, 24);
+    inside.Select();
+    OV_Triangle t = c.tri;
+    OV_TriGouraud(&t);
+    driver.Select();
+    int32_t xMax = 0;
+    for (const OV_ScreenVertex& v : c.tri.v) xMax = std::max(xMax, v.x);
+    OV_SetRasterClip(0, 0, xMax >> 16, 23);
+    t = c.tri;
+    OV_TriGouraud(&t);
+    for (int y = 0; y < 24; ++y) {
+      widths[inside.Written(y).size()] = true;
+      for (int x = 0; x < 40; ++x) ASSERT_EQ(inside.at(x, y), driver.at(x, y)) << c.name << " at " << x << "," << y;
+    }
+    EXPECT_TRUE(inside.GuardsIntact()) << c.name;
+  }
+  for (int w = 1; w <= 20; ++w) EXPECT_TRUE(widths[w]) << "no span of " << w << " pixels";
+}
+
+// The source transform walks the rows of the flat fill (for vertices on different rows both
+// take them in the same order) and re-maps each run but its first column: for every run
+// width, exactly the pixels the flat fill writes right of its leftmost one change, once.
+TEST_F(UntexturedTest, SourceTransformRunsAreTheFlatRunsButTheirFirstColumn) {
+  std::vector<uint8_t> inc(256);
+  for (int i = 0; i < 256; ++i) inc[i] = static_cast<uint8_t>(i + 1);
+  const OV_Triangle cases[] = {
+      Tri(SV(2, 0.5), SV(24.9, 1.5), SV(3.2, 23.5)),      // runs shrinking
+      Tri(SV(20.5, 0.5), SV(1.2, 22.5), SV(22.9, 23.2)),  // runs growing
+      Tri(SV(9.7, 0.1), SV(25.3, 11.8), SV(1.4, 22.6)),   // two halves
+  };
+  std::vector<bool> widths(40);
+  for (const OV_Triangle& tri : cases) {
+    Page flat(40, 26), mapped(40, 26);
+    flat.Select();
+    OV_Triangle t = tri;
+    OV_TriFlat(&t, 1);
+    mapped.Select();
+    for (int y = 0; y < 26; ++y)
+      for (int x = 0; x < 40; ++x) mapped.at(x, y) = static_cast<uint8_t>(10 + x + 3 * y);
+    t = tri;
+    OV_TriSourceTransform(&t, inc.data());
+    for (int y = 0; y < 26; ++y) {
+      int run = 0;
+      for (int x = 0; x < 40; ++x) {
+        const bool remapped = flat.at(x, y) == 1 && x > 0 && flat.at(x - 1, y) == 1;
+        run += remapped;
+        ASSERT_EQ(mapped.at(x, y), static_cast<uint8_t>(10 + x + 3 * y + remapped)) << x << "," << y;
+      }
+      widths[run] = true;
+    }
+    EXPECT_TRUE(mapped.GuardsIntact());
+  }
+  for (int w = 1; w <= 20; ++w) EXPECT_TRUE(widths[w]) << "no run of " << w << " pixels";
 }
 
 TEST_F(UntexturedTest, SourceTransformColumns) {

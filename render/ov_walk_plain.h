@@ -1,0 +1,130 @@
+// The walk of the flat fill and the source transform: the vertices in order, the long edge
+// from top to bottom and the short edge restarting at the middle vertex for the lower half,
+// each half's sides chosen by the steps. Internal to render/.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "render/ov_fixed.h"
+#include "render/ov_raster_impl.h"
+
+namespace ov_raster {
+
+// The corners' x and rows, top to bottom, as values: the inside walk keeps them in
+// registers.
+struct PlainEdges {
+  int32_t topX, midX, botX;
+  int32_t topRow, midRow, botRow;
+};
+template <bool rowOrder>
+OV_SPAN_INLINE PlainEdges PlainCornerValues(const OV_Triangle* tri) {
+  const OV_ScreenVertex* v = tri->v;
+  // Loaded first, so that the order moves values rather than pointers; the tree is Order's.
+  const int32_t x0 = v[0].x, x1 = v[1].x, x2 = v[2].x;
+  const int32_t y0 = v[0].y, y1 = v[1].y, y2 = v[2].y;
+  const int32_t r0 = y0 >> 16, r1 = y1 >> 16, r2 = y2 >> 16;
+  const int32_t k0 = rowOrder ? r0 : y0, k1 = rowOrder ? r1 : y1, k2 = rowOrder ? r2 : y2;
+  if (k0 < k1) {
+    if (k2 < k0) return {x2, x0, x1, r2, r0, r1};
+    if (k2 < k1) return {x0, x2, x1, r0, r2, r1};
+    return {x0, x1, x2, r0, r1, r2};
+  }
+  if (k2 < k1) return {x2, x1, x0, r2, r1, r0};
+  if (k0 < k2) return {x1, x0, x2, r1, r0, r2};
+  return {x1, x2, x0, r1, r2, r0};
+}
+
+// The walk through the write window: row(y, left, right) runs for every row down to the
+// window's last row; it may move the right edge, which steps on from there.
+template <bool rowOrder, class Row>
+void PlainWalk(const OV_Triangle* tri, Row&& row) {
+  const auto [topX, midX, botX, topRow, midRow, botRow] = PlainCornerValues<rowOrder>(tri);
+  const int32_t rows = botRow - topRow;
+  if (rows == 0) return;
+  const int32_t lastRow = g.rowMax;
+  int32_t longX = topX;
+  const int32_t longStep = OV_DivRows(OV_WrapSub(botX, topX), rows);
+  int32_t shortX = topX;
+  int32_t y = topRow;
+  // n rows from y, cut at the last row; false when the cut ends the triangle.
+  // The edges are copied in and out, so that the loop keeps them in registers.
+  auto half = [&](int32_t n, int32_t shortStep, bool shortLeft) {
+    int32_t left = shortLeft ? shortX : longX;
+    int32_t right = shortLeft ? longX : shortX;
+    const int32_t leftStep = shortLeft ? shortStep : longStep;
+    const int32_t rightStep = shortLeft ? longStep : shortStep;
+    const int32_t count = std::min(n, lastRow - y + 1);
+    for (int32_t k = 0; k < count; ++k, ++y) {
+      row(y, left, right);
+      left = OV_WrapAdd(left, leftStep);
+      right = OV_WrapAdd(right, rightStep);
+    }
+    (shortLeft ? shortX : longX) = left;
+    (shortLeft ? longX : shortX) = right;
+    return count == n;
+  };
+  const int32_t n = midRow - topRow;
+  if (n > 0) {
+    const int32_t shortStep = OV_DivRows(OV_WrapSub(midX, topX), n);
+    if (!half(n, shortStep, shortStep < longStep)) return;
+  }
+  const int32_t lower = botRow - midRow;
+  if (lower > 0) {
+    const int32_t shortStep = OV_DivRows(OV_WrapSub(botX, midX), lower);
+    shortX = midX;
+    y = midRow;
+    half(lower, shortStep, shortStep > longStep);
+  }
+}
+
+// The plain walk over rows proven to lie inside the write window with no cut but the last
+// row's (botRow > topRow). No edge wraps, so the edges step as plain 64-bit sums, whose
+// whole columns need no widening for the row address, and the rows go by address.
+// row(p, left, right) gets the row's first byte and the edges' whole columns.
+template <class Row>
+OV_SPAN_INLINE void InsideWalk(const PlainEdges& c, uint8_t* pixels, ptrdiff_t pitch, int32_t lastRow, Row&& row) {
+  const int64_t longStep = OV_DivRows(c.botX - c.topX, c.botRow - c.topRow);
+  uint8_t* p = pixels + static_cast<ptrdiff_t>(c.topRow) * pitch;
+  // count >= 1 rows from p; the sides settled by selects, so that one loop serves both.
+  auto half = [&](int32_t count, bool shortLeft, int64_t shortX, int64_t shortStep, int64_t longX)
+                  OV_SPAN_INLINE_LAMBDA {
+    int64_t left = shortLeft ? shortX : longX, right = shortLeft ? longX : shortX;
+    const int64_t leftStep = shortLeft ? shortStep : longStep, rightStep = shortLeft ? longStep : shortStep;
+    uint8_t* const end = p + static_cast<ptrdiff_t>(count) * pitch;
+    do {
+      row(p, left >> 16, right >> 16);
+      left += leftStep;
+      right += rightStep;
+      p += pitch;
+    } while (p != end);
+  };
+  int64_t longX = c.topX;
+  const int32_t n = c.midRow - c.topRow;
+  if (n > 0) {
+    const int64_t shortStep = OV_DivRows(c.midX - c.topX, n);
+    const int32_t count = std::min(n, lastRow - c.topRow + 1);
+    if (count <= 0) return;
+    half(count, shortStep < longStep, c.topX, shortStep, c.topX);
+    if (count < n) return;
+    longX += n * longStep;
+  }
+  const int32_t lower = c.botRow - c.midRow;
+  const int32_t count = std::min(lower, lastRow - c.midRow + 1);
+  if (count <= 0) return;
+  const int64_t shortStep = OV_DivRows(c.botX - c.midX, lower);
+  half(count, shortStep > longStep, c.midX, shortStep, longX);
+}
+
+// The fill of a plain walk: inside(edges) tells whether the rows lie inside the window as
+// InsideWalk needs them, and row draws them so; clipped() draws the triangle otherwise.
+template <bool rowOrder, class Inside, class Clipped, class Row>
+OV_SPAN_INLINE void PlainFill(const OV_Triangle* tri, Inside&& inside, Clipped&& clipped, Row&& row) {
+  const PlainEdges c = PlainCornerValues<rowOrder>(tri);
+  if (c.botRow == c.topRow) return;
+  if (inside(c)) InsideWalk(c, OV_Target.pixels, OV_Target.pitch, g.rowMax, row);
+  else clipped();
+}
+
+}  // namespace ov_raster
