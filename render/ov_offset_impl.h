@@ -85,7 +85,7 @@ constexpr int32_t kOffsetLead = op == Op::Textured ? 1 : 0xFA00;
 // left edge's values (16.16, the run's start texel their integer part), d the gradient that
 // the table's running sums step. The parts (k d) >> 16, k < width, lie between 0 and that
 // of the last k.
-inline bool OffsetTexelsInside(const EdgeRange& e, int32_t d, int64_t width, int32_t size) {
+OV_SPAN_INLINE bool OffsetTexelsInside(const EdgeRange& e, int32_t d, int64_t width, int32_t size) {
   if (width > OV_SPAN_OFFSET_ENTRIES || !e.Fits()) return false;
   const int64_t reach = std::max<int64_t>(width - 1, 0) * d;
   if (reach != static_cast<int32_t>(reach)) return false;
@@ -98,9 +98,9 @@ inline bool OffsetTexelsInside(const EdgeRange& e, int32_t d, int64_t width, int
 template <Op op, bool X, bool clampLight>
 OV_SPAN_INLINE void OffsetRowInside(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
                                     int32_t v, int32_t shade, int32_t dshade) {
+  // The proof has found every right end, less the bias, short of the right clip bound.
   const int32_t first = OV_WrapAdd(xLeft, kOffsetLead<op>) >> 16;
-  const int32_t R = std::min(OV_WrapSub(xRight, kOffsetBias<op>), c.clipRight) >> 16;
-  const int32_t count = R - first + 1;
+  const int32_t count = (OV_WrapSub(xRight, kOffsetBias<op>) >> 16) - first + 1;
   if (count < 1) return;
   const uint8_t* start = c.pixels + static_cast<ptrdiff_t>(v >> 16) * c.pitch + (u >> 16);
   ov_span::LoopLWith<op, X, clampLight>(row + first, count, ov_span::OffsetFetch{OV_SpanOffsetTable, start}, c.table,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "render/ov_fixed.h"
 #include "render/ov_raster_impl.h"
@@ -104,6 +105,12 @@ OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
     right = r;
   };
   E longEdge, shortEdge;
+  // One half with its sides known at compile time, so that both edges stay values of the
+  // walk's own rather than objects chosen through a reference.
+  auto half = [&](auto shortLeft, int32_t count) OV_SPAN_INLINE_LAMBDA {
+    if constexpr (decltype(shortLeft)::value) rows(count, shortEdge, longEdge);
+    else rows(count, longEdge, shortEdge);
+  };
   longEdge.Start(top);
   longEdge.Steps(top, bot, botRow - topRow);
   const int32_t n = midRow - topRow;
@@ -111,13 +118,15 @@ OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
     shortEdge.Start(top);
     shortEdge.Steps(top, mid, n);
     const bool shortLeft = shortEdge.dx < longEdge.dx;
-    E& left = shortLeft ? shortEdge : longEdge;
-    E& right = shortLeft ? longEdge : shortEdge;
-    fam.Gradients(right, left);
+    if (shortLeft) fam.Gradients(longEdge, shortEdge);
+    else fam.Gradients(shortEdge, longEdge);
     fam.Prepared(top, mid, longEdge.dx, n);
     int32_t count = n;
     if (topRow + count - 1 > lastRow) count = lastRow - topRow + 1;
-    if (count > 0) rows(count, left, right);
+    if (count > 0) {
+      if (shortLeft) half(std::true_type{}, count);
+      else half(std::false_type{}, count);
+    }
     if (count < n) return;  // cut at the last row: the lower half lies below it
   }
   const int32_t lower = botRow - midRow;
@@ -125,15 +134,17 @@ OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
   if (n <= 0) shortEdge.Start(mid);
   shortEdge.Steps(mid, bot, lower);
   const bool shortLeft = shortEdge.dx > longEdge.dx;
-  E& left = shortLeft ? shortEdge : longEdge;
-  E& right = shortLeft ? longEdge : shortEdge;
   if (n <= 0) {
-    fam.Gradients(left, right);
+    if (shortLeft) fam.Gradients(shortEdge, longEdge);
+    else fam.Gradients(longEdge, shortEdge);
     fam.Prepared(top, mid, longEdge.dx, 0);
   }
   int32_t count = lower;
   if (y + count - 1 > lastRow) count = lastRow - y + 1;
-  if (count > 0) rows(count, left, right);
+  if (count > 0) {
+    if (shortLeft) half(std::true_type{}, count);
+    else half(std::false_type{}, count);
+  }
 }
 
 }  // namespace ov_raster
