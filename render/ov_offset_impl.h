@@ -93,12 +93,44 @@ OV_SPAN_INLINE bool OffsetTexelsInside(const EdgeRange& e, int32_t d, int64_t wi
   return (e.lo >> 16) + std::min<int64_t>(last, 0) >= 0 && (e.hi >> 16) + std::max<int64_t>(last, 0) < size;
 }
 
-// An offset-table row of a setup that has proven its runs inside the write window and their
-// texels inside the image, with the table built for them: the driver less its tests.
+// The offset-table rows of a half that the setup has proven inside the write window, their
+// texels inside the image and the table built for them: the driver less its tests. The proof
+// has found every run's right end, less the bias, short of the right clip bound, every
+// xLeft + lead and every left v non-negative: so both ends of a run share one 64-bit value
+// (right end high, left low) and u and v another (u high, v low), each stepped by one add
+// that is exact over these rows, and the loop keeps its values in registers.
+template <Op op, bool X, bool clampLight, class Edge>
+OV_SPAN_INLINE void OffsetRowsInside(const SpanContext& c, uint8_t* row, int32_t rows, ptrdiff_t pitch, const Edge& l,
+                                     const Edge& r, int32_t dshade) {
+  auto pack = [](int32_t high, int32_t low) OV_SPAN_INLINE_LAMBDA {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) + static_cast<uint64_t>(static_cast<int64_t>(low));
+  };
+  uint64_t ends = pack(OV_WrapSub(r.x, kOffsetBias<op>), OV_WrapAdd(l.x, kOffsetLead<op>));
+  const uint64_t endsStep = pack(r.dx, l.dx);
+  uint64_t uv = pack(l.u, l.v);
+  const uint64_t uvStep = pack(l.du, l.dv);
+  uint32_t shade = static_cast<uint32_t>(l.s);
+  const uint8_t* const pixels = c.pixels;
+  const ptrdiff_t texPitch = c.pitch;
+  for (uint8_t* const last = row + rows * pitch; row != last; row += pitch) {
+    const ptrdiff_t first = static_cast<uint32_t>(ends) >> 16;
+    const ptrdiff_t count = (static_cast<int64_t>(ends) >> 48) - first + 1;
+    if (count >= 1) {
+      const uint8_t* start = pixels + static_cast<ptrdiff_t>(static_cast<uint32_t>(uv) >> 16) * texPitch +
+                             (static_cast<int64_t>(uv) >> 48);
+      ov_span::LoopLWith<op, X, clampLight>(row + first, static_cast<int32_t>(count),
+                                            ov_span::OffsetFetch{OV_SpanOffsetTable, start}, c.table, shade,
+                                            static_cast<uint32_t>(dshade), c.maxRow);
+    }
+    ends += endsStep;
+    uv += uvStep;
+    if constexpr (op == Op::Gouraud) shade += static_cast<uint32_t>(l.ds);
+  }
+}
+
 template <Op op, bool X, bool clampLight>
 OV_SPAN_INLINE void OffsetRowInside(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
                                     int32_t v, int32_t shade, int32_t dshade) {
-  // The proof has found every right end, less the bias, short of the right clip bound.
   const int32_t first = OV_WrapAdd(xLeft, kOffsetLead<op>) >> 16;
   const int32_t count = (OV_WrapSub(xRight, kOffsetBias<op>) >> 16) - first + 1;
   if (count < 1) return;

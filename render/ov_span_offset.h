@@ -46,7 +46,13 @@ OV_SPAN_INLINE void LoopLWith(uint8_t* dest, int32_t count, Fetch f, const uint8
       if constexpr (clampLight) row = std::min(row, maxRow);
       light += dlight;
     }
-    Put<op, X>(d, texel, table, row);
+    // Put's pixel operations, here always inline: the setups around this loop are large
+    // enough for the compiler to keep a call to Put otherwise.
+    if (X && texel == 0) return;
+    if constexpr (op == Op::Textured) *d = static_cast<uint8_t>(texel);
+    else if constexpr (op == Op::Flat) *d = table[texel];
+    else if constexpr (op == Op::Gouraud) *d = table[row * 256 + texel];
+    else *d = table[static_cast<uint32_t>(*d) * 256 + texel];
   };
   if constexpr (std::is_same_v<Fetch, OffsetFetch>) {
     // Indexed from the run's end up to zero: one counter serves the table, the screen and

@@ -39,6 +39,11 @@ struct LocalEdge {
     if constexpr (uv) u = OV_WrapAdd(u, du), v = OV_WrapAdd(v, dv);
     if constexpr (shade) s = OV_WrapAdd(s, ds);
   }
+  // The values n rows on, x included (the same as n wrapping steps).
+  OV_SPAN_INLINE void AdvanceRows(int32_t n) {
+    x = OV_WrapAdd(x, OV_WrapMul(n, dx));
+    AdvanceValues(n);
+  }
   // The values n rows on, x aside (the same as n wrapping steps).
   OV_SPAN_INLINE void AdvanceValues(int32_t n) {
     if constexpr (uv) u = OV_WrapAdd(u, OV_WrapMul(n, du)), v = OV_WrapAdd(v, OV_WrapMul(n, dv));
@@ -62,6 +67,8 @@ OV_SPAN_INLINE int32_t EdgeGradient(int32_t a, int32_t b, int32_t adx, int32_t b
 //   void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n);
 //   bool Proven(const Edge& left, const Edge& right, int32_t rows);   the next rows need no tests
 //   void RowInside(uint8_t* row, const Edge& left, const Edge& right);   a proven row
+// or, in place of RowInside, all proven rows of a half in a loop of the family's own:
+//   void RowsInside(uint8_t* row, int32_t rows, ptrdiff_t pitch, const Edge& left, const Edge& right);
 //   void RowChecked(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
 template <class Fam>
 OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
@@ -85,13 +92,20 @@ OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
     const int32_t end = y + (count - k);
     uint8_t* row = k < count ? screen + static_cast<ptrdiff_t>(y) * screenPitch : nullptr;
     if (fam.Proven(left, right, count)) {
-      // One counter: the row address ends the loop.
-      uint8_t* const last = row + static_cast<ptrdiff_t>(end - y) * screenPitch;
-      y = end;
-      for (; row != last; row += screenPitch) {
-        fam.RowInside(row, l, r);
-        l.Advance();
-        r.x = OV_WrapAdd(r.x, r.dx);
+      if constexpr (requires { fam.RowsInside(row, count, screenPitch, l, r); }) {
+        fam.RowsInside(row, end - y, screenPitch, l, r);
+        l.AdvanceRows(end - y);
+        r.x = OV_WrapAdd(r.x, OV_WrapMul(end - y, r.dx));
+        y = end;
+      } else {
+        // One counter: the row address ends the loop.
+        uint8_t* const last = row + static_cast<ptrdiff_t>(end - y) * screenPitch;
+        y = end;
+        for (; row != last; row += screenPitch) {
+          fam.RowInside(row, l, r);
+          l.Advance();
+          r.x = OV_WrapAdd(r.x, r.dx);
+        }
       }
     } else {
       for (; y != end; ++y, row += screenPitch) {
