@@ -34,12 +34,16 @@ OV_SPAN_INLINE void EnsureOffsets(int32_t n) {
   static_assert(OV_SPAN_OFFSET_ENTRIES % 4 == 0);
   if (pitch > 0 && pitch < 32768) {
     const __m128i p16 = _mm_set1_epi32(pitch);
-    __m128i u4 = _mm_setr_epi32(su, OV_WrapAdd(su, du), OV_WrapAdd(su, OV_WrapMul(2, du)),
-                                OV_WrapAdd(su, OV_WrapMul(3, du)));
-    __m128i v4 = _mm_setr_epi32(sv, OV_WrapAdd(sv, dv), OV_WrapAdd(sv, OV_WrapMul(2, dv)),
-                                OV_WrapAdd(sv, OV_WrapMul(3, dv)));
-    const __m128i du4 = _mm_set1_epi32(OV_WrapMul(4, du));
-    const __m128i dv4 = _mm_set1_epi32(OV_WrapMul(4, dv));
+    // Lanes s, s + d, s + 2d, s + 3d from byte shifts of d in every lane (SSE2 has no 32-bit
+    // multiply); the adds wrap like the scalar sums.
+    auto lanes = [](int32_t s, const __m128i d) OV_SPAN_INLINE_LAMBDA {
+      const __m128i steps = _mm_add_epi32(_mm_add_epi32(_mm_slli_si128(d, 4), _mm_slli_si128(d, 8)),
+                                          _mm_slli_si128(d, 12));
+      return _mm_add_epi32(_mm_set1_epi32(s), steps);
+    };
+    const __m128i du1 = _mm_set1_epi32(du), dv1 = _mm_set1_epi32(dv);
+    __m128i u4 = lanes(su, du1), v4 = lanes(sv, dv1);
+    const __m128i du4 = _mm_slli_epi32(du1, 2), dv4 = _mm_slli_epi32(dv1, 2);
     const int32_t end = std::min((n + 3) & ~3, OV_SPAN_OFFSET_ENTRIES);
     for (; k < end; k += 4) {
       const __m128i e = _mm_add_epi32(_mm_madd_epi16(_mm_srai_epi32(v4, 16), p16), _mm_srai_epi32(u4, 16));
