@@ -19,20 +19,6 @@ namespace ov_raster {
 
 using ov_span::Op;
 
-// What OV_SpanOffsetTable holds: entries 0..built-1 for these gradients and texture pitch.
-// Only EnsureOffsets writes the table.
-struct OffsetTableBuilt {
-  int32_t du, dv, pitch, built;
-};
-inline OffsetTableBuilt offsetTable{0, 0, 0, 0};
-
-// A triangle whose gradients and texture pitch are those the table holds finds its entries
-// already there, exactly as a build would write them: it builds only what lies beyond.
-OV_SPAN_INLINE void ReuseOffsets(int32_t du, int32_t dv) {
-  const OffsetTableBuilt& t = offsetTable;
-  if (t.du == du && t.dv == dv && t.pitch == g.tex.pitch) g.offsetBuilt = t.built;
-}
-
 // Offset-table entries 0..n-1 (at most the table) for the triangle's gradients:
 // entry k = ((k dv) >> 16) x pitch + ((k du) >> 16), the products as 32-bit running sums.
 OV_SPAN_INLINE void EnsureOffsets(int32_t n) {
@@ -66,7 +52,6 @@ OV_SPAN_INLINE void EnsureOffsets(int32_t n) {
       v4 = _mm_add_epi32(v4, dv4);
     }
     g.offsetBuilt = k;
-    offsetTable = {du, dv, pitch, k};
     return;
   }
 #endif
@@ -76,7 +61,6 @@ OV_SPAN_INLINE void EnsureOffsets(int32_t n) {
     sv = OV_WrapAdd(sv, dv);
   }
   g.offsetBuilt = n;
-  offsetTable = {du, dv, pitch, n};
 }
 
 // Whether an offset-table run of count pixels from texel (u, v) can use the table directly:

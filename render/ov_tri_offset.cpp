@@ -37,7 +37,6 @@ struct OffsetFamily {
     if constexpr (op == Op::Gouraud) ds = ov_raster::EdgeGradient(a.ds, b.ds, a.dx, b.dx);
     g.offsetDu = du;
     g.offsetDv = dv;
-    ov_raster::ReuseOffsets(du, dv);
   }
   // The table is built once, before the first row, for the widest row: the distance from
   // the middle vertex to the long edge at its row. A few entries more, so that the proof of a

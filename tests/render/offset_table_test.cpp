@@ -19,24 +19,17 @@ struct TableCase {
   int32_t pitch;
 };
 
-// A triangle whose top edge spans width (8 or 64) pixels on one row and whose third corner
-// lies under its left end, eight rows down: u and v change only along the top edge, by width
-// gradients, so that every edge step and both gradient divides are exact.
-OV_Triangle GradientTriangle(int32_t du, int32_t dv, int width = 64) {
+// A triangle whose top edge spans 64 pixels on one row and whose third corner lies under its
+// left end, eight rows down: u and v change only along the top edge, by 64 gradients, so that
+// every edge step and both gradient divides are exact.
+OV_Triangle GradientTriangle(int32_t du, int32_t dv) {
   const int32_t u0 = 40 << 16, v0 = 30 << 16;
-  OV_ScreenVertex left = rtest::SV(10, 4), right = rtest::SV(10 + width, 4), below = rtest::SV(10, 12);
+  OV_ScreenVertex left = rtest::SV(10, 4), right = rtest::SV(74, 4), below = rtest::SV(10, 12);
   left.u = below.u = u0;
   left.v = below.v = v0;
-  right.u = u0 + width * du;
-  right.v = v0 + width * dv;
+  right.u = u0 + 64 * du;
+  right.v = v0 + 64 * dv;
   return rtest::Tri(left, right, below);
-}
-
-void ExpectTable(int32_t du, int32_t dv, int32_t pitch, int width) {
-  for (int64_t k = 0; k <= width; ++k) {
-    const int64_t want = ((k * dv) >> 16) * pitch + ((k * du) >> 16);
-    ASSERT_EQ(OV_SpanOffsetTable[k], want) << "entry " << k;
-  }
 }
 
 TEST(OffsetTableTest, EntriesFollowTheGradientsUpToTheWidestRow) {
@@ -59,36 +52,10 @@ TEST(OffsetTableTest, EntriesFollowTheGradientsUpToTheWidestRow) {
     for (int32_t& e : OV_SpanOffsetTable) e = INT32_MIN;
     OV_Triangle t = GradientTriangle(c.du, c.dv);
     OV_TriLTextured(&t, &img);
-    ExpectTable(c.du, c.dv, c.pitch, 64);
-  }
-}
-
-// Triangles in a row that share their gradients keep the entries already built and build only
-// those beyond; another pitch or other gradients build the table again.
-TEST(OffsetTableTest, ATriangleWithTheGradientsOfTheTableExtendsIt) {
-  struct Step {
-    const char* name;
-    int32_t du, dv, pitch;
-    int width;
-  };
-  const Step steps[] = {
-      {"narrow", 0x8123, -0x3456, 256, 8},
-      {"wider, same gradients", 0x8123, -0x3456, 256, 64},
-      {"same gradients, other pitch", 0x8123, -0x3456, 100, 64},
-      {"other gradients, narrow", 0x8124, -0x3456, 100, 8},
-      {"back to the first", 0x8123, -0x3456, 100, 64},
-  };
-  rtest::Page page(100, 20);
-  std::vector<uint8_t> texels(256 * 64, 7);
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.name);
-    const OV_TexImage img{texels.data(), s.pitch, 64, 64};
-    page.Select();
-    OV_TextureMode = 0;
-    OV_FrontToBack = 0;
-    OV_Triangle t = GradientTriangle(s.du, s.dv, s.width);
-    OV_TriLTextured(&t, &img);
-    ExpectTable(s.du, s.dv, s.pitch, s.width);
+    for (int64_t k = 0; k <= 64; ++k) {
+      const int64_t want = ((k * c.dv) >> 16) * c.pitch + ((k * c.du) >> 16);
+      ASSERT_EQ(OV_SpanOffsetTable[k], want) << "entry " << k;
+    }
   }
 }
 
