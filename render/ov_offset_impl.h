@@ -34,12 +34,16 @@ OV_SPAN_INLINE void EnsureOffsets(int32_t n) {
   static_assert(OV_SPAN_OFFSET_ENTRIES % 4 == 0);
   if (pitch > 0 && pitch < 32768) {
     const __m128i p16 = _mm_set1_epi32(pitch);
-    __m128i u4 = _mm_setr_epi32(su, OV_WrapAdd(su, du), OV_WrapAdd(su, OV_WrapMul(2, du)),
-                                OV_WrapAdd(su, OV_WrapMul(3, du)));
-    __m128i v4 = _mm_setr_epi32(sv, OV_WrapAdd(sv, dv), OV_WrapAdd(sv, OV_WrapMul(2, dv)),
-                                OV_WrapAdd(sv, OV_WrapMul(3, dv)));
-    const __m128i du4 = _mm_set1_epi32(OV_WrapMul(4, du));
-    const __m128i dv4 = _mm_set1_epi32(OV_WrapMul(4, dv));
+    // Lanes s, s + d, s + 2d, s + 3d from byte shifts of d in every lane (SSE2 has no 32-bit
+    // multiply); the adds wrap like the scalar sums.
+    auto lanes = [](int32_t s, const __m128i d) OV_SPAN_INLINE_LAMBDA {
+      const __m128i steps = _mm_add_epi32(_mm_add_epi32(_mm_slli_si128(d, 4), _mm_slli_si128(d, 8)),
+                                          _mm_slli_si128(d, 12));
+      return _mm_add_epi32(_mm_set1_epi32(s), steps);
+    };
+    const __m128i du1 = _mm_set1_epi32(du), dv1 = _mm_set1_epi32(dv);
+    __m128i u4 = lanes(su, du1), v4 = lanes(sv, dv1);
+    const __m128i du4 = _mm_slli_epi32(du1, 2), dv4 = _mm_slli_epi32(dv1, 2);
     const int32_t end = std::min((n + 3) & ~3, OV_SPAN_OFFSET_ENTRIES);
     for (; k < end; k += 4) {
       const __m128i e = _mm_add_epi32(_mm_madd_epi16(_mm_srai_epi32(v4, 16), p16), _mm_srai_epi32(u4, 16));
@@ -85,7 +89,7 @@ constexpr int32_t kOffsetLead = op == Op::Textured ? 1 : 0xFA00;
 // left edge's values (16.16, the run's start texel their integer part), d the gradient that
 // the table's running sums step. The parts (k d) >> 16, k < width, lie between 0 and that
 // of the last k.
-inline bool OffsetTexelsInside(const EdgeRange& e, int32_t d, int64_t width, int32_t size) {
+OV_SPAN_INLINE bool OffsetTexelsInside(const EdgeRange& e, int32_t d, int64_t width, int32_t size) {
   if (width > OV_SPAN_OFFSET_ENTRIES || !e.Fits()) return false;
   const int64_t reach = std::max<int64_t>(width - 1, 0) * d;
   if (reach != static_cast<int32_t>(reach)) return false;
@@ -93,14 +97,46 @@ inline bool OffsetTexelsInside(const EdgeRange& e, int32_t d, int64_t width, int
   return (e.lo >> 16) + std::min<int64_t>(last, 0) >= 0 && (e.hi >> 16) + std::max<int64_t>(last, 0) < size;
 }
 
-// An offset-table row of a setup that has proven its runs inside the write window and their
-// texels inside the image, with the table built for them: the driver less its tests.
+// The offset-table rows of a half that the setup has proven inside the write window, their
+// texels inside the image and the table built for them: the driver less its tests. The proof
+// has found every run's right end, less the bias, short of the right clip bound, every
+// xLeft + lead and every left v non-negative: so both ends of a run share one 64-bit value
+// (right end high, left low) and u and v another (u high, v low), each stepped by one add
+// that is exact over these rows, and the loop keeps its values in registers.
+template <Op op, bool X, bool clampLight, class Edge>
+OV_SPAN_INLINE void OffsetRowsInside(const SpanContext& c, uint8_t* row, int32_t rows, ptrdiff_t pitch, const Edge& l,
+                                     const Edge& r, int32_t dshade) {
+  auto pack = [](int32_t high, int32_t low) OV_SPAN_INLINE_LAMBDA {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) + static_cast<uint64_t>(static_cast<int64_t>(low));
+  };
+  uint64_t ends = pack(OV_WrapSub(r.x, kOffsetBias<op>), OV_WrapAdd(l.x, kOffsetLead<op>));
+  const uint64_t endsStep = pack(r.dx, l.dx);
+  uint64_t uv = pack(l.u, l.v);
+  const uint64_t uvStep = pack(l.du, l.dv);
+  uint32_t shade = static_cast<uint32_t>(l.s);
+  const uint8_t* const pixels = c.pixels;
+  const ptrdiff_t texPitch = c.pitch;
+  for (uint8_t* const last = row + rows * pitch; row != last; row += pitch) {
+    const ptrdiff_t first = static_cast<uint32_t>(ends) >> 16;
+    const ptrdiff_t count = (static_cast<int64_t>(ends) >> 48) - first + 1;
+    if (count >= 1) {
+      const uint8_t* start = pixels + static_cast<ptrdiff_t>(static_cast<uint32_t>(uv) >> 16) * texPitch +
+                             (static_cast<int64_t>(uv) >> 48);
+      ov_span::LoopLWith<op, X, clampLight>(row + first, static_cast<int32_t>(count),
+                                            ov_span::OffsetFetch{OV_SpanOffsetTable, start}, c.table, shade,
+                                            static_cast<uint32_t>(dshade), c.maxRow);
+    }
+    ends += endsStep;
+    uv += uvStep;
+    if constexpr (op == Op::Gouraud) shade += static_cast<uint32_t>(l.ds);
+  }
+}
+
 template <Op op, bool X, bool clampLight>
 OV_SPAN_INLINE void OffsetRowInside(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
                                     int32_t v, int32_t shade, int32_t dshade) {
   const int32_t first = OV_WrapAdd(xLeft, kOffsetLead<op>) >> 16;
-  const int32_t R = std::min(OV_WrapSub(xRight, kOffsetBias<op>), c.clipRight) >> 16;
-  const int32_t count = R - first + 1;
+  const int32_t count = (OV_WrapSub(xRight, kOffsetBias<op>) >> 16) - first + 1;
   if (count < 1) return;
   const uint8_t* start = c.pixels + static_cast<ptrdiff_t>(v >> 16) * c.pitch + (u >> 16);
   ov_span::LoopLWith<op, X, clampLight>(row + first, count, ov_span::OffsetFetch{OV_SpanOffsetTable, start}, c.table,

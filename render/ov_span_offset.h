@@ -4,7 +4,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "render/ov_span_impl.h"
 
@@ -37,14 +39,31 @@ struct OffsetClampFetch {
 template <Op op, bool X, bool clampLight, class Fetch>
 OV_SPAN_INLINE void LoopLWith(uint8_t* dest, int32_t count, Fetch f, const uint8_t* table, uint32_t light,
                               uint32_t dlight, uint32_t maxRow) {
-  for (int32_t k = 0; k < count; ++k) {
+  auto put = [&](uint8_t* d, uint32_t texel) OV_SPAN_INLINE_LAMBDA {
     uint32_t row = 0;
     if constexpr (op == Op::Gouraud) {
       row = (light >> 16) & 0xFF;
       if constexpr (clampLight) row = std::min(row, maxRow);
       light += dlight;
     }
-    Put<op, X>(dest + k, f(k), table, row);
+    // Put's pixel operations, here always inline: the setups around this loop are large
+    // enough for the compiler to keep a call to Put otherwise.
+    if (X && texel == 0) return;
+    if constexpr (op == Op::Textured) *d = static_cast<uint8_t>(texel);
+    else if constexpr (op == Op::Flat) *d = table[texel];
+    else if constexpr (op == Op::Gouraud) *d = table[row * 256 + texel];
+    else *d = table[static_cast<uint32_t>(*d) * 256 + texel];
+  };
+  if constexpr (std::is_same_v<Fetch, OffsetFetch>) {
+    // Indexed from the run's end up to zero: one counter serves the table, the screen and
+    // the loop's test.
+    if (count < 1) return;
+    const ptrdiff_t n = count;
+    uint8_t* const end = dest + n;
+    const int32_t* const offsets = f.offsets + n;
+    for (ptrdiff_t i = -n; i != 0; ++i) put(end + i, f.start[offsets[i]]);
+  } else {
+    for (int32_t k = 0; k < count; ++k) put(dest + k, f(k));
   }
 }
 

@@ -64,10 +64,18 @@ struct OffsetFamily {
     ov_raster::EnsureOffsets(static_cast<int32_t>(width));
     return true;
   }
+  // Proven rows one at a time; the gouraud-textured family, which walks a shade besides u and
+  // v, in a loop of its own over packed values, which keeps them in registers (measured: each
+  // form is the faster one for its families).
   OV_SPAN_INLINE void RowInside(uint8_t* row, const Edge& l, const Edge& r) {
-    if (op != Op::Gouraud || ctx.maxRow >= 255)
-      ov_raster::OffsetRowInside<op, X, false>(ctx, row, l.x, r.x, l.u, l.v, l.s, ds);
-    else ov_raster::OffsetRowInside<op, X, true>(ctx, row, l.x, r.x, l.u, l.v, l.s, ds);
+    ov_raster::OffsetRowInside<op, X, false>(ctx, row, l.x, r.x, l.u, l.v, l.s, ds);
+  }
+  OV_SPAN_INLINE void RowsInside(uint8_t* row, int32_t rows, ptrdiff_t pitch, const Edge& l, const Edge& r)
+    requires(op == Op::Gouraud)
+  {
+    if (ctx.maxRow >= 255)
+      ov_raster::OffsetRowsInside<op, X, false>(ctx, row, rows, pitch, l, r, ds);
+    else ov_raster::OffsetRowsInside<op, X, true>(ctx, row, rows, pitch, l, r, ds);
   }
   OV_SPAN_INLINE void RowChecked(uint8_t* row, int32_t y, const Edge& l, const Edge& r) {
     if constexpr (cover) ov_raster::CoverOffset<op>(row, l.x, r.x, l.u, l.v, l.s, du, dv, ds, y);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "render/ov_fixed.h"
 #include "render/ov_raster_impl.h"
@@ -38,6 +39,11 @@ struct LocalEdge {
     if constexpr (uv) u = OV_WrapAdd(u, du), v = OV_WrapAdd(v, dv);
     if constexpr (shade) s = OV_WrapAdd(s, ds);
   }
+  // The values n rows on, x included (the same as n wrapping steps).
+  OV_SPAN_INLINE void AdvanceRows(int32_t n) {
+    x = OV_WrapAdd(x, OV_WrapMul(n, dx));
+    AdvanceValues(n);
+  }
   // The values n rows on, x aside (the same as n wrapping steps).
   OV_SPAN_INLINE void AdvanceValues(int32_t n) {
     if constexpr (uv) u = OV_WrapAdd(u, OV_WrapMul(n, du)), v = OV_WrapAdd(v, OV_WrapMul(n, dv));
@@ -61,6 +67,8 @@ OV_SPAN_INLINE int32_t EdgeGradient(int32_t a, int32_t b, int32_t adx, int32_t b
 //   void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n);
 //   bool Proven(const Edge& left, const Edge& right, int32_t rows);   the next rows need no tests
 //   void RowInside(uint8_t* row, const Edge& left, const Edge& right);   a proven row
+// or, in place of RowInside, all proven rows of a half in a loop of the family's own:
+//   void RowsInside(uint8_t* row, int32_t rows, ptrdiff_t pitch, const Edge& left, const Edge& right);
 //   void RowChecked(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
 template <class Fam>
 OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
@@ -84,13 +92,20 @@ OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
     const int32_t end = y + (count - k);
     uint8_t* row = k < count ? screen + static_cast<ptrdiff_t>(y) * screenPitch : nullptr;
     if (fam.Proven(left, right, count)) {
-      // One counter: the row address ends the loop.
-      uint8_t* const last = row + static_cast<ptrdiff_t>(end - y) * screenPitch;
-      y = end;
-      for (; row != last; row += screenPitch) {
-        fam.RowInside(row, l, r);
-        l.Advance();
-        r.x = OV_WrapAdd(r.x, r.dx);
+      if constexpr (requires { fam.RowsInside(row, count, screenPitch, l, r); }) {
+        fam.RowsInside(row, end - y, screenPitch, l, r);
+        l.AdvanceRows(end - y);
+        r.x = OV_WrapAdd(r.x, OV_WrapMul(end - y, r.dx));
+        y = end;
+      } else {
+        // One counter: the row address ends the loop.
+        uint8_t* const last = row + static_cast<ptrdiff_t>(end - y) * screenPitch;
+        y = end;
+        for (; row != last; row += screenPitch) {
+          fam.RowInside(row, l, r);
+          l.Advance();
+          r.x = OV_WrapAdd(r.x, r.dx);
+        }
       }
     } else {
       for (; y != end; ++y, row += screenPitch) {
@@ -104,6 +119,12 @@ OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
     right = r;
   };
   E longEdge, shortEdge;
+  // One half with its sides known at compile time, so that both edges stay values of the
+  // walk's own rather than objects chosen through a reference.
+  auto half = [&](auto shortLeft, int32_t count) OV_SPAN_INLINE_LAMBDA {
+    if constexpr (decltype(shortLeft)::value) rows(count, shortEdge, longEdge);
+    else rows(count, longEdge, shortEdge);
+  };
   longEdge.Start(top);
   longEdge.Steps(top, bot, botRow - topRow);
   const int32_t n = midRow - topRow;
@@ -111,13 +132,15 @@ OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
     shortEdge.Start(top);
     shortEdge.Steps(top, mid, n);
     const bool shortLeft = shortEdge.dx < longEdge.dx;
-    E& left = shortLeft ? shortEdge : longEdge;
-    E& right = shortLeft ? longEdge : shortEdge;
-    fam.Gradients(right, left);
+    if (shortLeft) fam.Gradients(longEdge, shortEdge);
+    else fam.Gradients(shortEdge, longEdge);
     fam.Prepared(top, mid, longEdge.dx, n);
     int32_t count = n;
     if (topRow + count - 1 > lastRow) count = lastRow - topRow + 1;
-    if (count > 0) rows(count, left, right);
+    if (count > 0) {
+      if (shortLeft) half(std::true_type{}, count);
+      else half(std::false_type{}, count);
+    }
     if (count < n) return;  // cut at the last row: the lower half lies below it
   }
   const int32_t lower = botRow - midRow;
@@ -125,15 +148,17 @@ OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
   if (n <= 0) shortEdge.Start(mid);
   shortEdge.Steps(mid, bot, lower);
   const bool shortLeft = shortEdge.dx > longEdge.dx;
-  E& left = shortLeft ? shortEdge : longEdge;
-  E& right = shortLeft ? longEdge : shortEdge;
   if (n <= 0) {
-    fam.Gradients(left, right);
+    if (shortLeft) fam.Gradients(shortEdge, longEdge);
+    else fam.Gradients(longEdge, shortEdge);
     fam.Prepared(top, mid, longEdge.dx, 0);
   }
   int32_t count = lower;
   if (y + count - 1 > lastRow) count = lastRow - y + 1;
-  if (count > 0) rows(count, left, right);
+  if (count > 0) {
+    if (shortLeft) half(std::true_type{}, count);
+    else half(std::false_type{}, count);
+  }
 }
 
 }  // namespace ov_raster
