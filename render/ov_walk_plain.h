@@ -79,13 +79,42 @@ void PlainWalk(const OV_Triangle* tri, Row&& row) {
   }
 }
 
+// Narrow triangles: at most 16 rows, and the vertices' whole columns at most 15 apart, so
+// that every row holds at most 16 pixels and no edge's difference of x reaches 2^21.
+inline constexpr int32_t kNarrowRows = 16;
+OV_SPAN_INLINE bool Narrow(const PlainEdges& c) {
+  const int32_t xMin = std::min({c.topX, c.midX, c.botX}), xMax = std::max({c.topX, c.midX, c.botX});
+  return (xMax >> 16) - (xMin >> 16) < 16 && c.botRow - c.topRow <= kNarrowRows;
+}
+
+// ceil(2^32 / n) for n = 1..kNarrowRows.
+struct NarrowReciprocalTable {
+  uint64_t m[kNarrowRows + 1];
+  constexpr NarrowReciprocalTable() : m{} {
+    for (int32_t n = 1; n <= kNarrowRows; ++n) m[n] = ((uint64_t{1} << 32) + n - 1) / static_cast<uint64_t>(n);
+  }
+};
+inline constexpr NarrowReciprocalTable kNarrowReciprocal{};
+
+// a / n truncated toward zero for |a| < 2^21 and 1 <= n <= kNarrowRows: with M = ceil(2^32 / n)
+// the product |a| M / 2^32 exceeds |a| / n by less than 2^-11, under the 1/n that separates
+// the quotient's fraction from the next whole number. No branch for n = 1, one multiply.
+OV_SPAN_INLINE int32_t DivNarrow(int32_t a, int32_t n) {
+  const uint32_t sign = static_cast<uint32_t>(a >> 31);  // 0 or all ones
+  const uint64_t magnitude = (static_cast<uint32_t>(a) ^ sign) - sign;
+  const uint32_t q = static_cast<uint32_t>((magnitude * kNarrowReciprocal.m[n]) >> 32);
+  return static_cast<int32_t>((q ^ sign) - sign);
+}
+
 // The plain walk over rows proven to lie inside the write window with no cut but the last
-// row's (botRow > topRow). No edge wraps, so the edges step as plain 64-bit sums, whose
-// whole columns need no widening for the row address, and the rows go by address.
-// row(p, left, right) gets the row's first byte and the edges' whole columns.
-template <class Row>
+// row's (botRow > topRow); narrow: the triangle is Narrow. No edge wraps, so the edges step
+// as plain 64-bit sums, whose whole columns need no widening for the row address, and the
+// rows go by address. row(p, left, right) gets the row's first byte and the edges' whole
+// columns.
+template <bool narrow, class Row>
 OV_SPAN_INLINE void InsideWalk(const PlainEdges& c, uint8_t* pixels, ptrdiff_t pitch, int32_t lastRow, Row&& row) {
-  const int64_t longStep = OV_DivRows(c.botX - c.topX, c.botRow - c.topRow);
+  auto div = [](int32_t a, int32_t n) OV_SPAN_INLINE_LAMBDA { return narrow ? DivNarrow(a, n) : OV_DivRows(a, n); };
+  const int64_t longStep = div(c.botX - c.topX, c.botRow - c.topRow);
   uint8_t* p = pixels + static_cast<ptrdiff_t>(c.topRow) * pitch;
   // count >= 1 rows from p; the sides settled by selects, so that one loop serves both.
   auto half = [&](int32_t count, bool shortLeft, int64_t shortX, int64_t shortStep, int64_t longX)
@@ -103,7 +132,7 @@ OV_SPAN_INLINE void InsideWalk(const PlainEdges& c, uint8_t* pixels, ptrdiff_t p
   int64_t longX = c.topX;
   const int32_t n = c.midRow - c.topRow;
   if (n > 0) {
-    const int64_t shortStep = OV_DivRows(c.midX - c.topX, n);
+    const int64_t shortStep = div(c.midX - c.topX, n);
     const int32_t count = std::min(n, lastRow - c.topRow + 1);
     if (count <= 0) return;
     half(count, shortStep < longStep, c.topX, shortStep, c.topX);
@@ -113,18 +142,23 @@ OV_SPAN_INLINE void InsideWalk(const PlainEdges& c, uint8_t* pixels, ptrdiff_t p
   const int32_t lower = c.botRow - c.midRow;
   const int32_t count = std::min(lower, lastRow - c.midRow + 1);
   if (count <= 0) return;
-  const int64_t shortStep = OV_DivRows(c.botX - c.midX, lower);
+  const int64_t shortStep = div(c.botX - c.midX, lower);
   half(count, shortStep > longStep, c.midX, shortStep, longX);
 }
 
 // The fill of a plain walk: inside(edges) tells whether the rows lie inside the window as
-// InsideWalk needs them, and row draws them so; clipped() draws the triangle otherwise.
-template <bool rowOrder, class Inside, class Clipped, class Row>
-OV_SPAN_INLINE void PlainFill(const OV_Triangle* tri, Inside&& inside, Clipped&& clipped, Row&& row) {
+// InsideWalk needs them, and narrowRow draws a Narrow triangle's rows so (at most 16 pixels
+// each, or crossed edges); wide() draws the other proven ones, clipped() the rest. The wide
+// and clipped fills stay out of line and take the corners anew, so that the narrow walk
+// makes no call and keeps its values in registers.
+template <bool rowOrder, class Inside, class Clipped, class Wide, class Row>
+OV_SPAN_INLINE void PlainFill(const OV_Triangle* tri, Inside&& inside, Clipped&& clipped, Wide&& wide,
+                              Row&& narrowRow) {
   const PlainEdges c = PlainCornerValues<rowOrder>(tri);
   if (c.botRow == c.topRow) return;
-  if (inside(c)) InsideWalk(c, OV_Target.pixels, OV_Target.pitch, g.rowMax, row);
-  else clipped();
+  if (!inside(c)) clipped();
+  else if (Narrow(c)) InsideWalk<true>(c, OV_Target.pixels, OV_Target.pitch, g.rowMax, narrowRow);
+  else wide();
 }
 
 }  // namespace ov_raster
