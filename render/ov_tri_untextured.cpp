@@ -88,9 +88,11 @@ OV_SPAN_INLINE bool FlatInside(const ov_raster::PlainEdges& c) {
   });
 }
 
-// The proven rows of a wide triangle.
-[[gnu::noinline]] void FlatWide(const OV_Triangle* tri, uint8_t colour) {
-  ov_raster::InsideWalk<false>(ov_raster::PlainCornerValues<true>(tri), OV_Target.pixels, OV_Target.pitch, g.rowMax,
+// Every triangle but the narrow ones inside the window.
+[[gnu::noinline]] void FlatOther(const OV_Triangle* tri, uint8_t colour) {
+  const ov_raster::PlainEdges c = ov_raster::PlainCornerValues<true>(tri);
+  if (!FlatInside(c)) return FlatClipped(tri, colour);
+  ov_raster::InsideWalk<false>(c, OV_Target.pixels, OV_Target.pitch, g.rowMax,
                                [=](uint8_t* p, int64_t a, int64_t b) { FillRow<false>(p, a, b, colour); });
 }
 
@@ -107,7 +109,7 @@ OV_SPAN_INLINE bool FlatInside(const ov_raster::PlainEdges& c) {
 [[gnu::flatten]] OV_ONE_ROW_LOOP void OV_TriFlat(OV_Triangle* tri, uint8_t colour) {
   if (!tri || !ov_raster::BeginWindow()) return;
   ov_raster::PlainFill<true>(
-      tri, FlatInside, [=] { FlatClipped(tri, colour); }, [=] { FlatWide(tri, colour); },
+      tri, FlatInside, [=] { FlatOther(tri, colour); },
       [=](uint8_t* p, int64_t a, int64_t b) { FillRow<true>(p, a, b, colour); });
 }
 
@@ -296,9 +298,11 @@ OV_SPAN_INLINE bool TransformInside(const ov_raster::PlainEdges& c) {
   });
 }
 
-// The proven rows of a wide triangle.
-[[gnu::noinline]] void TransformWide(const OV_Triangle* tri, const uint8_t* table) {
-  ov_raster::InsideWalk<false>(ov_raster::PlainCornerValues<false>(tri), OV_Target.pixels, OV_Target.pitch, g.rowMax,
+// Every triangle but the narrow ones inside the window.
+[[gnu::noinline]] void TransformOther(const OV_Triangle* tri, const uint8_t* table) {
+  const ov_raster::PlainEdges c = ov_raster::PlainCornerValues<false>(tri);
+  if (!TransformInside(c)) return TransformClipped(tri, table);
+  ov_raster::InsideWalk<false>(c, OV_Target.pixels, OV_Target.pitch, g.rowMax,
                                [=](uint8_t* p, int64_t a, int64_t b) { TransformRow<false>(p, a + 1, b, table); });
 }
 
@@ -307,7 +311,6 @@ OV_SPAN_INLINE bool TransformInside(const ov_raster::PlainEdges& c) {
 OV_ONE_ROW_LOOP void OV_TriSourceTransform(OV_Triangle* tri, const uint8_t* table) {
   if (!tri || !table || !ov_raster::BeginWindow()) return;
   ov_raster::PlainFill<false>(
-      tri, TransformInside, [=] { TransformClipped(tri, table); },
-      [=] { TransformWide(tri, table); },
+      tri, TransformInside, [=] { TransformOther(tri, table); },
       [=](uint8_t* p, int64_t a, int64_t b) { TransformRow<true>(p, a + 1, b, table); });
 }

@@ -107,10 +107,10 @@ OV_SPAN_INLINE int32_t DivNarrow(int32_t a, int32_t n) {
 }
 
 // The plain walk over rows proven to lie inside the write window with no cut but the last
-// row's (botRow > topRow); narrow: the triangle is Narrow. No edge wraps, so the edges step
-// as plain 64-bit sums, whose whole columns need no widening for the row address, and the
-// rows go by address. row(p, left, right) gets the row's first byte and the edges' whole
-// columns.
+// row's (botRow > topRow); narrow: the triangle is Narrow and its rows end above lastRow, so
+// that no half is cut. No edge wraps, so the edges step as plain 64-bit sums, whose whole
+// columns need no widening for the row address, and the rows go by address. row(p, left,
+// right) gets the row's first byte and the edges' whole columns.
 template <bool narrow, class Row>
 OV_SPAN_INLINE void InsideWalk(const PlainEdges& c, uint8_t* pixels, ptrdiff_t pitch, int32_t lastRow, Row&& row) {
   auto div = [](int32_t a, int32_t n) OV_SPAN_INLINE_LAMBDA { return narrow ? DivNarrow(a, n) : OV_DivRows(a, n); };
@@ -133,32 +133,31 @@ OV_SPAN_INLINE void InsideWalk(const PlainEdges& c, uint8_t* pixels, ptrdiff_t p
   const int32_t n = c.midRow - c.topRow;
   if (n > 0) {
     const int64_t shortStep = div(c.midX - c.topX, n);
-    const int32_t count = std::min(n, lastRow - c.topRow + 1);
-    if (count <= 0) return;
+    const int32_t count = narrow ? n : std::min(n, lastRow - c.topRow + 1);
+    if (!narrow && count <= 0) return;
     half(count, shortStep < longStep, c.topX, shortStep, c.topX);
-    if (count < n) return;
+    if (!narrow && count < n) return;
     longX += n * longStep;
   }
   const int32_t lower = c.botRow - c.midRow;
-  const int32_t count = std::min(lower, lastRow - c.midRow + 1);
+  const int32_t count = narrow ? lower : std::min(lower, lastRow - c.midRow + 1);
   if (count <= 0) return;
   const int64_t shortStep = div(c.botX - c.midX, lower);
   half(count, shortStep > longStep, c.midX, shortStep, longX);
 }
 
 // The fill of a plain walk: inside(edges) tells whether the rows lie inside the window as
-// InsideWalk needs them, and narrowRow draws a Narrow triangle's rows so (at most 16 pixels
-// each, or crossed edges); wide() draws the other proven ones, clipped() the rest. The wide
-// and clipped fills stay out of line and take the corners anew, so that the narrow walk
-// makes no call and keeps its values in registers.
-template <bool rowOrder, class Inside, class Clipped, class Wide, class Row>
-OV_SPAN_INLINE void PlainFill(const OV_Triangle* tri, Inside&& inside, Clipped&& clipped, Wide&& wide,
-                              Row&& narrowRow) {
+// InsideWalk needs them; a Narrow triangle so placed whose rows end above the window's last
+// row is drawn by narrowRow (rows of at most 16 pixels, or crossed edges), every other
+// triangle by other(), out of line, which takes the corners anew: so the narrow walk makes
+// no call and keeps its values in registers.
+template <bool rowOrder, class Inside, class Other, class Row>
+OV_SPAN_INLINE void PlainFill(const OV_Triangle* tri, Inside&& inside, Other&& other, Row&& narrowRow) {
   const PlainEdges c = PlainCornerValues<rowOrder>(tri);
   if (c.botRow == c.topRow) return;
-  if (!inside(c)) clipped();
-  else if (Narrow(c)) InsideWalk<true>(c, OV_Target.pixels, OV_Target.pitch, g.rowMax, narrowRow);
-  else wide();
+  if (inside(c) && Narrow(c) && c.botRow - 1 <= g.rowMax)
+    InsideWalk<true>(c, OV_Target.pixels, OV_Target.pitch, 0, narrowRow);
+  else other();
 }
 
 }  // namespace ov_raster
