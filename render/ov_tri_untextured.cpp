@@ -92,7 +92,7 @@ OV_SPAN_INLINE bool FlatInside(const ov_raster::PlainEdges& c) {
 [[gnu::noinline]] void FlatOther(const OV_Triangle* tri, uint8_t colour) {
   const ov_raster::PlainEdges c = ov_raster::PlainCornerValues<true>(tri);
   if (!FlatInside(c)) return FlatClipped(tri, colour);
-  ov_raster::InsideWalk<false>(c, OV_Target.pixels, OV_Target.pitch, g.rowMax,
+  ov_raster::InsideWalk(c, OV_Target.pixels, OV_Target.pitch, g.rowMax,
                                [=](uint8_t* p, int64_t a, int64_t b) { FillRow<false>(p, a, b, colour); });
 }
 
@@ -302,13 +302,13 @@ OV_SPAN_INLINE bool TransformInside(const ov_raster::PlainEdges& c) {
 [[gnu::noinline]] void TransformOther(const OV_Triangle* tri, const uint8_t* table) {
   const ov_raster::PlainEdges c = ov_raster::PlainCornerValues<false>(tri);
   if (!TransformInside(c)) return TransformClipped(tri, table);
-  ov_raster::InsideWalk<false>(c, OV_Target.pixels, OV_Target.pitch, g.rowMax,
+  ov_raster::InsideWalk(c, OV_Target.pixels, OV_Target.pitch, g.rowMax,
                                [=](uint8_t* p, int64_t a, int64_t b) { TransformRow<false>(p, a + 1, b, table); });
 }
 
 }  // namespace
 
-OV_ONE_ROW_LOOP void OV_TriSourceTransform(OV_Triangle* tri, const uint8_t* table) {
+[[gnu::flatten]] OV_ONE_ROW_LOOP void OV_TriSourceTransform(OV_Triangle* tri, const uint8_t* table) {
   if (!tri || !table || !ov_raster::BeginWindow()) return;
   ov_raster::PlainFill<false>(
       tri, TransformInside, [=] { TransformOther(tri, table); },

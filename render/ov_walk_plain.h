@@ -99,6 +99,7 @@ inline constexpr NarrowReciprocalTable kNarrowReciprocal{};
 // a / n truncated toward zero for |a| < 2^21 and 1 <= n <= kNarrowRows: with M = ceil(2^32 / n)
 // the product |a| M / 2^32 exceeds |a| / n by less than 2^-11, under the 1/n that separates
 // the quotient's fraction from the next whole number. No branch for n = 1, one multiply.
+// The walk's quotients all lie in this domain: no difference of two vertices' x reaches 2^21.
 OV_SPAN_INLINE int32_t DivNarrow(int32_t a, int32_t n) {
   const uint32_t sign = static_cast<uint32_t>(a >> 31);  // 0 or all ones
   const uint64_t magnitude = (static_cast<uint32_t>(a) ^ sign) - sign;
@@ -107,14 +108,12 @@ OV_SPAN_INLINE int32_t DivNarrow(int32_t a, int32_t n) {
 }
 
 // The plain walk over rows proven to lie inside the write window with no cut but the last
-// row's (botRow > topRow); narrow: the triangle is Narrow and its rows end above lastRow, so
-// that no half is cut. No edge wraps, so the edges step as plain 64-bit sums, whose whole
-// columns need no widening for the row address, and the rows go by address. row(p, left,
-// right) gets the row's first byte and the edges' whole columns.
-template <bool narrow, class Row>
+// row's (botRow > topRow). No edge wraps, so the edges step as plain 64-bit sums, whose
+// whole columns need no widening for the row address, and the rows go by address.
+// row(p, left, right) gets the row's first byte and the edges' whole columns.
+template <class Row>
 OV_SPAN_INLINE void InsideWalk(const PlainEdges& c, uint8_t* pixels, ptrdiff_t pitch, int32_t lastRow, Row&& row) {
-  auto div = [](int32_t a, int32_t n) OV_SPAN_INLINE_LAMBDA { return narrow ? DivNarrow(a, n) : OV_DivRows(a, n); };
-  const int64_t longStep = div(c.botX - c.topX, c.botRow - c.topRow);
+  const int64_t longStep = OV_DivRows(c.botX - c.topX, c.botRow - c.topRow);
   uint8_t* p = pixels + static_cast<ptrdiff_t>(c.topRow) * pitch;
   // count >= 1 rows from p; the sides settled by selects, so that one loop serves both.
   auto half = [&](int32_t count, bool shortLeft, int64_t shortX, int64_t shortStep, int64_t longX)
@@ -132,18 +131,70 @@ OV_SPAN_INLINE void InsideWalk(const PlainEdges& c, uint8_t* pixels, ptrdiff_t p
   int64_t longX = c.topX;
   const int32_t n = c.midRow - c.topRow;
   if (n > 0) {
-    const int64_t shortStep = div(c.midX - c.topX, n);
-    const int32_t count = narrow ? n : std::min(n, lastRow - c.topRow + 1);
-    if (!narrow && count <= 0) return;
+    const int64_t shortStep = OV_DivRows(c.midX - c.topX, n);
+    const int32_t count = std::min(n, lastRow - c.topRow + 1);
+    if (count <= 0) return;
     half(count, shortStep < longStep, c.topX, shortStep, c.topX);
-    if (!narrow && count < n) return;
+    if (count < n) return;
     longX += n * longStep;
   }
   const int32_t lower = c.botRow - c.midRow;
-  const int32_t count = narrow ? lower : std::min(lower, lastRow - c.midRow + 1);
+  const int32_t count = std::min(lower, lastRow - c.midRow + 1);
   if (count <= 0) return;
-  const int64_t shortStep = div(c.botX - c.midX, lower);
+  const int64_t shortStep = OV_DivRows(c.botX - c.midX, lower);
   half(count, shortStep > longStep, c.midX, shortStep, longX);
+}
+
+// An edge of the narrow walk by address: its pixel's address on the current row, and the
+// fraction of its x in the upper half of a word, whose carry moves the address one column
+// more. Stepped so, the address is that of the edge's x summed row by row.
+struct AddressEdge {
+  uint8_t* at;
+  uint32_t fraction;
+  ptrdiff_t step;  // the pitch plus the step's whole columns (rounded down)
+  uint32_t fractionStep;
+  OV_SPAN_INLINE void Next() {
+    const uint32_t f = fraction + fractionStep;
+    at += step + (f < fraction);
+    fraction = f;
+  }
+};
+OV_SPAN_INLINE AddressEdge EdgeFrom(uint8_t* row, ptrdiff_t pitch, int32_t x, int32_t xStep) {
+  return {row + (x >> 16), static_cast<uint32_t>(x) << 16, pitch + (xStep >> 16), static_cast<uint32_t>(xStep) << 16};
+}
+
+// The walk of a Narrow triangle proven inside the window whose rows end above the window's
+// last row: the same rows as InsideWalk, the edges carried as addresses. row(p, 0, n) gets
+// the left edge's pixel and the distance n to the right edge's.
+template <class Row>
+OV_SPAN_INLINE void NarrowWalk(const PlainEdges& c, uint8_t* pixels, ptrdiff_t pitch, Row&& row) {
+  const int32_t longStep = DivNarrow(c.botX - c.topX, c.botRow - c.topRow);
+  uint8_t* const top = pixels + static_cast<ptrdiff_t>(c.topRow) * pitch;
+  AddressEdge longEdge = EdgeFrom(top, pitch, c.topX, longStep);
+  // count >= 1 rows, the edges stepped in place (the long one on into the lower half). The
+  // sides are settled by a branch, each with its own loop, so that no edge is reached
+  // through a reference chosen at run time (that would keep them in memory).
+  auto rows = [&](int32_t count, AddressEdge& left, AddressEdge& right) OV_SPAN_INLINE_LAMBDA {
+    do {
+      row(left.at, 0, right.at - left.at);
+      left.Next();
+      right.Next();
+    } while (--count);
+  };
+  auto half = [&](int32_t count, bool shortLeft, AddressEdge shortEdge) OV_SPAN_INLINE_LAMBDA {
+    if (shortLeft) rows(count, shortEdge, longEdge);
+    else rows(count, longEdge, shortEdge);
+  };
+  const int32_t n = c.midRow - c.topRow;
+  if (n > 0) {
+    const int32_t shortStep = DivNarrow(c.midX - c.topX, n);
+    half(n, shortStep < longStep, EdgeFrom(top, pitch, c.topX, shortStep));
+  }
+  const int32_t lower = c.botRow - c.midRow;
+  if (lower > 0) {
+    const int32_t shortStep = DivNarrow(c.botX - c.midX, lower);
+    half(lower, shortStep > longStep, EdgeFrom(top + static_cast<ptrdiff_t>(n) * pitch, pitch, c.midX, shortStep));
+  }
 }
 
 // The fill of a plain walk: inside(edges) tells whether the rows lie inside the window as
@@ -156,7 +207,7 @@ OV_SPAN_INLINE void PlainFill(const OV_Triangle* tri, Inside&& inside, Other&& o
   const PlainEdges c = PlainCornerValues<rowOrder>(tri);
   if (c.botRow == c.topRow) return;
   if (inside(c) && Narrow(c) && c.botRow - 1 <= g.rowMax)
-    InsideWalk<true>(c, OV_Target.pixels, OV_Target.pitch, 0, narrowRow);
+    NarrowWalk(c, OV_Target.pixels, OV_Target.pitch, narrowRow);
   else other();
 }
 
