@@ -21,7 +21,8 @@ namespace {
 // The columns a..b of a row in one colour; nothing when b < a. Short rows (small triangles)
 // are stored in place, with two overlapping stores of a word, where a call to the library
 // would cost more than the row; one unsigned test puts the shortest first and sends crossed
-// edges (a huge count) to the rare branch.
+// edges (a huge count) to the rare branch. narrow: the row holds at most 16 pixels.
+template <bool narrow>
 OV_SPAN_INLINE void FillRow(uint8_t* row, int64_t a, int64_t b, uint8_t colour) {
   const uint64_t last = static_cast<uint64_t>(b - a);  // pixels - 1
   uint8_t* const d = row + a;
@@ -42,7 +43,7 @@ OV_SPAN_INLINE void FillRow(uint8_t* row, int64_t a, int64_t b, uint8_t colour) 
   } else if (last < 16) {
     std::memcpy(d, &c8, 8);
     std::memcpy(d + last - 7, &c8, 8);
-  } else if (b >= a) {
+  } else if (!narrow && b >= a) {
     std::memset(d, colour, last + 1);
   }
 }
@@ -83,17 +84,33 @@ OV_SPAN_INLINE bool FlatInside(const ov_raster::PlainEdges& c) {
     if (y < g.rowMin) return;
     const int32_t a = std::max(left >> 16, g.colMin);
     const int32_t b = std::min(right >> 16, g.colMax);
-    FillRow(ov_raster::RowAddress(y), a, b, colour);
+    FillRow<false>(ov_raster::RowAddress(y), a, b, colour);
   });
+}
+
+// Every triangle but the narrow ones inside the window.
+[[gnu::noinline]] void FlatOther(const OV_Triangle* tri, uint8_t colour) {
+  const ov_raster::PlainEdges c = ov_raster::PlainCornerValues<true>(tri);
+  if (!FlatInside(c)) return FlatClipped(tri, colour);
+  ov_raster::InsideWalk(c, OV_Target.pixels, OV_Target.pitch, g.rowMax,
+                               [=](uint8_t* p, int64_t a, int64_t b) { FillRow<false>(p, a, b, colour); });
 }
 
 }  // namespace
 
-[[gnu::flatten]] void OV_TriFlat(OV_Triangle* tri, uint8_t colour) {
+// No copy of the row loops for a pitch of one: its test and its spills would cost every
+// triangle. GCC alone makes such copies.
+#if defined(__GNUC__) && !defined(__clang__)
+#define OV_ONE_ROW_LOOP __attribute__((optimize("no-version-loops-for-strides")))
+#else
+#define OV_ONE_ROW_LOOP
+#endif
+
+[[gnu::flatten]] OV_ONE_ROW_LOOP void OV_TriFlat(OV_Triangle* tri, uint8_t colour) {
   if (!tri || !ov_raster::BeginWindow()) return;
   ov_raster::PlainFill<true>(
-      tri, FlatInside, [=] { FlatClipped(tri, colour); },
-      [=](uint8_t* p, int64_t a, int64_t b) { FillRow(p, a, b, colour); });
+      tri, FlatInside, [=] { FlatOther(tri, colour); },
+      [=](uint8_t* p, int64_t a, int64_t b) { FillRow<true>(p, a, b, colour); });
 }
 
 void OV_SpanGouraud(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int32_t dc) {
@@ -242,7 +259,9 @@ namespace {
 
 // The columns a..b of a row re-mapped; nothing when b < a. Short rows (small triangles) by a
 // jump into a run of unrolled pixels, where a loop would cost more than the row; crossed
-// edges (a huge count) take the rare branch with the long rows.
+// edges (a huge count) take the rare branch with the long rows. narrow: the row holds at
+// most 16 pixels.
+template <bool narrow>
 OV_SPAN_INLINE void TransformRow(uint8_t* row, int64_t a, int64_t b, const uint8_t* table) {
   uint8_t* const d = row + a;
   switch (static_cast<uint64_t>(b - a)) {  // pixels - 1
@@ -255,7 +274,7 @@ OV_SPAN_INLINE void TransformRow(uint8_t* row, int64_t a, int64_t b, const uint8
 #undef OV_TRANSFORM_PIXEL
     case 0: d[0] = table[d[0]]; break;
     default:
-      if (b > a) OV_SpanSourceTransform(d, table, static_cast<int32_t>(b - a + 1));
+      if (!narrow && b > a) OV_SpanSourceTransform(d, table, static_cast<int32_t>(b - a + 1));
   }
 }
 
@@ -279,11 +298,19 @@ OV_SPAN_INLINE bool TransformInside(const ov_raster::PlainEdges& c) {
   });
 }
 
+// Every triangle but the narrow ones inside the window.
+[[gnu::noinline]] void TransformOther(const OV_Triangle* tri, const uint8_t* table) {
+  const ov_raster::PlainEdges c = ov_raster::PlainCornerValues<false>(tri);
+  if (!TransformInside(c)) return TransformClipped(tri, table);
+  ov_raster::InsideWalk(c, OV_Target.pixels, OV_Target.pitch, g.rowMax,
+                               [=](uint8_t* p, int64_t a, int64_t b) { TransformRow<false>(p, a + 1, b, table); });
+}
+
 }  // namespace
 
-void OV_TriSourceTransform(OV_Triangle* tri, const uint8_t* table) {
+[[gnu::flatten]] OV_ONE_ROW_LOOP void OV_TriSourceTransform(OV_Triangle* tri, const uint8_t* table) {
   if (!tri || !table || !ov_raster::BeginWindow()) return;
   ov_raster::PlainFill<false>(
-      tri, TransformInside, [=] { TransformClipped(tri, table); },
-      [=](uint8_t* p, int64_t a, int64_t b) { TransformRow(p, a + 1, b, table); });
+      tri, TransformInside, [=] { TransformOther(tri, table); },
+      [=](uint8_t* p, int64_t a, int64_t b) { TransformRow<true>(p, a + 1, b, table); });
 }

@@ -79,6 +79,34 @@ void PlainWalk(const OV_Triangle* tri, Row&& row) {
   }
 }
 
+// Narrow triangles: at most 16 rows, and the vertices' whole columns at most 15 apart, so
+// that every row holds at most 16 pixels and no edge's difference of x reaches 2^21.
+inline constexpr int32_t kNarrowRows = 16;
+OV_SPAN_INLINE bool Narrow(const PlainEdges& c) {
+  const int32_t xMin = std::min({c.topX, c.midX, c.botX}), xMax = std::max({c.topX, c.midX, c.botX});
+  return (xMax >> 16) - (xMin >> 16) < 16 && c.botRow - c.topRow <= kNarrowRows;
+}
+
+// ceil(2^32 / n) for n = 1..kNarrowRows.
+struct NarrowReciprocalTable {
+  uint64_t m[kNarrowRows + 1];
+  constexpr NarrowReciprocalTable() : m{} {
+    for (int32_t n = 1; n <= kNarrowRows; ++n) m[n] = ((uint64_t{1} << 32) + n - 1) / static_cast<uint64_t>(n);
+  }
+};
+inline constexpr NarrowReciprocalTable kNarrowReciprocal{};
+
+// a / n truncated toward zero for |a| < 2^21 and 1 <= n <= kNarrowRows: with M = ceil(2^32 / n)
+// the product |a| M / 2^32 exceeds |a| / n by less than 2^-11, under the 1/n that separates
+// the quotient's fraction from the next whole number. No branch for n = 1, one multiply.
+// The walk's quotients all lie in this domain: no difference of two vertices' x reaches 2^21.
+OV_SPAN_INLINE int32_t DivNarrow(int32_t a, int32_t n) {
+  const uint32_t sign = static_cast<uint32_t>(a >> 31);  // 0 or all ones
+  const uint64_t magnitude = (static_cast<uint32_t>(a) ^ sign) - sign;
+  const uint32_t q = static_cast<uint32_t>((magnitude * kNarrowReciprocal.m[n]) >> 32);
+  return static_cast<int32_t>((q ^ sign) - sign);
+}
+
 // The plain walk over rows proven to lie inside the write window with no cut but the last
 // row's (botRow > topRow). No edge wraps, so the edges step as plain 64-bit sums, whose
 // whole columns need no widening for the row address, and the rows go by address.
@@ -117,14 +145,70 @@ OV_SPAN_INLINE void InsideWalk(const PlainEdges& c, uint8_t* pixels, ptrdiff_t p
   half(count, shortStep > longStep, c.midX, shortStep, longX);
 }
 
+// An edge of the narrow walk by address: its pixel's address on the current row, and the
+// fraction of its x in the upper half of a word, whose carry moves the address one column
+// more. Stepped so, the address is that of the edge's x summed row by row.
+struct AddressEdge {
+  uint8_t* at;
+  uint32_t fraction;
+  ptrdiff_t step;  // the pitch plus the step's whole columns (rounded down)
+  uint32_t fractionStep;
+  OV_SPAN_INLINE void Next() {
+    const uint32_t f = fraction + fractionStep;
+    at += step + (f < fraction);
+    fraction = f;
+  }
+};
+OV_SPAN_INLINE AddressEdge EdgeFrom(uint8_t* row, ptrdiff_t pitch, int32_t x, int32_t xStep) {
+  return {row + (x >> 16), static_cast<uint32_t>(x) << 16, pitch + (xStep >> 16), static_cast<uint32_t>(xStep) << 16};
+}
+
+// The walk of a Narrow triangle proven inside the window whose rows end above the window's
+// last row: the same rows as InsideWalk, the edges carried as addresses. row(p, 0, n) gets
+// the left edge's pixel and the distance n to the right edge's.
+template <class Row>
+OV_SPAN_INLINE void NarrowWalk(const PlainEdges& c, uint8_t* pixels, ptrdiff_t pitch, Row&& row) {
+  const int32_t longStep = DivNarrow(c.botX - c.topX, c.botRow - c.topRow);
+  uint8_t* const top = pixels + static_cast<ptrdiff_t>(c.topRow) * pitch;
+  AddressEdge longEdge = EdgeFrom(top, pitch, c.topX, longStep);
+  // count >= 1 rows, the edges stepped in place (the long one on into the lower half). The
+  // sides are settled by a branch, each with its own loop, so that no edge is reached
+  // through a reference chosen at run time (that would keep them in memory).
+  auto rows = [&](int32_t count, AddressEdge& left, AddressEdge& right) OV_SPAN_INLINE_LAMBDA {
+    do {
+      row(left.at, 0, right.at - left.at);
+      left.Next();
+      right.Next();
+    } while (--count);
+  };
+  auto half = [&](int32_t count, bool shortLeft, AddressEdge shortEdge) OV_SPAN_INLINE_LAMBDA {
+    if (shortLeft) rows(count, shortEdge, longEdge);
+    else rows(count, longEdge, shortEdge);
+  };
+  const int32_t n = c.midRow - c.topRow;
+  if (n > 0) {
+    const int32_t shortStep = DivNarrow(c.midX - c.topX, n);
+    half(n, shortStep < longStep, EdgeFrom(top, pitch, c.topX, shortStep));
+  }
+  const int32_t lower = c.botRow - c.midRow;
+  if (lower > 0) {
+    const int32_t shortStep = DivNarrow(c.botX - c.midX, lower);
+    half(lower, shortStep > longStep, EdgeFrom(top + static_cast<ptrdiff_t>(n) * pitch, pitch, c.midX, shortStep));
+  }
+}
+
 // The fill of a plain walk: inside(edges) tells whether the rows lie inside the window as
-// InsideWalk needs them, and row draws them so; clipped() draws the triangle otherwise.
-template <bool rowOrder, class Inside, class Clipped, class Row>
-OV_SPAN_INLINE void PlainFill(const OV_Triangle* tri, Inside&& inside, Clipped&& clipped, Row&& row) {
+// InsideWalk needs them; a Narrow triangle so placed whose rows end above the window's last
+// row is drawn by narrowRow (rows of at most 16 pixels, or crossed edges), every other
+// triangle by other(), out of line, which takes the corners anew: so the narrow walk makes
+// no call and keeps its values in registers.
+template <bool rowOrder, class Inside, class Other, class Row>
+OV_SPAN_INLINE void PlainFill(const OV_Triangle* tri, Inside&& inside, Other&& other, Row&& narrowRow) {
   const PlainEdges c = PlainCornerValues<rowOrder>(tri);
   if (c.botRow == c.topRow) return;
-  if (inside(c)) InsideWalk(c, OV_Target.pixels, OV_Target.pitch, g.rowMax, row);
-  else clipped();
+  if (inside(c) && Narrow(c) && c.botRow - 1 <= g.rowMax)
+    NarrowWalk(c, OV_Target.pixels, OV_Target.pitch, narrowRow);
+  else other();
 }
 
 }  // namespace ov_raster

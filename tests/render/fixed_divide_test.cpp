@@ -6,6 +6,7 @@
 #include <random>
 
 #include "render/ov_fixed.h"
+#include "render/ov_walk_plain.h"
 
 namespace {
 
@@ -63,6 +64,17 @@ TEST(FixedDivide, GradientQuotientsTruncateLikeTheDivide) {
     const int64_t a = m * k;
     check(a >= INT32_MIN && a <= INT32_MAX ? static_cast<int32_t>(a) : k, k * (int32_t{1} << j));
     if (HasFatalFailure()) return;
+  }
+}
+
+// The small triangles' edge quotient, over its whole domain (|a| < 2^21, 1 <= n <= 16).
+TEST(FixedDivide, NarrowRowQuotientsTruncateLikeTheDivide) {
+  for (int32_t n = 1; n <= ov_raster::kNarrowRows; ++n) {
+    int64_t wrong = 0;
+    int32_t first = 0;
+    for (int32_t a = -(1 << 21) + 1; a < (1 << 21); ++a)
+      if (ov_raster::DivNarrow(a, n) != a / n && !wrong++) first = a;
+    EXPECT_EQ(wrong, 0) << "first at " << first << " / " << n;
   }
 }
 

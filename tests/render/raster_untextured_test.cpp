@@ -198,4 +198,46 @@ TEST_F(UntexturedTest, SourceTransformColumns) {
   EXPECT_EQ(page.Written(11).back(), 30);
 }
 
+// Small triangles (up to 16 rows and 16 columns) inside the window take a walk of their own;
+// the same triangle with the window's last row lifted above its own takes the general one.
+// Both must draw the same rows, for the fill and the source transform alike. The cases sit
+// on both sides of the size bounds, with and without an upper half, leaning either way.
+TEST_F(UntexturedTest, SmallTrianglesDrawAsTheGeneralWalk) {
+  std::vector<uint8_t> inc(256);
+  for (int i = 0; i < 256; ++i) inc[i] = static_cast<uint8_t>(i + 1);
+  const OV_Triangle cases[] = {
+      Tri(SV(2, 0), SV(17, 0), SV(2, 15)),                 // 16 columns on the top row
+      Tri(SV(2, 0), SV(18, 0), SV(2, 16)),                 // 17 columns
+      Tri(SV(2.3, 0.2), SV(13.8, 0.6), SV(2.5, 16.4)),     // 16 rows
+      Tri(SV(2.3, 0.2), SV(13.8, 0.6), SV(2.5, 17.4)),     // 17 rows
+      Tri(SV(9.7, 0.1), SV(17.9, 7.8), SV(2.1, 15.6)),     // two halves, the short edge right
+      Tri(SV(3.1, 0.7), SV(2.2, 9.3), SV(17.6, 16.2)),     // two halves, the short edge left
+      Tri(SV(6.5, 0.5), SV(2.2, 6.5), SV(6.6, 6.9)),       // rows of one and two pixels
+      Tri(SV(17.95, 0.05), SV(2.05, 15.95), SV(17.9, 16)), // columns at the bounds' edges
+  };
+  for (const OV_Triangle& tri : cases) {
+    const int last = ((std::max({tri.v[0].y, tri.v[1].y, tri.v[2].y}) >> 16) - 1) - 1;
+    for (int transform = 0; transform < 2; ++transform) {
+      Page whole(24, 20), cut(24, 20);
+      for (Page* page : {&whole, &cut}) {
+        page->Select();
+        for (int y = 0; y < 20; ++y)
+          for (int x = 0; x < 24; ++x) page->at(x, y) = static_cast<uint8_t>(10 + x + 3 * y);
+        if (page == &cut) OV_SetRasterClip(0, 0, 23, last);
+        OV_Triangle t = tri;
+        if (transform) OV_TriSourceTransform(&t, inc.data());
+        else OV_TriFlat(&t, 1);
+        EXPECT_TRUE(page->GuardsIntact());
+      }
+      int changed = 0;
+      for (int y = 0; y <= last; ++y)
+        for (int x = 0; x < 24; ++x) {
+          ASSERT_EQ(whole.at(x, y), cut.at(x, y)) << x << "," << y << " transform " << transform;
+          changed += whole.at(x, y) != static_cast<uint8_t>(10 + x + 3 * y);
+        }
+      EXPECT_GT(changed, 0);
+    }
+  }
+}
+
 }  // namespace
