@@ -251,10 +251,11 @@ OV_SPAN_INLINE int32_t Half(Tech& tech, int32_t y, int32_t count, E& shortEdge, 
 // The two-half walk of a triangle (vertex order on the full 16.16 y; the short edge runs on
 // into the lower half). Tech supplies:
 //   static constexpr int NI, NF; static constexpr bool kLeftValuesOnly;
-//   Values<NI, NF> Load(const OV_ScreenVertex&);
-//   bool Begin();                              after the zero-row test; false: draw nothing
+//   Values<NI, NF> Load(const OV_ScreenVertex&);  reads no state Begin sets
 //   void Gradients(const Edge& a, const Edge& b);   from a minus b, once per triangle
 //   void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n);
+//   bool Begin();                              after the gradients, before any row; false:
+//                                              draw nothing
 //   static constexpr Proof kProof;             the most it proves of a half's rows
 //   Proof Proven(const Edge& left, const Edge& right, int32_t rows);   what it proves of the next
 //                                              rows of a half: None, kProof or Narrowed(kProof)
@@ -268,15 +269,14 @@ OV_SPAN_INLINE void Walk(const OV_Triangle* tri, Tech& tech) {
   using E = Edge<Tech::NI, Tech::NF>;
   const auto [top, mid, bot, topRow, midRow, botRow] = SortCorners(tri);
   if (botRow == topRow) return;
-  if (!tech.Begin()) return;
   const auto vt = tech.Load(top), vm = tech.Load(mid), vb = tech.Load(bot);
   E longEdge, shortEdge;
   longEdge.Start(vt);
   longEdge.Steps(vt, vb, botRow - topRow);
-  const int32_t lastRow = g.rowMax;
   int32_t y = topRow;
   const int32_t n = midRow - topRow;
   bool upperShortLeft = false;
+  int32_t lastRow = 0;
   if (n > 0) {
     shortEdge.Start(vt);
     shortEdge.Steps(vt, vm, n);
@@ -284,6 +284,9 @@ OV_SPAN_INLINE void Walk(const OV_Triangle* tri, Tech& tech) {
     if (shortLeft) tech.Gradients(longEdge, shortEdge);
     else tech.Gradients(shortEdge, longEdge);
     tech.Prepared(top, mid, longEdge.step.x, n);
+    // Begun after the gradients, so that its stores run while their divide is under way.
+    if (!tech.Begin()) return;
+    lastRow = g.rowMax;
     int32_t count = n;
     if (topRow + count - 1 > lastRow) count = lastRow - topRow + 1;
     if (count > 0) {
@@ -309,6 +312,8 @@ OV_SPAN_INLINE void Walk(const OV_Triangle* tri, Tech& tech) {
       if (shortLeft) tech.Gradients(shortEdge, longEdge);
       else tech.Gradients(longEdge, shortEdge);
       tech.Prepared(top, mid, longEdge.step.x, 0);
+      if (!tech.Begin()) return;
+      lastRow = g.rowMax;
     }
     int32_t count = mrows;
     if (y + count - 1 > lastRow) count = lastRow - y + 1;
