@@ -35,13 +35,13 @@ struct OffsetFamily {
     du = ov_raster::EdgeGradient(a.du, b.du, a.dx, b.dx);
     dv = ov_raster::EdgeGradient(a.dv, b.dv, a.dx, b.dx);
     if constexpr (op == Op::Gouraud) ds = ov_raster::EdgeGradient(a.ds, b.ds, a.dx, b.dx);
-    g.offsetDu = du;
-    g.offsetDv = dv;
   }
   // The table is built once, before the first row, for the widest row: the distance from
   // the middle vertex to the long edge at its row. A few entries more, so that the proof of a
   // half, whose widest run is taken from both edges' extremes, seldom needs another build.
   OV_SPAN_INLINE void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n) {
+    g.offsetDu = du;
+    g.offsetDv = dv;
     const int32_t atMid = OV_WrapAdd(top.x, OV_WrapMul(n, longDx));
     const int64_t width = std::llabs(static_cast<int64_t>(mid.x) - atMid) >> 16;
     ov_raster::EnsureOffsets(static_cast<int32_t>(std::min<int64_t>(width + 4, OV_SPAN_OFFSET_ENTRIES)));

@@ -62,8 +62,8 @@ OV_SPAN_INLINE int32_t EdgeGradient(int32_t a, int32_t b, int32_t adx, int32_t b
 // each half cut at the window's last row. Fam supplies, all inline:
 //   using Edge = LocalEdge<...>;
 //   static constexpr bool kRightValues;   whether the right edge's values step (x always does)
-//   bool Begin();                         after the zero-row test; false: draw nothing
-//   void Gradients(const Edge& a, const Edge& b);   a minus b
+//   void Gradients(const Edge& a, const Edge& b);   a minus b; sets nothing outside the family
+//   bool Begin();                         after the gradients; false: draw nothing
 //   void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n);
 //   bool Proven(const Edge& left, const Edge& right, int32_t rows);   the next rows need no tests
 //   void RowInside(uint8_t* row, const Edge& left, const Edge& right);   a proven row
@@ -75,10 +75,19 @@ OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
   using E = typename Fam::Edge;
   const auto [top, mid, bot, topRow, midRow, botRow] = SortCorners(tri);
   if (botRow == topRow) return;
-  if (!fam.Begin()) return;
-  uint8_t* const screen = OV_Target.pixels;
-  const ptrdiff_t screenPitch = OV_Target.pitch;
-  const int32_t firstRow = g.rowMin, lastRow = g.rowMax;
+  // Set by begin(), which runs after the gradients, so that its stores run while their
+  // divide is under way.
+  uint8_t* screen = nullptr;
+  ptrdiff_t screenPitch = 0;
+  int32_t firstRow = 0, lastRow = 0;
+  auto begin = [&]() OV_SPAN_INLINE_LAMBDA {
+    if (!fam.Begin()) return false;
+    screen = OV_Target.pixels;
+    screenPitch = OV_Target.pitch;
+    firstRow = g.rowMin;
+    lastRow = g.rowMax;
+    return true;
+  };
   int32_t y = topRow;
   // count rows of one half from row y. The rows read only the right edge's x; its other
   // values are stepped after the half in one go.
@@ -134,6 +143,7 @@ OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
     const bool shortLeft = shortEdge.dx < longEdge.dx;
     if (shortLeft) fam.Gradients(longEdge, shortEdge);
     else fam.Gradients(shortEdge, longEdge);
+    if (!begin()) return;
     fam.Prepared(top, mid, longEdge.dx, n);
     int32_t count = n;
     if (topRow + count - 1 > lastRow) count = lastRow - topRow + 1;
@@ -151,6 +161,7 @@ OV_SPAN_INLINE void LocalWalk(const OV_Triangle* tri, Fam& fam) {
   if (n <= 0) {
     if (shortLeft) fam.Gradients(shortEdge, longEdge);
     else fam.Gradients(longEdge, shortEdge);
+    if (!begin()) return;
     fam.Prepared(top, mid, longEdge.dx, 0);
   }
   int32_t count = lower;
