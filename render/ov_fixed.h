@@ -75,17 +75,27 @@ inline int32_t OV_DivRows(int32_t a, int32_t n) {
 // 16.16 quotient a / b with the divisor kept at least 4096 (1/16) away from zero; the
 // dividend is formed in 64 bits and the quotient truncated toward zero. A quotient that
 // does not fit in 32 bits saturates (the callers keep |a| below 2^27, where it cannot).
+// The divisor as the 16.16 divides take it: at least 4096 away from zero.
+inline int32_t OV_FixedDivisor(int32_t b) {
+  if (b >= 0 && b < 4096) return 4096;
+  if (b < 0 && b > -4096) return -4096;
+  return b;
+}
+
+// A truncated quotient saturated to 32 bits.
+inline int32_t OV_SaturateQuotient(int64_t q) {
+  if (q > INT32_MAX) return INT32_MAX;
+  if (q < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(q);
+}
+
 inline int32_t OV_FixedDiv(int32_t a, int32_t b) {
-  if (b >= 0 && b < 4096) b = 4096;
-  else if (b < 0 && b > -4096) b = -4096;
+  b = OV_FixedDivisor(b);
   // In double, one rounding: the dividend (below 2^47) and the divisor are exact, and the
   // quotient's rounding error, under 2^-6 / |b|, cannot reach the next whole number, which a
   // quotient that is not whole lies at least 1 / |b| from; so it truncates to the integer
   // divide's quotient, and a divide unit shorter than the 64-bit integer one gives it.
-  const int64_t q = static_cast<int64_t>(static_cast<double>(a) * 65536.0 / static_cast<double>(b));
-  if (q > INT32_MAX) return INT32_MAX;
-  if (q < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(q);
+  return OV_SaturateQuotient(static_cast<int64_t>(static_cast<double>(a) * 65536.0 / static_cast<double>(b)));
 }
 
 // OV_FixedDiv's quotients of several dividends over one divisor, with one divide: q = a r
@@ -96,16 +106,9 @@ inline int32_t OV_FixedDiv(int32_t a, int32_t b) {
 // so q truncates to the integer divide's quotient, as OV_FixedDiv's does.
 class OV_FixedDivider {
  public:
-  explicit OV_FixedDivider(int32_t b) {
-    if (b >= 0 && b < 4096) b = 4096;
-    else if (b < 0 && b > -4096) b = -4096;
-    r_ = 0x1.0000000000004p+16 / static_cast<double>(b);
-  }
+  explicit OV_FixedDivider(int32_t b) : r_(0x1.0000000000004p+16 / static_cast<double>(OV_FixedDivisor(b))) {}
   int32_t operator()(int32_t a) const {
-    const int64_t q = static_cast<int64_t>(static_cast<double>(a) * r_);
-    if (q > INT32_MAX) return INT32_MAX;
-    if (q < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(q);
+    return OV_SaturateQuotient(static_cast<int64_t>(static_cast<double>(a) * r_));
   }
 
  private:

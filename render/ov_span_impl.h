@@ -116,6 +116,13 @@ OV_SPAN_INLINE void Pixels(uint8_t* d, int32_t n, C& c, const uint8_t* table) {
   }
 }
 
+// u + OV_FixedMul(du, p) in bits 16..47 of a 64-bit sum, the rounding's bits below: the W
+// starts of runs that begin a fraction p (1..0x10000) of a step ahead.
+OV_SPAN_INLINE uint64_t AheadSum(int32_t u, int32_t du, int32_t p) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(u)) << 16) + static_cast<uint64_t>(static_cast<int64_t>(du) * p) +
+         0x8000;
+}
+
 // W cursor. u and v sit with their 16-bit fractions in the top 24 bits of one 32-bit value
 // each, so one add steps both parts and wraps the integer at 256. The gouraud-textured form
 // keeps u, its fraction and the 16-bit light in one 64-bit value (u.fu.light), so that the
@@ -153,10 +160,7 @@ struct WrapStart {
   // what the rounding leaves there, out of which adding the steps (zero there) never
   // carries. Not for the gouraud-textured family, whose light sits in U's low bits.
   OV_SPAN_INLINE static WrapStart Ahead(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t p) {
-    const uint64_t us = (static_cast<uint64_t>(static_cast<uint32_t>(u)) << 16) +
-                        static_cast<uint64_t>(static_cast<int64_t>(du) * p) + 0x8000;
-    const uint64_t vs = (static_cast<uint64_t>(static_cast<uint32_t>(v)) << 16) +
-                        static_cast<uint64_t>(static_cast<int64_t>(dv) * p) + 0x8000;
+    const uint64_t us = AheadSum(u, du, p), vs = AheadSum(v, dv, p);
     return {static_cast<uint32_t>(vs >> 8) + (static_cast<uint32_t>(us >> 16) & 0xFF000000u),
             static_cast<uint32_t>(dv) << 8, us << 24, static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40};
   }
@@ -204,10 +208,7 @@ struct ShortStart {
   // 32..39 keep what the rounding left in bits 8..15 of u's sum: the gap then starts below
   // 2^16 - 2^8, which a run of fewer than 2^8 steps cannot fill.
   OV_SPAN_INLINE static ShortStart Ahead(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t p) {
-    const uint64_t us = (static_cast<uint64_t>(static_cast<uint32_t>(u)) << 16) +
-                        static_cast<uint64_t>(static_cast<int64_t>(du) * p) + 0x8000;
-    const uint64_t vs = (static_cast<uint64_t>(static_cast<uint32_t>(v)) << 16) +
-                        static_cast<uint64_t>(static_cast<int64_t>(dv) * p) + 0x8000;
+    const uint64_t us = AheadSum(u, du, p), vs = AheadSum(v, dv, p);
     const uint32_t v24 =
         (static_cast<uint32_t>(vs >> 16) + (static_cast<uint32_t>(us >> 24) & 0xFF0000u)) & 0xFFFFFFu;
     return {((us >> 8) << 32) | v24,
