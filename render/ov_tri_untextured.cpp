@@ -13,6 +13,7 @@
 #include "render/ov_raster_impl.h"
 #include "render/ov_walk_gouraud.h"
 #include "render/ov_walk_plain.h"
+#include "render/ov_wide_lookup.h"
 
 using ov_raster::g;
 
@@ -252,6 +253,9 @@ void OV_TriGouraud(OV_Triangle* tri) {
 }
 
 void OV_SpanSourceTransform(uint8_t* dest, const uint8_t* table, int32_t count) {
+#if OV_HAVE_WIDE_LOOKUP
+  if (ov_raster::wideLookup) return ov_raster::WideSpan(dest, table, count);
+#endif
   for (int32_t i = 0; i < count; ++i) dest[i] = table[dest[i]];
 }
 
@@ -298,19 +302,57 @@ OV_SPAN_INLINE bool TransformInside(const ov_raster::PlainEdges& c) {
   });
 }
 
+// The runs of a source-transform walk: columns a + 1 .. b of the row at p (the walk gives the
+// edges' whole columns), one pixel at a time.
+template <bool narrow>
+struct BytewiseRuns {
+  const uint8_t* table;
+  OV_SPAN_INLINE void operator()(uint8_t* p, int64_t a, int64_t b) const { TransformRow<narrow>(p, a + 1, b, table); }
+};
+
 // Every triangle but the narrow ones inside the window.
-[[gnu::noinline]] void TransformOther(const OV_Triangle* tri, const uint8_t* table) {
+template <class Runs>
+OV_SPAN_INLINE void TransformOtherWith(const OV_Triangle* tri, const uint8_t* table, const Runs& runs) {
   const ov_raster::PlainEdges c = ov_raster::PlainCornerValues<false>(tri);
   if (!TransformInside(c)) return TransformClipped(tri, table);
-  ov_raster::InsideWalk(c, OV_Target.pixels, OV_Target.pitch, g.rowMax,
-                               [=](uint8_t* p, int64_t a, int64_t b) { TransformRow<false>(p, a + 1, b, table); });
+  ov_raster::InsideWalk(c, OV_Target.pixels, OV_Target.pitch, g.rowMax, runs);
 }
+
+[[gnu::noinline]] void TransformOther(const OV_Triangle* tri, const uint8_t* table) {
+  TransformOtherWith(tri, table, BytewiseRuns<false>{table});
+}
+
+#if OV_HAVE_WIDE_LOOKUP
+// The same runs whole, through the table in registers; crossed edges give none. Not forced
+// inline: the walks' own loops are compiled for any processor, so the wide callers below are
+// flattened instead, which brings these into code compiled for the wide registers.
+template <bool narrow>
+struct WideRuns {
+  ov_raster::WideTable table;
+  OV_WIDE_TARGET void operator()(uint8_t* p, int64_t a, int64_t b) const {
+    if constexpr (narrow) table.Row(p + a + 1, ov_raster::kShortMasks.m[b - a + 16]);
+    else table.Span(p + a + 1, b - a);
+  }
+};
+
+[[gnu::noinline, gnu::flatten]] OV_WIDE_TARGET void TransformOtherWide(const OV_Triangle* tri, const uint8_t* table) {
+  TransformOtherWith(tri, table, WideRuns<false>{ov_raster::WideTable(table)});
+}
+
+[[gnu::flatten]] OV_ONE_ROW_LOOP OV_WIDE_TARGET void TriSourceTransformWide(const OV_Triangle* tri,
+                                                                            const uint8_t* table) {
+  if (!tri || !table || !ov_raster::BeginWindow()) return;
+  ov_raster::PlainFill<false>(tri, TransformInside, [=] { TransformOtherWide(tri, table); },
+                              WideRuns<true>{ov_raster::WideTable(table)});
+}
+#endif
 
 }  // namespace
 
 [[gnu::flatten]] OV_ONE_ROW_LOOP void OV_TriSourceTransform(OV_Triangle* tri, const uint8_t* table) {
+#if OV_HAVE_WIDE_LOOKUP
+  if (ov_raster::wideLookup) return TriSourceTransformWide(tri, table);
+#endif
   if (!tri || !table || !ov_raster::BeginWindow()) return;
-  ov_raster::PlainFill<false>(
-      tri, TransformInside, [=] { TransformOther(tri, table); },
-      [=](uint8_t* p, int64_t a, int64_t b) { TransformRow<true>(p, a + 1, b, table); });
+  ov_raster::PlainFill<false>(tri, TransformInside, [=] { TransformOther(tri, table); }, BytewiseRuns<true>{table});
 }

@@ -6,6 +6,7 @@
 
 #include "ddraw/ovglobal.h"
 #include "render/ov_raster_impl.h"
+#include "render/ov_wide_lookup.h"
 #include "render_harness.h"
 
 namespace {
@@ -241,3 +242,45 @@ TEST_F(UntexturedTest, SmallTrianglesDrawAsTheGeneralWalk) {
 }
 
 }  // namespace
+
+// Where the processor has the wide table lookups, the source transform and its span take
+// them; they must re-map exactly the pixels the one-pixel forms do, once each: small and
+// narrow triangles, rows longer than a register, rows cut by the clip and the page's edges.
+TEST_F(UntexturedTest, WideLookupsRemapAsOnePixelAtATime) {
+  if (!ov_raster::wideLookup) GTEST_SKIP() << "this processor has no wide table lookups";
+  std::vector<uint8_t> table(256);
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i * 37 + 11);  // no entry maps to itself twice
+  uint32_t seed = 12345;
+  auto next = [&](double lo, double hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (hi - lo) * ((seed >> 8) & 0xFFFF) / 65536.0;
+  };
+  std::vector<OV_Triangle> cases;
+  for (int k = 0; k < 300; ++k) {
+    const double size = k % 3 == 0 ? 6 : k % 3 == 1 ? 18 : 150;  // narrow, general, beyond a register
+    const double x = next(-20, 150), y = next(-10, 90);
+    cases.push_back(Tri(SV(x, y), SV(x + next(-size, size), y + next(0, size)),
+                        SV(x + next(-size, size), y + next(-size, size))));
+  }
+  cases.push_back(Tri(SV(3.5, 2), SV(68.9, 2), SV(68.9, 6)));  // runs of 64 and 65 pixels
+  cases.push_back(Tri(SV(3.5, 8), SV(69.9, 8), SV(69.9, 12)));
+  for (const OV_Triangle& tri : cases) {
+    Page pages[2] = {Page(150, 90), Page(150, 90)};
+    for (int wide = 0; wide < 2; ++wide) {
+      Page& page = pages[wide];
+      page.Select();
+      OV_SetRasterClip(2, 1, 140, 85);
+      for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 150; ++x) page.at(x, y) = static_cast<uint8_t>(x * 7 + y * 3);
+      ov_raster::wideLookup = wide;
+      OV_Triangle t = tri;
+      OV_TriSourceTransform(&t, table.data());
+      OV_SpanSourceTransform(&page.at(0, 88), table.data(), 150);
+      OV_SpanSourceTransform(&page.at(5, 89), table.data(), 0);
+      ov_raster::wideLookup = true;
+      EXPECT_TRUE(page.GuardsIntact());
+    }
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 150; ++x) ASSERT_EQ(pages[0].at(x, y), pages[1].at(x, y)) << x << "," << y;
+  }
+}

@@ -1,0 +1,65 @@
+// Whole rows through a 256-entry byte table at once, on processors with byte permutes over
+// 512-bit registers (AVX-512 VBMI): the table sits in four registers and a row of up to 64
+// pixels is one masked load, two permutes, a blend and one masked store. Where the processor
+// lacks them, or the compiler cannot target them, the callers keep their one-pixel loops.
+// Internal to render/.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define OV_HAVE_WIDE_LOOKUP 1
+#include <immintrin.h>
+// Functions using the wide registers; the callers choose them only when wideLookup is set.
+#define OV_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
+#else
+#define OV_HAVE_WIDE_LOOKUP 0
+#endif
+
+namespace ov_raster {
+
+// Whether the wide lookups run: set at start from what the processor offers; tests clear it
+// to check the one-pixel forms.
+extern bool wideLookup;
+
+#if OV_HAVE_WIDE_LOOKUP
+struct WideTable {
+  __m512i t0, t1, t2, t3;  // entries 0-63, 64-127, 128-191, 192-255
+
+  [[gnu::always_inline]] OV_WIDE_TARGET explicit WideTable(const uint8_t* table)
+      : t0(_mm512_loadu_si512(table)),
+        t1(_mm512_loadu_si512(table + 64)),
+        t2(_mm512_loadu_si512(table + 128)),
+        t3(_mm512_loadu_si512(table + 192)) {}
+
+  // The pixels of d that m selects (bytes outside it are neither read nor written).
+  [[gnu::always_inline]] OV_WIDE_TARGET void Row(uint8_t* d, __mmask64 m) const {
+    const __m512i index = _mm512_maskz_loadu_epi8(m, d);
+    // Bits 0..6 choose among 128 entries; bit 7 which half of the table.
+    const __m512i low = _mm512_permutex2var_epi8(t0, index, t1);
+    const __m512i high = _mm512_permutex2var_epi8(t2, index, t3);
+    _mm512_mask_storeu_epi8(d, m, _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high));
+  }
+
+  // Any number of pixels (none when count < 1).
+  [[gnu::always_inline]] OV_WIDE_TARGET void Span(uint8_t* d, int64_t count) const {
+    for (; count > 64; count -= 64, d += 64) Row(d, ~0ull);
+    if (count > 0) Row(d, _bzhi_u64(~0ull, static_cast<uint32_t>(count)));
+  }
+};
+
+// The masks of the first n bytes for n = -16..16 (none for n <= 0), by n + 16: one load for
+// the row of a narrow walk, whose edges lie at most 15 columns apart.
+struct ShortMasks {
+  uint64_t m[33];
+  constexpr ShortMasks() : m{} {
+    for (int n = 1; n <= 16; ++n) m[n + 16] = (uint64_t{1} << n) - 1;
+  }
+};
+inline constexpr ShortMasks kShortMasks{};
+
+// d[i] = table[d[i]] for i < count.
+OV_WIDE_TARGET void WideSpan(uint8_t* d, const uint8_t* table, int64_t count);
+#endif
+
+}  // namespace ov_raster
