@@ -72,9 +72,11 @@ void GouraudSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int32_t
 // truncated quotient, and the short edge restarts at the middle vertex), the right one at or
 // left of the clip's right bound, and the top row is not above the window. The left bound
 // is at least 0, so no edge wraps.
+OV_SPAN_INLINE bool FlatColumnsInside(const ov_raster::PlainSpan& s) {
+  return s.colMin >= g.colMin && s.colMax <= g.colMax && s.xMax <= OV_ClipRightFixed;
+}
 OV_SPAN_INLINE bool FlatInside(const ov_raster::PlainEdges& c) {
-  const int32_t xMin = std::min({c.topX, c.midX, c.botX}), xMax = std::max({c.topX, c.midX, c.botX});
-  return (xMin >> 16) >= g.colMin && (xMax >> 16) <= g.colMax && xMax <= OV_ClipRightFixed && c.topRow >= g.rowMin;
+  return FlatColumnsInside(ov_raster::SpanOf(c)) && c.topRow >= g.rowMin;
 }
 
 // The clipped flat fill: the right edge is lowered to the clip's right bound when it passes
@@ -110,7 +112,7 @@ OV_SPAN_INLINE bool FlatInside(const ov_raster::PlainEdges& c) {
 [[gnu::flatten]] OV_ONE_ROW_LOOP void OV_TriFlat(OV_Triangle* tri, uint8_t colour) {
   if (!tri || !ov_raster::BeginWindow()) return;
   ov_raster::PlainFill<true>(
-      tri, FlatInside, [=] { FlatOther(tri, colour); },
+      tri, FlatColumnsInside, [=] { FlatOther(tri, colour); },
       [=](uint8_t* p, int64_t a, int64_t b) { FillRow<true>(p, a, b, colour); });
 }
 
@@ -284,10 +286,12 @@ OV_SPAN_INLINE void TransformRow(uint8_t* row, int64_t a, int64_t b, const uint8
 
 // Whether every row of the source-transform walk lies inside the write window without cuts
 // (as for the flat fill; the runs start one column right of the left edge and no edge wraps).
+OV_SPAN_INLINE bool TransformColumnsInside(const ov_raster::PlainSpan& s) {
+  return s.colMin + 1 >= g.colMin && s.colMax <= g.colMax;
+}
 OV_SPAN_INLINE bool TransformInside(const ov_raster::PlainEdges& c) {
-  const int32_t xMin = std::min({c.topX, c.midX, c.botX}), xMax = std::max({c.topX, c.midX, c.botX});
-  return static_cast<int64_t>(xMax) - xMin <= INT32_MAX && (xMin >> 16) + 1 >= g.colMin &&
-         (xMax >> 16) <= g.colMax && c.topRow >= g.rowMin;
+  const ov_raster::PlainSpan s = ov_raster::SpanOf(c);
+  return static_cast<int64_t>(s.xMax) - s.xMin <= INT32_MAX && TransformColumnsInside(s) && c.topRow >= g.rowMin;
 }
 
 [[gnu::noinline]] void TransformClipped(const OV_Triangle* tri, const uint8_t* table) {
@@ -342,7 +346,7 @@ struct WideRuns {
 [[gnu::flatten]] OV_ONE_ROW_LOOP OV_WIDE_TARGET void TriSourceTransformWide(const OV_Triangle* tri,
                                                                             const uint8_t* table) {
   if (!tri || !table || !ov_raster::BeginWindow()) return;
-  ov_raster::PlainFill<false>(tri, TransformInside, [=] { TransformOtherWide(tri, table); },
+  ov_raster::PlainFill<false>(tri, TransformColumnsInside, [=] { TransformOtherWide(tri, table); },
                               WideRuns<true>{ov_raster::WideTable(table)});
 }
 #endif
@@ -354,5 +358,5 @@ struct WideRuns {
   if (ov_raster::wideLookup) return TriSourceTransformWide(tri, table);
 #endif
   if (!tri || !table || !ov_raster::BeginWindow()) return;
-  ov_raster::PlainFill<false>(tri, TransformInside, [=] { TransformOther(tri, table); }, BytewiseRuns<true>{table});
+  ov_raster::PlainFill<false>(tri, TransformColumnsInside, [=] { TransformOther(tri, table); }, BytewiseRuns<true>{table});
 }

@@ -82,9 +82,14 @@ void PlainWalk(const OV_Triangle* tri, Row&& row) {
 // Narrow triangles: at most 16 rows, and the vertices' whole columns at most 15 apart, so
 // that every row holds at most 16 pixels and no edge's difference of x reaches 2^21.
 inline constexpr int32_t kNarrowRows = 16;
-OV_SPAN_INLINE bool Narrow(const PlainEdges& c) {
+
+// The vertices' least and greatest x, and their whole columns.
+struct PlainSpan {
+  int32_t xMin, xMax, colMin, colMax;
+};
+OV_SPAN_INLINE PlainSpan SpanOf(const PlainEdges& c) {
   const int32_t xMin = std::min({c.topX, c.midX, c.botX}), xMax = std::max({c.topX, c.midX, c.botX});
-  return (xMax >> 16) - (xMin >> 16) < 16 && c.botRow - c.topRow <= kNarrowRows;
+  return {xMin, xMax, xMin >> 16, xMax >> 16};
 }
 
 // ceil(2^32 / n) for n = 1..kNarrowRows.
@@ -100,11 +105,13 @@ inline constexpr NarrowReciprocalTable kNarrowReciprocal{};
 // the product |a| M / 2^32 exceeds |a| / n by less than 2^-11, under the 1/n that separates
 // the quotient's fraction from the next whole number. No branch for n = 1, one multiply.
 // The walk's quotients all lie in this domain: no difference of two vertices' x reaches 2^21.
+// For a < 0 the product is rounded up instead (2^32 - 1 added before the floor), which is
+// minus the floor of |a| M / 2^32, since ceil(-y) = -floor(y): the same quotient with no
+// sign juggling.
 OV_SPAN_INLINE int32_t DivNarrow(int32_t a, int32_t n) {
-  const uint32_t sign = static_cast<uint32_t>(a >> 31);  // 0 or all ones
-  const uint64_t magnitude = (static_cast<uint32_t>(a) ^ sign) - sign;
-  const uint32_t q = static_cast<uint32_t>((magnitude * kNarrowReciprocal.m[n]) >> 32);
-  return static_cast<int32_t>((q ^ sign) - sign);
+  const int64_t product = static_cast<int64_t>(a) * static_cast<int64_t>(kNarrowReciprocal.m[n]);
+  const int64_t roundUp = static_cast<uint32_t>(a >> 31);  // 0 or 2^32 - 1
+  return static_cast<int32_t>((product + roundUp) >> 32);
 }
 
 // The plain walk over rows proven to lie inside the write window with no cut but the last
@@ -197,16 +204,19 @@ OV_SPAN_INLINE void NarrowWalk(const PlainEdges& c, uint8_t* pixels, ptrdiff_t p
   }
 }
 
-// The fill of a plain walk: inside(edges) tells whether the rows lie inside the window as
-// InsideWalk needs them; a Narrow triangle so placed whose rows end above the window's last
-// row is drawn by narrowRow (rows of at most 16 pixels, or crossed edges), every other
-// triangle by other(), out of line, which takes the corners anew: so the narrow walk makes
-// no call and keeps its values in registers.
+// The fill of a plain walk: a Narrow triangle whose rows lie inside the window as InsideWalk
+// needs them and end above the window's last row is drawn by narrowRow (rows of at most 16
+// pixels, or crossed edges), every other triangle by other(), out of line, which takes the
+// corners anew: so the narrow walk makes no call and keeps its values in registers.
+// columnsInside(span) tells whether the columns lie inside the window; the rows are tested
+// here, the vertices' span taken once for both tests.
 template <bool rowOrder, class Inside, class Other, class Row>
-OV_SPAN_INLINE void PlainFill(const OV_Triangle* tri, Inside&& inside, Other&& other, Row&& narrowRow) {
+OV_SPAN_INLINE void PlainFill(const OV_Triangle* tri, Inside&& columnsInside, Other&& other, Row&& narrowRow) {
   const PlainEdges c = PlainCornerValues<rowOrder>(tri);
   if (c.botRow == c.topRow) return;
-  if (inside(c) && Narrow(c) && c.botRow - 1 <= g.rowMax)
+  const PlainSpan s = SpanOf(c);
+  if (s.colMax - s.colMin < 16 && c.botRow - c.topRow <= kNarrowRows && c.topRow >= g.rowMin &&
+      c.botRow - 1 <= g.rowMax && columnsInside(s))
     NarrowWalk(c, OV_Target.pixels, OV_Target.pitch, narrowRow);
   else other();
 }
