@@ -334,7 +334,7 @@ template <bool narrow>
 struct WideRuns {
   ov_raster::WideTable table;
   OV_WIDE_TARGET void operator()(uint8_t* p, int64_t a, int64_t b) const {
-    if constexpr (narrow) table.Row(p + a + 1, ov_raster::kShortMasks.m[b - a + 16]);
+    if constexpr (narrow) table.Row16(p + a + 1, ov_raster::kShortMasks.m[b - a + 16]);
     else table.Span(p + a + 1, b - a);
   }
 };

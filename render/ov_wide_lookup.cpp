@@ -8,6 +8,7 @@ bool ProcessorHasWideLookup() {
 #if OV_HAVE_WIDE_LOOKUP
   __builtin_cpu_init();  // this runs before the library's own initialisation
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") &&
          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
 #else
   return false;

@@ -2,16 +2,18 @@
 // 512-bit registers (AVX-512 VBMI): the table sits in four registers and a row of up to 64
 // pixels is one masked load, two permutes, a blend and one masked store. Where the processor
 // lacks them, or the compiler cannot target them, the callers keep their one-pixel loops.
-// Internal to render/.
+// Rows of at most 16 pixels load and store 16 bytes: measured some 15% faster a small
+// triangle than the 64-byte forms. Internal to render/.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define OV_HAVE_WIDE_LOOKUP 1
 #include <immintrin.h>
 // Functions using the wide registers; the callers choose them only when wideLookup is set.
-#define OV_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
+#define OV_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
 #else
 #define OV_HAVE_WIDE_LOOKUP 0
 #endif
@@ -41,6 +43,17 @@ struct WideTable {
     _mm512_mask_storeu_epi8(d, m, _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high));
   }
 
+  // The same for the pixels of the 16 from d that m selects.
+  [[gnu::always_inline]] OV_WIDE_TARGET void Row16(uint8_t* d, __mmask16 m) const {
+    const __m512i index = _mm512_zextsi128_si512(_mm_maskz_loadu_epi8(m, d));
+    const __m512i low = _mm512_permutex2var_epi8(t0, index, t1);
+    const __m512i high = _mm512_permutex2var_epi8(t2, index, t3);
+    const __m512i r = _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+    __m128i r16;
+    std::memcpy(&r16, &r, sizeof r16);  // the low lanes (GCC 12 warns about the cast's undefined upper part)
+    _mm_mask_storeu_epi8(d, m, r16);
+  }
+
   // Any number of pixels (none when count < 1).
   [[gnu::always_inline]] OV_WIDE_TARGET void Span(uint8_t* d, int64_t count) const {
     for (; count > 64; count -= 64, d += 64) Row(d, ~0ull);
@@ -51,9 +64,9 @@ struct WideTable {
 // The masks of the first n bytes for n = -16..16 (none for n <= 0), by n + 16: one load for
 // the row of a narrow walk, whose edges lie at most 15 columns apart.
 struct ShortMasks {
-  uint64_t m[33];
+  uint16_t m[33];
   constexpr ShortMasks() : m{} {
-    for (int n = 1; n <= 16; ++n) m[n + 16] = (uint64_t{1} << n) - 1;
+    for (int n = 1; n <= 16; ++n) m[n + 16] = static_cast<uint16_t>((uint32_t{1} << n) - 1);
   }
 };
 inline constexpr ShortMasks kShortMasks{};
