@@ -83,7 +83,7 @@ struct AheadSums {
 // the direct ones modulo 2^48, and no reader of the sums takes a bit above 47.
 struct AheadRows {
   AheadSums at;
-  AheadSums step[2];  // without and with the carry: picked by it, with no branch
+  AheadSums step, carried;  // the row steps without and with the carry
   uint32_t sxFraction;
 
   OV_SPAN_INLINE static AheadRows From(int32_t x, int32_t u, int32_t v, int32_t sx, int32_t su, int32_t sv,
@@ -93,16 +93,19 @@ struct AheadRows {
       return (static_cast<uint64_t>(static_cast<uint32_t>(s)) << 16) - static_cast<uint64_t>(d * f);
     };
     const AheadSums plain{step(su, du), step(sv, dv)};
-    const AheadSums carried{plain.u + static_cast<uint64_t>(static_cast<int64_t>(du) * 0x10000),
-                            plain.v + static_cast<uint64_t>(static_cast<int64_t>(dv) * 0x10000)};
-    return {AheadSums::Of(u, v, du, dv, OV_FixedFracComplement(OV_WrapAdd(x, 0xFA00))), {plain, carried},
+    return {AheadSums::Of(u, v, du, dv, OV_FixedFracComplement(OV_WrapAdd(x, 0xFA00))),
+            plain,
+            {plain.u + static_cast<uint64_t>(static_cast<int64_t>(du) * 0x10000),
+             plain.v + static_cast<uint64_t>(static_cast<int64_t>(dv) * 0x10000)},
             static_cast<uint32_t>(f)};
   }
-  // To the next row; x: the left edge's x of the row just drawn.
+  // To the next row; x: the left edge's x of the row just drawn. A branch: a select or a
+  // table of the two steps measured slower on the small triangles.
   OV_SPAN_INLINE void Next(int32_t x) {
-    const uint32_t carry = ((static_cast<uint32_t>(OV_WrapAdd(x, 0xFA00)) & 0xFFFF) + sxFraction) >> 16;
-    at.u += step[carry].u;
-    at.v += step[carry].v;
+    const bool carry = (static_cast<uint32_t>(OV_WrapAdd(x, 0xFA00)) & 0xFFFF) + sxFraction > 0xFFFF;
+    const AheadSums& s = carry ? carried : step;
+    at.u += s.u;
+    at.v += s.v;
   }
 };
 

@@ -51,23 +51,25 @@ inline int32_t OV_Trunc(float f) {
 }
 
 // a / n truncated toward zero for a count n >= 1 (rows of an edge), the divide's own
-// quotient: counts up to kRowReciprocals multiply by r = C / n in double instead, with
-// C = 1 + 2^-50 (exact). The two roundings, each under 2^-53, leave q = a r a factor
-// 1 + 2^-50 (1 +- 1/4) from a / n: away from zero, by less than 2^-49.6 |a / n| < 2^-18.6
-// for |a| <= 2^31. A quotient that is not whole lies at least 1 / n >= 2^-10 inside its
-// whole numbers and a whole one only moves away from zero, so q truncates to a / n.
+// quotient: counts up to kRowReciprocals multiply by a reciprocal instead, since for
+// |a| < 2^32 and M = floor((2^64 - 1) / n) + 1 the high half of |a| M is |a| / n.
 inline constexpr int32_t kRowReciprocals = 1024;
 struct OV_RowReciprocalTable {
-  double r[kRowReciprocals + 1];
-  constexpr OV_RowReciprocalTable() : r{} {
-    for (int32_t n = 1; n <= kRowReciprocals; ++n) r[n] = 0x1.0000000000004p+0 / static_cast<double>(n);
+  uint64_t m[kRowReciprocals + 1];
+  constexpr OV_RowReciprocalTable() : m{} {
+    for (int32_t n = 2; n <= kRowReciprocals; ++n) m[n] = UINT64_MAX / static_cast<uint64_t>(n) + 1;
   }
 };
 inline constexpr OV_RowReciprocalTable kRowReciprocal{};
 
 inline int32_t OV_DivRows(int32_t a, int32_t n) {
-  if (n < 1 || n > kRowReciprocals) [[unlikely]] return a / n;
-  return static_cast<int32_t>(static_cast<double>(a) * kRowReciprocal.r[n]);
+  if (n == 1) return a;
+  if (n < 1 || n > kRowReciprocals) return a / n;
+  const uint32_t sign = static_cast<uint32_t>(a >> 31);  // 0 or all ones
+  const uint32_t magnitude = (static_cast<uint32_t>(a) ^ sign) - sign;
+  const uint32_t q =
+      static_cast<uint32_t>((static_cast<unsigned __int128>(magnitude) * kRowReciprocal.m[n]) >> 64);
+  return static_cast<int32_t>((q ^ sign) - sign);
 }
 
 // 16.16 quotient a / b with the divisor kept at least 4096 (1/16) away from zero; the
