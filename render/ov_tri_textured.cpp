@@ -4,6 +4,7 @@
 // loop's pixel operation, the lookup table and, for the translucent one, the right edge.
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 
 #include "ddraw/ovglobal.h"
 #include "render/ov_drivers_impl.h"
@@ -80,22 +81,30 @@ struct AffineTech {
          ov_raster::TexelsInside({l.at.i[1], l.step.i[1], rows}, dv, width, ctx.height, op == Op::Gouraud));
     return texels ? ov_raster::ForWidth(kProof, width) : Proof::None;
   }
-  // The runs' start sums, stepped row by row.
-  using RowState = ov_raster::AheadRows;
+  // The W runs' start sums, stepped row by row; the plain runs take theirs afresh (stepped,
+  // the gouraud-textured X rows measured slower).
+  static constexpr bool kStepped = wrap && known != ov_raster::WrapKnown::No && !cover;
+  struct Fresh {};
+  using RowState = std::conditional_t<kStepped, ov_raster::AheadRows, Fresh>;
   OV_SPAN_INLINE RowState RowsFrom(const E& l) const {
-    return RowState::From(l.at.x, l.at.i[0], l.at.i[1], l.step.x, l.step.i[0], l.step.i[1], du, dv);
+    if constexpr (kStepped)
+      return RowState::From(l.at.x, l.at.i[0], l.at.i[1], l.step.x, l.step.i[0], l.step.i[1], du, dv);
+    else return {};
   }
   OV_SPAN_INLINE void NextRow(RowState& s, int32_t x) const {
-    if constexpr (!cover) s.Next(x);
+    if constexpr (kStepped) s.Next(x);
   }
   template <Proof proof>
   OV_SPAN_INLINE void Row(uint8_t* row, int32_t y, const E& l, const E& r, const RowState& s) {
     const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if constexpr (cover) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
-    else
+    else if constexpr (kStepped)
       ov_raster::AffineRow<op, wrap, X, false, proof, known>(ctx, row, OV_WrapAdd(l.at.x, 0xFA00), xr, s.at, shade,
                                                              du, dv, ds);
+    else
+      ov_raster::AffineSpan<op, wrap, X, false, false, proof, known>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1],
+                                                                       shade, du, dv, ds);
   }
   void End() {}
 };
