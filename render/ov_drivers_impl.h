@@ -65,17 +65,61 @@ OV_SPAN_INLINE void SetRunState(int32_t du, int32_t dv, bool wrap, int32_t pitch
 // mask) or fewer. The setups know it once per triangle.
 enum class WrapKnown { No, Full, Masked };
 
+// The start sums of a run a fraction p (1..0x10000) of a step before its first pixel:
+// AheadSum of u and of v.
+struct AheadSums {
+  uint64_t u, v;
+  OV_SPAN_INLINE static AheadSums Of(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t p) {
+    return {ov_span::AheadSum(u, du, p), ov_span::AheadSum(v, dv, p)};
+  }
+};
+
+// The AheadSums of the rows of a half, stepped by adds instead of two multiplies a row. Row
+// by row the left edge's x steps by sx, u by su and v by sv, and the run starts at
+// xs = x + 0xFA00 with p = 0x10000 - (xs & 0xFFFF). In AheadSum(u, du, p) = (u << 16) +
+// du p + 0x8000, the next row's u adds su << 16 modulo 2^48 (u sits in bits 16..47) and its
+// p is p - (sx & 0xFFFF), plus 0x10000 when (xs & 0xFFFF) + (sx & 0xFFFF) carries, so du p
+// changes by exactly -du (sx & 0xFFFF), plus du << 16 on a carry. The stepped sums so equal
+// the direct ones modulo 2^48, and no reader of the sums takes a bit above 47.
+struct AheadRows {
+  AheadSums at;
+  AheadSums step, carried;  // the row steps without and with the carry
+  uint32_t sxFraction;
+
+  OV_SPAN_INLINE static AheadRows From(int32_t x, int32_t u, int32_t v, int32_t sx, int32_t su, int32_t sv,
+                                       int32_t du, int32_t dv) {
+    const int64_t f = sx & 0xFFFF;
+    auto step = [f](int32_t s, int32_t d) OV_SPAN_INLINE_LAMBDA {
+      return (static_cast<uint64_t>(static_cast<uint32_t>(s)) << 16) - static_cast<uint64_t>(d * f);
+    };
+    const AheadSums plain{step(su, du), step(sv, dv)};
+    return {AheadSums::Of(u, v, du, dv, OV_FixedFracComplement(OV_WrapAdd(x, 0xFA00))),
+            plain,
+            {plain.u + static_cast<uint64_t>(static_cast<int64_t>(du) * 0x10000),
+             plain.v + static_cast<uint64_t>(static_cast<int64_t>(dv) * 0x10000)},
+            static_cast<uint32_t>(f)};
+  }
+  // To the next row; x: the left edge's x of the row just drawn. A branch: a select or a
+  // table of the two steps measured slower on the small triangles.
+  OV_SPAN_INLINE void Next(int32_t x) {
+    const bool carry = (static_cast<uint32_t>(OV_WrapAdd(x, 0xFA00)) & 0xFFFF) + sxFraction > 0xFFFF;
+    const AheadSums& s = carry ? carried : step;
+    at.u += s.u;
+    at.v += s.v;
+  }
+};
+
 // A run of count pixels from column col and texel (u, v): the wrapping loop on a W-capable
 // texture, else the plain run (clamped texel positions where it leaves the texture).
 // light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
 // found the run inside the write window; proof: what the setup has proven of it.
-// ahead (W runs of the families without light): u and v are those a fraction ahead
-// (1..0x10000) of a step before the first pixel, which the W start takes in one go.
+// fromAhead (W runs of the families without light): the start is that of the sums, not of
+// u and v.
 template <Op op, bool X, bool useWrap, bool state, Proof proof = Proof::None, WrapKnown known = WrapKnown::No,
           bool fromAhead = false>
 OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col, int32_t count, int32_t u,
                                 int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight, bool inside,
-                                int32_t ahead = 0) {
+                                AheadSums sums = {}) {
   if constexpr (state) {
     SetRunState(du, dv, useWrap, c.pitch);
     if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(light);
@@ -88,11 +132,11 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
     if constexpr (useWrap) {
       const ov_span::WrapFetch fetch{cp->pixels, cp->wrapMask};
       if constexpr (fromAhead && !pairs && known != WrapKnown::No) {
-        ov_span::LoopShort<op, X, known == WrapKnown::Full>(d, count, ov_span::ShortStart::Ahead(u, v, du, dv, ahead),
-                                                            fetch, lookup);
+        ov_span::LoopShort<op, X, known == WrapKnown::Full>(
+            d, count, ov_span::ShortStart::OfSums(sums.u, sums.v, du, dv), fetch, lookup);
         return;
       }
-      const auto start = fromAhead ? ov_span::WrapStart::Ahead(u, v, du, dv, ahead)
+      const auto start = fromAhead ? ov_span::WrapStart::OfSums(sums.u, sums.v, du, dv)
                                    : ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight);
       if constexpr (known == WrapKnown::Full) ov_span::LoopWith<op, X, true, pairs>(d, count, start, fetch, lookup);
       else if constexpr (known == WrapKnown::Masked)
@@ -104,6 +148,41 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
   };
   if (inside) [[likely]] draw(row + col);
   else EmitApart(row, col, count, draw);
+}
+
+// The affine run of a row from its start xs (16.16) and the start sums there: the body of
+// the affine driver, and the setups' row.
+template <Op op, bool wrap, bool X, bool state, Proof proof, WrapKnown known>
+OV_SPAN_INLINE void AffineRow(const SpanContext& c, uint8_t* row, int32_t xs, int32_t xRight, AheadSums sums,
+                              int32_t shade, int32_t du, int32_t dv, int32_t dshade) {
+  constexpr bool proven = TexelsProven(proof);
+  const int32_t L = xs >> 16;
+  // Rows the setup has proven end short of the clip bound.
+  const int32_t R = (proof != Proof::None ? xRight : std::min(xRight, c.clipRight)) >> 16;
+  const int32_t count = R - L + 1;
+  if (count < 1) return;
+  const bool useWrap = wrap && (known != WrapKnown::No || c.wrapOk);
+  const uint32_t light = static_cast<uint16_t>(shade >> 8), dlight = static_cast<uint16_t>(dshade >> 8);
+  if constexpr (op == Op::Gouraud) {
+    if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
+  }
+  const bool inside = proof != Proof::None || c.Inside(L, count);
+  if (useWrap && op != Op::Gouraud) {
+    TexturedRun<op, X, true, state, proof, known, true>(c, row, L, count, 0, du, 0, dv, 0, 0, inside, sums);
+    return;
+  }
+  // u + OV_FixedMul(du, p): bits 16..47 of the sum.
+  int32_t us = static_cast<int32_t>(static_cast<uint32_t>(sums.u >> 16));
+  int32_t vs = static_cast<int32_t>(static_cast<uint32_t>(sums.v >> 16));
+  if (useWrap) {
+    TexturedRun<op, X, true, state, proof, known>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+    return;
+  }
+  if (!proven) {
+    us = std::clamp(us, 0, c.uMax);
+    vs = std::clamp(vs, 0, c.vMax);
+  }
+  TexturedRun<op, X, false, state, proof>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
 }
 
 // Affine driver. wrap: the W and XW drivers (plain addressing on a texture that is not W
@@ -124,34 +203,9 @@ OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft
       xs = OV_ClipLeftFixed;
     }
   }
-  constexpr bool proven = TexelsProven(proof);
-  const int32_t L = xs >> 16;
-  // Rows the setup has proven end short of the clip bound.
-  const int32_t R = (proof != Proof::None ? xRight : std::min(xRight, c.clipRight)) >> 16;
-  const int32_t count = R - L + 1;
-  if (count < 1) return;
-  const int32_t p = OV_FixedFracComplement(xs);
-  const bool useWrap = wrap && (known != WrapKnown::No || c.wrapOk);
-  const uint32_t light = static_cast<uint16_t>(shade >> 8), dlight = static_cast<uint16_t>(dshade >> 8);
-  if constexpr (op == Op::Gouraud) {
-    if constexpr (state) OV_SpanDLight = static_cast<uint16_t>(dlight);
-  }
-  const bool inside = proof != Proof::None || c.Inside(L, count);
-  if (useWrap && op != Op::Gouraud) {
-    TexturedRun<op, X, true, state, proof, known, true>(c, row, L, count, u, du, v, dv, 0, 0, inside, p);
-    return;
-  }
-  int32_t us = OV_WrapAdd(u, OV_FixedMul(du, p));
-  int32_t vs = OV_WrapAdd(v, OV_FixedMul(dv, p));
-  if (useWrap) {
-    TexturedRun<op, X, true, state, proof, known>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
-    return;
-  }
-  if (!proven) {
-    us = std::clamp(us, 0, c.uMax);
-    vs = std::clamp(vs, 0, c.vMax);
-  }
-  TexturedRun<op, X, false, state, proof>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+  AffineRow<op, wrap, X, state, proof, known>(c, row, xs, xRight,
+                                              AheadSums::Of(u, v, du, dv, OV_FixedFracComplement(xs)), shade, du,
+                                              dv, dshade);
 }
 
 // 1 / n for the run lengths of small triangles, so that a short row's divide chain loses

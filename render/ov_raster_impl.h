@@ -45,16 +45,21 @@ OV_SPAN_INLINE bool BeginWindow() {
 
 // BeginWindow, then takes a texture; false for a missing or malformed image.
 // Field by field from a copy, so that the setups read the values back from registers.
+// wrapCapable: the caller has found the image W capable (OV_WrapCapable), so that only its
+// pixels remain to be looked at.
+template <bool wrapCapable = false>
 OV_SPAN_INLINE bool BeginTexture(const OV_TexImage* image) {
-  if (!image) return false;
-  const OV_TexImage tex = *image;
-  if (!tex.pixels || tex.width <= 0 || tex.height <= 0 || tex.pitch < tex.width) return false;
+  if (!wrapCapable && !image) return false;
+  OV_TexImage tex = *image;
+  if constexpr (wrapCapable) tex.width = tex.pitch = 256;
+  if (!tex.pixels) return false;
+  if (!wrapCapable && (tex.width <= 0 || tex.height <= 0 || tex.pitch < tex.width)) return false;
   if (!BeginWindow()) return false;
   g.tex.pixels = tex.pixels;
   g.tex.pitch = tex.pitch;
   g.tex.width = tex.width;
   g.tex.height = tex.height;
-  g.wrapOk = OV_WrapCapable(&tex);
+  g.wrapOk = wrapCapable || OV_WrapCapable(&tex);
   g.offsetBuilt = 0;
   OV_SpanTexture = tex.pixels;
   OV_SpanTexturePitch = tex.pitch;
@@ -211,10 +216,14 @@ template <Proof proof, bool keep, class Tech, class E>
     const ptrdiff_t pitch = OV_Target.pitch;
     uint8_t* row = RowAddress(y);
     // One counter; the row number is kept only where the technique reads it.
+    // What the technique carries from row to row of its own, from the first row drawn.
+    auto run = tech.RowsFrom(l);
     for (int32_t n = count - k; n != 0; --n, ++y, row += pitch) {
-      tech.template Row<proof>(row, y, l, r);
+      tech.template Row<proof>(row, y, l, r, run);
+      const int32_t x = l.at.x;
       l.Advance(true);
       r.Advance(rightValues);
+      tech.NextRow(run, x);
     }
   }
   if constexpr (keep) {
@@ -259,8 +268,12 @@ OV_SPAN_INLINE int32_t Half(Tech& tech, int32_t y, int32_t count, E& shortEdge, 
 //   static constexpr Proof kProof;             the most it proves of a half's rows
 //   Proof Proven(const Edge& left, const Edge& right, int32_t rows);   what it proves of the next
 //                                              rows of a half: None, kProof or Narrowed(kProof)
-//   template <Proof proof> void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right);
+//   RowState RowsFrom(const Edge& left);      what the rows of a half carry besides the edges,
+//                                              at the first row drawn
+//   template <Proof proof> void Row(uint8_t* row, int32_t y, const Edge& left, const Edge& right,
+//                                   const RowState&);
 //                                              reads the right edge's x alone, or its floats too
+//   void NextRow(RowState&, int32_t x);        to the next row; x: the left edge's x of the row drawn
 //   void End();
 // Inline into each setup, so that the technique's state and the edges stay values of the
 // setup's own (the page stores may alias anything in memory).

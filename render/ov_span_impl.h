@@ -160,7 +160,10 @@ struct WrapStart {
   // what the rounding leaves there, out of which adding the steps (zero there) never
   // carries. Not for the gouraud-textured family, whose light sits in U's low bits.
   OV_SPAN_INLINE static WrapStart Ahead(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t p) {
-    const uint64_t us = AheadSum(u, du, p), vs = AheadSum(v, dv, p);
+    return OfSums(AheadSum(u, du, p), AheadSum(v, dv, p), du, dv);
+  }
+  // The same from the two sums themselves (bits 0..47 of each read).
+  OV_SPAN_INLINE static WrapStart OfSums(uint64_t us, uint64_t vs, int32_t du, int32_t dv) {
     return {static_cast<uint32_t>(vs >> 8) + (static_cast<uint32_t>(us >> 16) & 0xFF000000u),
             static_cast<uint32_t>(dv) << 8, us << 24, static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40};
   }
@@ -208,7 +211,9 @@ struct ShortStart {
   // 32..39 keep what the rounding left in bits 8..15 of u's sum: the gap then starts below
   // 2^16 - 2^8, which a run of fewer than 2^8 steps cannot fill.
   OV_SPAN_INLINE static ShortStart Ahead(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t p) {
-    const uint64_t us = AheadSum(u, du, p), vs = AheadSum(v, dv, p);
+    return OfSums(AheadSum(u, du, p), AheadSum(v, dv, p), du, dv);
+  }
+  OV_SPAN_INLINE static ShortStart OfSums(uint64_t us, uint64_t vs, int32_t du, int32_t dv) {
     const uint32_t v24 =
         (static_cast<uint32_t>(vs >> 16) + (static_cast<uint32_t>(us >> 24) & 0xFF0000u)) & 0xFFFFFFu;
     return {((us >> 8) << 32) | v24,

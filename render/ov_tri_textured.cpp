@@ -4,6 +4,7 @@
 // loop's pixel operation, the lookup table and, for the translucent one, the right edge.
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 
 #include "ddraw/ovglobal.h"
 #include "render/ov_drivers_impl.h"
@@ -55,8 +56,11 @@ struct AffineTech {
 
   OV_SPAN_INLINE Values<NI, NF> Load(const OV_ScreenVertex& s) const { return ov_raster::LoadUV<NI>(s); }
   OV_SPAN_INLINE bool Begin() {
-    if (!TableReady(op) || !ov_raster::BeginTexture(image)) return false;
-    const int32_t w = static_cast<int16_t>(image->width), h = static_cast<int16_t>(image->height);
+    constexpr bool wrapCapable = wrap && known != ov_raster::WrapKnown::No;
+    if (!TableReady(op) || !ov_raster::BeginTexture<wrapCapable>(image)) return false;
+    // A W-capable image is 256 wide; the full one 256 high too.
+    const int32_t w = wrapCapable ? 256 : static_cast<int16_t>(image->width);
+    const int32_t h = known == ov_raster::WrapKnown::Full ? 256 : static_cast<int16_t>(image->height);
     OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(h, 256), 1);
     OV_SpanVMax = OV_WrapSub(OV_WrapShl(h, 16), 1);
     OV_SpanUMax = OV_WrapSub(OV_WrapShl(w, 16), 1);
@@ -77,11 +81,27 @@ struct AffineTech {
          ov_raster::TexelsInside({l.at.i[1], l.step.i[1], rows}, dv, width, ctx.height, op == Op::Gouraud));
     return texels ? ov_raster::ForWidth(kProof, width) : Proof::None;
   }
+  // The W runs' start sums, stepped row by row; the plain runs take theirs afresh (stepped,
+  // the gouraud-textured X rows measured slower).
+  static constexpr bool kStepped = wrap && known != ov_raster::WrapKnown::No && !cover;
+  struct Fresh {};
+  using RowState = std::conditional_t<kStepped, ov_raster::AheadRows, Fresh>;
+  OV_SPAN_INLINE RowState RowsFrom(const E& l) const {
+    if constexpr (kStepped)
+      return RowState::From(l.at.x, l.at.i[0], l.at.i[1], l.step.x, l.step.i[0], l.step.i[1], du, dv);
+    else return {};
+  }
+  OV_SPAN_INLINE void NextRow(RowState& s, int32_t x) const {
+    if constexpr (kStepped) s.Next(x);
+  }
   template <Proof proof>
-  OV_SPAN_INLINE void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
+  OV_SPAN_INLINE void Row(uint8_t* row, int32_t y, const E& l, const E& r, const RowState& s) {
     const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if constexpr (cover) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
+    else if constexpr (kStepped)
+      ov_raster::AffineRow<op, wrap, X, false, proof, known>(ctx, row, OV_WrapAdd(l.at.x, 0xFA00), xr, s.at, shade,
+                                                             du, dv, ds);
     else
       ov_raster::AffineSpan<op, wrap, X, false, false, proof, known>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1],
                                                                        shade, du, dv, ds);
@@ -109,7 +129,7 @@ struct PerspTech {
     return v;
   }
   OV_SPAN_INLINE bool Begin() {
-    if (!TableReady(op) || !ov_raster::BeginTexture(image)) return false;
+    if (!TableReady(op) || !ov_raster::BeginTexture<wrap && known != ov_raster::WrapKnown::No>(image)) return false;
     OV_SpanWrapMask = OV_WrapSub(OV_WrapMul(image->height, image->pitch), 1);
     ctx = ov_raster::SpanContext::Current();
     return true;
@@ -126,8 +146,11 @@ struct PerspTech {
       return Proof::None;
     return ov_raster::ForWidth(kProof, width);
   }
+  struct RowState {};
+  OV_SPAN_INLINE RowState RowsFrom(const E&) const { return {}; }
+  OV_SPAN_INLINE void NextRow(RowState&, int32_t) const {}
   template <Proof proof>
-  OV_SPAN_INLINE void Row(uint8_t* row, int32_t y, const E& l, const E& r) {
+  OV_SPAN_INLINE void Row(uint8_t* row, int32_t y, const E& l, const E& r, RowState) {
     const int32_t xr = OV_WrapSub(r.at.x, kPerspBias<op>);
     const int32_t shade = NI > 0 ? l.at.i[0] : 0;
     const float* a = l.at.f;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ddraw/ovglobal.h"
+#include "render/ov_drivers_impl.h"
 #include "render/ov_raster_impl.h"
 #include "render/ov_spandrivers.h"
 #include "render_harness.h"
@@ -316,6 +317,41 @@ TEST_F(TexturedTest, RowsInsideTheClipDrawAsRowsCrossingIt) {
             ASSERT_EQ(cut.at(x, y), whole.at(x, y)) << "setup " << s << " mode " << mode << " round " << round
                                                     << " at " << x << "," << y;
       }
+}
+
+// The affine rows' start sums stepped row by row are those worked out afresh for every row,
+// in the 48 bits the W starts read, whatever the edges' steps, wraps and fraction carries.
+TEST(AffineRowSums, SteppedSumsMatchTheDirectOnes) {
+  constexpr uint64_t kBits = (uint64_t{1} << 48) - 1;
+  struct Case {
+    int32_t x, sx, u, su, v, sv, du, dv;
+  };
+  std::vector<Case> cases = {
+      {0, 0x10000, 0, 0x8000, 0, -0x8000, 0x10000, -0x10000},
+      {0x05FF, 0xFFFF, 0x7FFFFFFF, 1, INT32_MIN, -1, INT32_MAX, INT32_MIN},  // a carry every row
+      {-0xFA00, 0x0001, -1, INT32_MIN, 1, INT32_MAX, -1, 1},                 // p = 0x10000 on row 0
+      {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX},
+      {INT32_MIN, INT32_MIN, 0x123456, -0x10001, -0x654321, 0xFFFF, 0x7FFF, -0x8001},
+  };
+  std::mt19937 random(23);
+  for (int i = 0; i < 20000; ++i) {
+    auto any = [&] { return static_cast<int32_t>(random()) >> (random() % 32); };
+    cases.push_back({any(), any(), any(), any(), any(), any(), any(), any()});
+  }
+  for (const Case& c : cases) {
+    ov_raster::AheadRows rows = ov_raster::AheadRows::From(c.x, c.u, c.v, c.sx, c.su, c.sv, c.du, c.dv);
+    int32_t x = c.x, u = c.u, v = c.v;
+    for (int row = 0; row < 40; ++row) {
+      const auto direct =
+          ov_raster::AheadSums::Of(u, v, c.du, c.dv, OV_FixedFracComplement(OV_WrapAdd(x, 0xFA00)));
+      ASSERT_EQ(rows.at.u & kBits, direct.u & kBits) << "row " << row << " x " << c.x << " sx " << c.sx;
+      ASSERT_EQ(rows.at.v & kBits, direct.v & kBits) << "row " << row << " x " << c.x << " sx " << c.sx;
+      rows.Next(x);
+      x = OV_WrapAdd(x, c.sx);
+      u = OV_WrapAdd(u, c.su);
+      v = OV_WrapAdd(v, c.sv);
+    }
+  }
 }
 
 }  // namespace
