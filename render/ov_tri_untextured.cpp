@@ -71,7 +71,8 @@ void GouraudSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int32_t
 // x stay between the vertices' (each edge steps from one vertex toward another by the
 // truncated quotient, and the short edge restarts at the middle vertex), the right one at or
 // left of the clip's right bound, and the top row is not above the window. The left bound
-// is at least 0, so no edge wraps.
+// is at least 0, so no edge wraps. The columns' part alone serves the narrow walk, which
+// tests the rows itself.
 OV_SPAN_INLINE bool FlatColumnsInside(const ov_raster::PlainSpan& s) {
   return s.colMin >= g.colMin && s.colMax <= g.colMax && s.xMax <= OV_ClipRightFixed;
 }
@@ -286,6 +287,7 @@ OV_SPAN_INLINE void TransformRow(uint8_t* row, int64_t a, int64_t b, const uint8
 
 // Whether every row of the source-transform walk lies inside the write window without cuts
 // (as for the flat fill; the runs start one column right of the left edge and no edge wraps).
+// A narrow triangle's columns lie less than 16 apart, so it needs no test of their distance.
 OV_SPAN_INLINE bool TransformColumnsInside(const ov_raster::PlainSpan& s) {
   return s.colMin + 1 >= g.colMin && s.colMax <= g.colMax;
 }
