@@ -155,14 +155,11 @@ struct WrapStart {
                gouraud, light, dlight);
   }
   // The same from 16.16 positions a fraction p (1..0x10000) of a step (du, dv) before the
-  // first pixel: u + OV_FixedMul(du, p) and the same of v, added in 64 bits, where bits 16..47
-  // hold the sum. Only the bits the W loop reads are set: U's low 40 bits and V's low 8 keep
-  // what the rounding leaves there, out of which adding the steps (zero there) never
-  // carries. Not for the gouraud-textured family, whose light sits in U's low bits.
-  OV_SPAN_INLINE static WrapStart Ahead(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t p) {
-    return OfSums(AheadSum(u, du, p), AheadSum(v, dv, p), du, dv);
-  }
-  // The same from the two sums themselves (bits 0..47 of each read).
+  // first pixel, given as their AheadSums us and vs (bits 0..47 of each read): bits 16..47
+  // hold u + OV_FixedMul(du, p) and the same of v. Only the bits the W loop reads are set:
+  // U's low 40 bits and V's low 8 keep what the rounding leaves there, out of which adding
+  // the steps (zero there) never carries. Not for the gouraud-textured family, whose light
+  // sits in U's low bits.
   OV_SPAN_INLINE static WrapStart OfSums(uint64_t us, uint64_t vs, int32_t du, int32_t dv) {
     return {static_cast<uint32_t>(vs >> 8) + (static_cast<uint32_t>(us >> 16) & 0xFF000000u),
             static_cast<uint32_t>(dv) << 8, us << 24, static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40};
@@ -206,13 +203,10 @@ struct WrapCursor {
 struct ShortStart {
   uint64_t A, DA;
   OV_SPAN_INLINE static ShortStart Of(const WrapStart& w) { return {((w.U >> 40) << 40) | (w.V >> 8), w.DU | (w.DV >> 8)}; }
-  // WrapStart::Ahead's values in this form, from the same sums: u's 24 bits from bits 16..39
-  // of its sum, v's from bits 16..39 of its own plus u's bits 24..31 on v's integer. Bits
-  // 32..39 keep what the rounding left in bits 8..15 of u's sum: the gap then starts below
-  // 2^16 - 2^8, which a run of fewer than 2^8 steps cannot fill.
-  OV_SPAN_INLINE static ShortStart Ahead(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t p) {
-    return OfSums(AheadSum(u, du, p), AheadSum(v, dv, p), du, dv);
-  }
+  // WrapStart::OfSums's values in this form, from the same sums: u's 24 bits from bits
+  // 16..39 of its sum, v's from bits 16..39 of its own plus u's bits 24..31 on v's integer.
+  // Bits 32..39 keep what the rounding left in bits 8..15 of u's sum: the gap then starts
+  // below 2^16 - 2^8, which a run of fewer than 2^8 steps cannot fill.
   OV_SPAN_INLINE static ShortStart OfSums(uint64_t us, uint64_t vs, int32_t du, int32_t dv) {
     const uint32_t v24 =
         (static_cast<uint32_t>(vs >> 16) + (static_cast<uint32_t>(us >> 24) & 0xFF0000u)) & 0xFFFFFFu;
