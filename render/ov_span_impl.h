@@ -15,6 +15,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "render/ov_bit_gather.h"
 #include "render/ov_span.h"
 
 // The run bodies are inlined into their drivers: a perspective run is only 16 pixels.
@@ -230,6 +231,40 @@ struct WrapCursorShort {
   OV_SPAN_INLINE uint32_t rowBase() const { return 0; }
   OV_SPAN_INLINE void step() { A += DA; }
 };
+
+// The short cursor's layout turned over for the bit gather: v.fv in the top 24 bits, u.fu in
+// the low 24, u's carries gathering between. Taken from the same sums as ShortStart::OfSums,
+// so the same texels (the rounding's leftover bits are not kept: nothing reads them).
+struct GatherStart {
+  uint64_t A, DA;
+  OV_SPAN_INLINE static GatherStart OfSums(uint64_t us, uint64_t vs, int32_t du, int32_t dv) {
+    const uint32_t v24 =
+        (static_cast<uint32_t>(vs >> 16) + (static_cast<uint32_t>(us >> 24) & 0xFF0000u)) & 0xFFFFFFu;
+    return {(static_cast<uint64_t>(v24) << 40) | ((us >> 16) & 0xFFFFFFu),
+            (static_cast<uint64_t>(static_cast<uint32_t>(dv)) << 40) | (static_cast<uint32_t>(du) & 0xFFFFFFu)};
+  }
+};
+
+struct WrapCursorGather {
+  const uint8_t* texture;
+  uint64_t select;  // u's integer byte and v's integer bits under the wrap mask
+  uint64_t A, DA;
+
+  // mask: the wrap mask, (rows x 256) - 1 for a power-of-two number of rows.
+  OV_SPAN_INLINE WrapCursorGather(const uint8_t* t, uint32_t mask, const GatherStart& s)
+      : texture(t), select(0xFF0000u | (static_cast<uint64_t>((mask >> 8) & 0xFF) << 56)), A(s.A), DA(s.DA) {}
+  OV_SPAN_INLINE uint32_t texel() const { return texture[BitGather(A, select)]; }
+  OV_SPAN_INLINE uint32_t rowBase() const { return 0; }
+  OV_SPAN_INLINE void step() { A += DA; }
+};
+
+// The short runs by the bit gather: only where ov_raster::bitGather is set.
+template <Op op, bool X, bool full>
+OV_SPAN_INLINE void LoopGather(uint8_t* dest, int32_t count, const GatherStart& s, WrapFetch f, const Lookup& t) {
+  WrapCursorGather c(f.texture, full ? 0xFFFFu : f.mask, s);
+  c.step();
+  Pixels<op, X, WrapCursorGather, false>(dest, count, c, t.table);
+}
 
 template <Op op, bool X, bool full>
 OV_SPAN_INLINE void LoopShort(uint8_t* dest, int32_t count, const ShortStart& s, WrapFetch f, const Lookup& t) {

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "ddraw/ovglobal.h"
+#include "render/ov_bit_gather.h"
 #include "render/ov_drivers_impl.h"
 #include "render/ov_raster.h"
 #include "render/ov_spandrivers.h"
@@ -43,9 +44,10 @@ OV_SPAN_INLINE ov_raster::EdgeRange RightRange(const E& r, int32_t rows) {
 
 // The mode's driver (W, X), what is known of the texture's W addressing and the coverage
 // mode are template arguments, so that each row runs its span body inline, with no call
-// and no per-row test of the texture on the way.
-template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known>
-struct AffineTech {
+// and no per-row test of the texture on the way. gather: the narrow W rows of the families
+// without light index their texels by the bit gather (the Gathered form).
+template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known, bool gather = false>
+struct AffineTechOf {
   static constexpr int NI = op == Op::Gouraud ? 3 : 2;
   static constexpr int NF = 0;
   static constexpr bool kLeftValuesOnly = false;
@@ -84,6 +86,8 @@ struct AffineTech {
   // The W runs' start sums, stepped row by row; the plain runs take theirs afresh (stepped,
   // the gouraud-textured X rows measured slower).
   static constexpr bool kStepped = wrap && known != ov_raster::WrapKnown::No && !cover;
+  using Gathered = std::conditional_t<kStepped && op != Op::Gouraud && !gather,
+                                      AffineTechOf<op, wrap, X, cover, known, true>, void>;
   struct Fresh {};
   using RowState = std::conditional_t<kStepped, ov_raster::AheadRows, Fresh>;
   OV_SPAN_INLINE RowState RowsFrom(const E& l) const {
@@ -100,14 +104,17 @@ struct AffineTech {
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if constexpr (cover) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
     else if constexpr (kStepped)
-      ov_raster::AffineRow<op, wrap, X, false, proof, known>(ctx, row, OV_WrapAdd(l.at.x, 0xFA00), xr, s.at, shade,
-                                                             du, dv, ds);
+      ov_raster::AffineRow<op, wrap, X, false, proof, known, gather>(ctx, row, OV_WrapAdd(l.at.x, 0xFA00), xr, s.at,
+                                                                     shade, du, dv, ds);
     else
       ov_raster::AffineSpan<op, wrap, X, false, false, proof, known>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1],
                                                                        shade, du, dv, ds);
   }
   void End() {}
 };
+
+template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known>
+using AffineTech = AffineTechOf<op, wrap, X, cover, known>;
 
 template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known>
 struct PerspTech {
@@ -168,10 +175,32 @@ struct PerspTech {
 // choose W themselves and never X.
 // One function per technique and mode, with the whole walk inline in it.
 template <class Tech>
-[[gnu::noinline]] void WalkWith(const OV_Triangle* tri, const OV_TexImage* image) {
+[[gnu::noinline]] void WalkOne(const OV_Triangle* tri, const OV_TexImage* image) {
   Tech tech;  // the rest is set by Begin
   tech.image = image;
   ov_raster::Walk(tri, tech);
+}
+
+// The technique's Gathered form, or void where it has none.
+template <class Tech>
+struct GatheredOf {
+  using type = void;
+};
+template <class Tech>
+  requires requires { typename Tech::Gathered; }
+struct GatheredOf<Tech> {
+  using type = typename Tech::Gathered;
+};
+
+// The Gathered form where the technique has one and the processor a fast bit gather; chosen
+// per triangle, since a choice per half measured as slow as the gather's gain.
+template <class Tech>
+void WalkWith(const OV_Triangle* tri, const OV_TexImage* image) {
+  using Gathered = typename GatheredOf<Tech>::type;
+  if constexpr (!std::is_void_v<Gathered>) {
+    if (ov_raster::bitGather) return WalkOne<Gathered>(tri, image);
+  }
+  WalkOne<Tech>(tri, image);
 }
 
 template <template <Op, bool, bool, bool, ov_raster::WrapKnown> class Tech, Op op>
