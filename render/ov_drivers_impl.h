@@ -114,7 +114,8 @@ struct AheadRows {
 // light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
 // found the run inside the write window; proof: what the setup has proven of it.
 // fromAhead (W runs of the families without light): the start is that of the sums, not of
-// u and v; gather: short runs of those index their texels by the bit gather.
+// u and v; gather: short W runs index their texels (and gouraud-textured ones their light
+// rows) by the bit gather.
 template <Op op, bool X, bool useWrap, bool state, Proof proof = Proof::None, WrapKnown known = WrapKnown::No,
           bool fromAhead = false, bool gather = false>
 OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col, int32_t count, int32_t u,
@@ -143,6 +144,10 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
       }
       const auto start = fromAhead ? ov_span::WrapStart::OfSums(sums.u, sums.v, du, dv)
                                    : ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight);
+      if constexpr (op == Op::Gouraud && gather && !pairs && known != WrapKnown::No) {
+        ov_span::LoopGatherLit<X, known == WrapKnown::Full>(d, count, start, fetch, lookup);
+        return;
+      }
       if constexpr (known == WrapKnown::Full) ov_span::LoopWith<op, X, true, pairs>(d, count, start, fetch, lookup);
       else if constexpr (known == WrapKnown::Masked)
         ov_span::LoopWith<op, X, false, pairs>(d, count, start, fetch, lookup);
@@ -180,7 +185,8 @@ OV_SPAN_INLINE void AffineRow(const SpanContext& c, uint8_t* row, int32_t xs, in
   int32_t us = static_cast<int32_t>(static_cast<uint32_t>(sums.u >> 16));
   int32_t vs = static_cast<int32_t>(static_cast<uint32_t>(sums.v >> 16));
   if (useWrap) {
-    TexturedRun<op, X, true, state, proof, known>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
+    TexturedRun<op, X, true, state, proof, known, false, gather>(c, row, L, count, us, du, vs, dv, light, dlight,
+                                                               inside);
     return;
   }
   if (!proven) {

@@ -293,6 +293,52 @@ OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, const WrapStart& w, W
   else run(std::true_type{});
 }
 
+// The gouraud-textured W cursor by the bit gather: v.fv on top of a 64-bit accumulator of
+// its own, whose low 40 bits stay zero, so that one gather takes v's integer bits under the
+// wrap mask with eight zeros below them (v x 256); the light's row is gathered the same way
+// from U, whose low 24 bits stay zero. The same texels and rows as WrapCursor's.
+template <bool full, bool clampLight>
+struct WrapCursorGatherLit {
+  static constexpr uint64_t kLightRow = 0xFF000000FFu;  // U's light integer, and eight zeros
+  const uint8_t* texture;
+  uint64_t selectV;
+  uint32_t maxRowBase;
+  uint64_t V, DV, U, DU;
+
+  OV_SPAN_INLINE WrapCursorGatherLit(const uint8_t* t, uint32_t mask, const WrapStart& w, uint32_t maxRow)
+      : texture(t),
+        selectV(0xFFu | (static_cast<uint64_t>(((full ? 0xFFFFu : mask) >> 8) & 0xFF) << 56)),
+        maxRowBase(maxRow << 8),
+        V(static_cast<uint64_t>(w.V) << 32),
+        DV(static_cast<uint64_t>(w.DV) << 32),
+        U(w.U),
+        DU(w.DU) {}
+  OV_SPAN_INLINE uint32_t texel() const {
+    return texture[BitGather(V, selectV) | static_cast<uint32_t>(U >> 56)];
+  }
+  OV_SPAN_INLINE uint32_t rowBase() const {
+    const uint32_t row = static_cast<uint32_t>(BitGather(U, kLightRow));
+    if constexpr (clampLight) return std::min(row, maxRowBase);
+    else return row;
+  }
+  OV_SPAN_INLINE void step() {
+    U += DU;
+    V += DV;
+  }
+};
+
+// The gouraud-textured short runs by the bit gather: only where ov_raster::bitGather is set.
+template <bool X, bool full>
+OV_SPAN_INLINE void LoopGatherLit(uint8_t* dest, int32_t count, const WrapStart& w, WrapFetch f, const Lookup& t) {
+  auto run = [&](auto clampLight) OV_SPAN_INLINE_LAMBDA {
+    using Cursor = WrapCursorGatherLit<full, decltype(clampLight)::value>;
+    Cursor c(f.texture, f.mask, w, t.maxRow);
+    Pixels<Op::Gouraud, X, Cursor, false>(dest, count, c, t.table);
+  };
+  if (LightsInTable(t.light, t.dlight, count, t.maxRow)) run(std::false_type{});
+  else run(std::true_type{});
+}
+
 template <Op op, bool X>
 OV_SPAN_INLINE void LoopW(uint8_t* dest, int32_t count, const WrapStart& w, WrapFetch f, const Lookup& t) {
   if (f.mask == 0xFFFF) LoopWith<op, X, true>(dest, count, w, f, t);

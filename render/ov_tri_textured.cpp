@@ -44,8 +44,8 @@ OV_SPAN_INLINE ov_raster::EdgeRange RightRange(const E& r, int32_t rows) {
 
 // The mode's driver (W, X), what is known of the texture's W addressing and the coverage
 // mode are template arguments, so that each row runs its span body inline, with no call
-// and no per-row test of the texture on the way. gather: the narrow W rows of the families
-// without light index their texels by the bit gather (the Gathered form).
+// and no per-row test of the texture on the way. gather: the narrow W rows index their
+// texels by the bit gather (the Gathered form).
 template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known, bool gather = false>
 struct AffineTechOf {
   static constexpr int NI = op == Op::Gouraud ? 3 : 2;
@@ -86,7 +86,7 @@ struct AffineTechOf {
   // The W runs' start sums, stepped row by row; the plain runs take theirs afresh (stepped,
   // the gouraud-textured X rows measured slower).
   static constexpr bool kStepped = wrap && known != ov_raster::WrapKnown::No && !cover;
-  using Gathered = std::conditional_t<kStepped && op != Op::Gouraud && !gather,
+  using Gathered = std::conditional_t<kStepped && !gather,
                                       AffineTechOf<op, wrap, X, cover, known, true>, void>;
   struct Fresh {};
   using RowState = std::conditional_t<kStepped, ov_raster::AheadRows, Fresh>;

@@ -320,10 +320,11 @@ TEST_F(TexturedTest, RowsInsideTheClipDrawAsRowsCrossingIt) {
       }
 }
 
-// Where the processor has the bit gather, the affine W setups of the families without light
-// index their texels by it; they must draw exactly what the shifts draw: W and XW, textures
-// of 256, 64 and 1 rows, narrow and wider triangles, texel positions far outside the image
-// (wraps, and u's integer running into v's).
+// Where the processor has the bit gather, the affine W setups index their texels (and the
+// gouraud-textured one its light rows) by it; they must draw exactly what the shifts draw: W
+// and XW, textures of 256, 64 and 1 rows, narrow and wider triangles, texel positions far
+// outside the image (wraps, and u's integer running into v's), lights within a table of 256
+// rows and past the last of 40.
 TEST_F(TexturedTest, BitGatherDrawsAsTheShifts) {
   if (!ov_raster::ProcessorHasBitGather()) GTEST_SKIP() << "this processor has no bit gather";
   std::mt19937 rng(47);
@@ -341,10 +342,12 @@ TEST_F(TexturedTest, BitGatherDrawsAsTheShifts) {
       [](OV_Triangle* t, const OV_TexImage* i, const uint8_t*) { OV_TriTextured(t, i); },
       [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriFlatTextured(t, i, s + 256); },
       [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriTranslucent(t, i, s); },
+      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriGouraudTextured(t, i, s, 256); },
+      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriGouraudTextured(t, i, s, 40); },
   };
-  std::uniform_real_distribution<double> at(-4.0, 68.0), size(-14.0, 14.0), tc(-700.0, 700.0);
+  std::uniform_real_distribution<double> at(-4.0, 68.0), size(-14.0, 14.0), tc(-700.0, 700.0), light(0.0, 60.0);
   const bool saved = ov_raster::bitGather;
-  for (int s = 0; s < 3; ++s)
+  for (int s = 0; s < 5; ++s)
     for (int mode : {1, 3})
       for (const rtest::Texture& tex : textures)
         for (int round = 0; round < 60; ++round) {
@@ -352,7 +355,8 @@ TEST_F(TexturedTest, BitGatherDrawsAsTheShifts) {
           const OV_TexImage img = tex.image();
           const double x = at(rng), y = at(rng), scale = round % 4 ? 1.0 : 4.0;  // narrow, or wider
           OV_Triangle tri{};
-          for (auto& v : tri.v) v = SV(x + scale * size(rng), y + scale * size(rng), tc(rng), tc(rng));
+          for (auto& v : tri.v)
+            v = SV(x + scale * size(rng), y + scale * size(rng), tc(rng), tc(rng), Fx(light(rng)));
           Page pages[2] = {Page(64, 64), Page(64, 64)};
           for (int gather = 0; gather < 2; ++gather) {
             for (int py = 0; py < 64; ++py)
