@@ -1,5 +1,7 @@
 #include "render/ov_bit_gather.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <cpuid.h>
 #define OV_X86 1
@@ -20,15 +22,18 @@ bool ProcessorHasBitGather() {
 
 namespace {
 
-// AMD processors before family 19h (Zen 3) run PEXT in microcode, tens of cycles a time:
-// slower than the shifts it replaces.
+// AMD processors before family 19h (Zen 3), and Hygon's built on them, run PEXT in
+// microcode, tens of cycles a time: slower than the shifts it replaces.
 bool BitGatherIsFast() {
   if (!ProcessorHasBitGather()) return false;
 #if OV_X86
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (!__get_cpuid(0, &a, &b, &c, &d)) return false;
-  const bool amd = b == 0x68747541u && d == 0x69746E65u && c == 0x444D4163u;  // "AuthenticAMD"
-  if (!amd) return true;
+  char vendor[13] = {};
+  std::memcpy(vendor, &b, 4);
+  std::memcpy(vendor + 4, &d, 4);
+  std::memcpy(vendor + 8, &c, 4);
+  if (std::strcmp(vendor, "AuthenticAMD") != 0 && std::strcmp(vendor, "HygonGenuine") != 0) return true;
   if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
   unsigned family = (a >> 8) & 0xF;
   if (family == 0xF) family += (a >> 20) & 0xFF;
