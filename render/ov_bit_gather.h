@@ -1,7 +1,8 @@
 // The W texel index by one bit gather (x86 BMI2 PEXT): where the processor has a fast one,
-// the short W runs keep v.fv on top of their accumulator and u.fu at its bottom, and the
-// gather picks both integer bytes, under the wrap mask, in one instruction instead of
-// five. Internal to render/.
+// the affine setups' short W rows keep v.fv on top of their accumulator and u.fu at its
+// bottom, and one gather picks both integer bytes under the wrap mask, in place of two
+// shifts, a mask, an or and their copies; gouraud-textured rows gather v's bits and their
+// light row the same way. Internal to render/.
 #pragma once
 
 #include <cstdint>

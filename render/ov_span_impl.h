@@ -233,8 +233,9 @@ struct WrapCursorShort {
 };
 
 // The short cursor's layout turned over for the bit gather: v.fv in the top 24 bits, u.fu in
-// the low 24, u's carries gathering between. Taken from the same sums as ShortStart::OfSums,
-// so the same texels (the rounding's leftover bits are not kept: nothing reads them).
+// the low 24, u's carries gathering in the 16 bits between (a run of fewer than 2^16 steps
+// cannot fill them). Taken from the same sums as ShortStart::OfSums, so the same texels (the
+// rounding's leftover bits are not kept: nothing reads them).
 struct GatherStart {
   uint64_t A, DA;
   OV_SPAN_INLINE static GatherStart OfSums(uint64_t us, uint64_t vs, int32_t du, int32_t dv) {
