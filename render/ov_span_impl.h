@@ -208,10 +208,11 @@ struct ShortStart {
   // 16..39 of its sum, v's from bits 16..39 of its own plus u's bits 24..31 on v's integer.
   // Bits 32..39 keep what the rounding left in bits 8..15 of u's sum: the gap then starts
   // below 2^16 - 2^8, which a run of fewer than 2^8 steps cannot fill.
+  OV_SPAN_INLINE static uint32_t V24(uint64_t us, uint64_t vs) {
+    return (static_cast<uint32_t>(vs >> 16) + (static_cast<uint32_t>(us >> 24) & 0xFF0000u)) & 0xFFFFFFu;
+  }
   OV_SPAN_INLINE static ShortStart OfSums(uint64_t us, uint64_t vs, int32_t du, int32_t dv) {
-    const uint32_t v24 =
-        (static_cast<uint32_t>(vs >> 16) + (static_cast<uint32_t>(us >> 24) & 0xFF0000u)) & 0xFFFFFFu;
-    return {((us >> 8) << 32) | v24,
+    return {((us >> 8) << 32) | V24(us, vs),
             (static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40) | (static_cast<uint32_t>(dv) & 0xFFFFFFu)};
   }
 };
@@ -239,21 +240,26 @@ struct WrapCursorShort {
 struct GatherStart {
   uint64_t A, DA;
   OV_SPAN_INLINE static GatherStart OfSums(uint64_t us, uint64_t vs, int32_t du, int32_t dv) {
-    const uint32_t v24 =
-        (static_cast<uint32_t>(vs >> 16) + (static_cast<uint32_t>(us >> 24) & 0xFF0000u)) & 0xFFFFFFu;
-    return {(static_cast<uint64_t>(v24) << 40) | ((us >> 16) & 0xFFFFFFu),
+    return {(static_cast<uint64_t>(ShortStart::V24(us, vs)) << 40) | ((us >> 16) & 0xFFFFFFu),
             (static_cast<uint64_t>(static_cast<uint32_t>(dv)) << 40) | (static_cast<uint32_t>(du) & 0xFFFFFFu)};
   }
 };
 
+// The gather's selection of v's integer bits in the top byte under the wrap mask, (rows x
+// 256) - 1 for a power-of-two number of rows (full: 256 rows).
+template <bool full>
+OV_SPAN_INLINE uint64_t GatherVBits(uint32_t mask) {
+  return static_cast<uint64_t>(((full ? 0xFFFFu : mask) >> 8) & 0xFF) << 56;
+}
+
+template <bool full>
 struct WrapCursorGather {
   const uint8_t* texture;
   uint64_t select;  // u's integer byte and v's integer bits under the wrap mask
   uint64_t A, DA;
 
-  // mask: the wrap mask, (rows x 256) - 1 for a power-of-two number of rows.
   OV_SPAN_INLINE WrapCursorGather(const uint8_t* t, uint32_t mask, const GatherStart& s)
-      : texture(t), select(0xFF0000u | (static_cast<uint64_t>((mask >> 8) & 0xFF) << 56)), A(s.A), DA(s.DA) {}
+      : texture(t), select(0xFF0000u | GatherVBits<full>(mask)), A(s.A), DA(s.DA) {}
   OV_SPAN_INLINE uint32_t texel() const { return texture[BitGather(A, select)]; }
   OV_SPAN_INLINE uint32_t rowBase() const { return 0; }
   OV_SPAN_INLINE void step() { A += DA; }
@@ -262,9 +268,9 @@ struct WrapCursorGather {
 // The short runs by the bit gather: only where ov_raster::bitGather is set.
 template <Op op, bool X, bool full>
 OV_SPAN_INLINE void LoopGather(uint8_t* dest, int32_t count, const GatherStart& s, WrapFetch f, const Lookup& t) {
-  WrapCursorGather c(f.texture, full ? 0xFFFFu : f.mask, s);
+  WrapCursorGather<full> c(f.texture, f.mask, s);
   c.step();
-  Pixels<op, X, WrapCursorGather, false>(dest, count, c, t.table);
+  Pixels<op, X, WrapCursorGather<full>, false>(dest, count, c, t.table);
 }
 
 template <Op op, bool X, bool full>
@@ -308,7 +314,7 @@ struct WrapCursorGatherLit {
 
   OV_SPAN_INLINE WrapCursorGatherLit(const uint8_t* t, uint32_t mask, const WrapStart& w, uint32_t maxRow)
       : texture(t),
-        selectV(0xFFu | (static_cast<uint64_t>(((full ? 0xFFFFu : mask) >> 8) & 0xFF) << 56)),
+        selectV(0xFFu | GatherVBits<full>(mask)),
         maxRowBase(maxRow << 8),
         V(static_cast<uint64_t>(w.V) << 32),
         DV(static_cast<uint64_t>(w.DV) << 32),
