@@ -153,6 +153,7 @@ struct PerspTech {
       return Proof::None;
     return ov_raster::ForWidth(kProof, width);
   }
+  using Gathered = void;  // the perspective rows keep the shifted index
   struct RowState {};
   OV_SPAN_INLINE RowState RowsFrom(const E&) const { return {}; }
   OV_SPAN_INLINE void NextRow(RowState&, int32_t) const {}
@@ -181,22 +182,11 @@ template <class Tech>
   ov_raster::Walk(tri, tech);
 }
 
-// The technique's Gathered form, or void where it has none.
-template <class Tech>
-struct GatheredOf {
-  using type = void;
-};
-template <class Tech>
-  requires requires { typename Tech::Gathered; }
-struct GatheredOf<Tech> {
-  using type = typename Tech::Gathered;
-};
-
-// The Gathered form where the technique has one and the processor a fast bit gather; chosen
+// The technique's Gathered form (void: none) where the processor has a fast bit gather; chosen
 // per triangle, since a choice per half measured as slow as the gather's gain.
 template <class Tech>
 void WalkWith(const OV_Triangle* tri, const OV_TexImage* image) {
-  using Gathered = typename GatheredOf<Tech>::type;
+  using Gathered = typename Tech::Gathered;
   if constexpr (!std::is_void_v<Gathered>) {
     if (ov_raster::bitGather) return WalkOne<Gathered>(tri, image);
   }
