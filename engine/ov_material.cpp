@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/ov_ovm_reader.h"
 #include "engine/ov_results.h"
 
 OV_Material* OV_Materials = nullptr;
@@ -104,6 +105,7 @@ int OV_AllocMaterials(int32_t n) {
   if (!table) return OV_OUT_OF_MEMORY;
   OV_Materials = table;
   OV_MaxMaterials = n;
+  OV_ForgetHeldFaceUnits();  // the factors noted belong to the old table's materials
   for (int32_t i = 0; i < n; ++i) {
     OV_Material& m = table[i];
     m.r = m.g = m.b = 255.0f;

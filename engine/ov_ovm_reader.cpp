@@ -24,8 +24,21 @@
 int32_t OV_ModelTableCount = 0;
 int32_t OV_ModelTextureCount = 0;
 int32_t OV_ModelMaterialCount = 0;
+OV_ModelHoldings OV_ModelHeld = {0, 0, 0};
 
 namespace {
+
+// The factors faces were read with, by material slot; unset slots are not noted.
+struct HeldUnits {
+  OV_FaceUnits units;
+  bool set;
+};
+std::vector<HeldUnits> g_heldUnits;
+
+void HoldFaceUnits(uint16_t material, const OV_FaceUnits& units) {
+  if (material >= g_heldUnits.size()) g_heldUnits.resize(static_cast<size_t>(material) + 1, HeldUnits{{}, false});
+  g_heldUnits[material] = {units, true};
+}
 
 // Little-endian field access over the file image. Callers check the range first.
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -207,7 +220,10 @@ class Reader {
     if (count > body.left()) return false;  // every name takes at least its 0 byte
     const int32_t limit = textures ? OVM_MAX_FILE_TEXTURES : OVM_MAX_FILE_TABLES;
     const int32_t kept = count < limit ? count : limit;
-    if (apply_) (textures ? OV_ModelTextureCount : OV_ModelTableCount) = kept;
+    if (apply_) {
+      (textures ? OV_ModelTextureCount : OV_ModelTableCount) = kept;
+      (textures ? OV_ModelHeld.textures : OV_ModelHeld.tables) = count;
+    }
     int32_t* map = textures ? textureMap_ : tableMap_;
     (textures ? textureCount_ : tableCount_) = kept;
     for (int32_t i = 0; i < count; ++i) {
@@ -228,7 +244,7 @@ class Reader {
   bool Materials(Range body) {
     OV_Material work{};
     work.r = work.g = work.b = work.a = 255.0f;
-    int32_t count = 0;
+    int32_t count = 0, held = 0;
     std::vector<int32_t> added;  // table numbers of the materials this file added
     std::vector<std::array<uint16_t, 4>> fileMips;
     const bool ok = Walk(body, [&](uint16_t id, Range sub) {
@@ -279,6 +295,7 @@ class Reader {
           work.a = F32(p + 12);
           return true;
         case OVM_MAT_END:
+          ++held;
           if (count >= OVM_MAX_FILE_MATERIALS) return true;  // beyond what a file can number
           if (apply_) EndMaterial(work, count, added, fileMips);
           ++count;
@@ -290,6 +307,7 @@ class Reader {
     if (!ok) return false;
     if (!apply_) return true;
     OV_ModelMaterialCount = count;
+    OV_ModelHeld.materials = held;
     materialCount_ = count;
     // Distance materials name file materials, which may come later in the chunk: renumber
     // them once the whole map is known. A number the file does not have means "itself".
@@ -501,6 +519,7 @@ class Reader {
         f.vertices[k] = OV_VertexAt(seg->vertices, index);
       }
       const OV_FaceUnits units = OV_FaceUnitsFor(f.material);
+      HoldFaceUnits(f.material, units);
       for (int k = 0; k < 3; ++k) {
         f.u[k].bits = OV_FaceValueFromFile(F32(p + 16 + 4 * k), units.ku, units.uvFloat);
         f.v[k].bits = OV_FaceValueFromFile(F32(p + 28 + 4 * k), units.kv, units.uvFloat);
@@ -587,6 +606,13 @@ OV_FaceUnits OV_FaceUnitsFor(uint16_t material) {
   return OV_FaceUnitsOf(m, t);
 }
 
+OV_FaceUnits OV_HeldFaceUnits(uint16_t material) {
+  if (material < g_heldUnits.size() && g_heldUnits[material].set) return g_heldUnits[material].units;
+  return OV_FaceUnitsFor(material);
+}
+
+void OV_ForgetHeldFaceUnits() { g_heldUnits.clear(); }
+
 OV_FaceUnits OV_FaceUnitsOf(const OV_Material* m, const OV_Texture* t) {
   OV_FaceUnits units{};
   units.floatUnits = OV_FloatTexCoords != 0;
@@ -657,6 +683,7 @@ float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits) {
 
 OV_Model* OV_ParseOVM(const uint8_t* bytes, size_t size, int32_t flags) {
   OV_ModelMaterialCount = 0;
+  OV_ModelHeld = {0, 0, 0};
   if (!bytes) return nullptr;
   {
     Reader check(bytes, size, flags, false);
@@ -674,6 +701,7 @@ OV_Model* OV_ParseOVM(const uint8_t* bytes, size_t size, int32_t flags) {
 
 OV_Model* OV_LoadOVM(const char* name, int32_t flags) {
   OV_ModelMaterialCount = 0;
+  OV_ModelHeld = {0, 0, 0};
   int64_t size = 0;
   const OV_OpenStatus status = OV_OpenArchiveAware(name, &size);
   if (status == OV_OPEN_BAD_PASSWORD) OV_FatalError("Incorrect password", "LOVM_File_Open");
@@ -689,4 +717,22 @@ OV_Model* OV_LoadOVM(const char* name, int32_t flags) {
   OV_CloseArchiveFile();
   if (size > 0 && !bytes) return nullptr;
   return OV_ParseOVM(bytes.get(), got, flags);
+}
+
+std::string OV_ModelOverLimits(const char* name) {
+  const struct {
+    int32_t held, slots, fileLimit;
+    const char* what;
+  } kinds[] = {
+      {OV_ModelHeld.textures, OV_MaxTextures, OVM_MAX_FILE_TEXTURES, "textures"},
+      {OV_ModelHeld.materials, OV_MaxMaterials, OVM_MAX_FILE_MATERIALS, "materials"},
+      {OV_ModelHeld.tables, OV_MaxShadeTables, OVM_MAX_FILE_TABLES, "shade tables"},
+  };
+  for (const auto& k : kinds) {
+    const int32_t limit = k.slots < k.fileLimit ? k.slots : k.fileLimit;
+    if (k.held > limit)
+      return std::string(name ? name : "") + " holds " + std::to_string(k.held) + " " + k.what + "; at most " +
+             std::to_string(limit) + " can be edited.";
+  }
+  return "";
 }

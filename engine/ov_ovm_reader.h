@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/ov_records.h"
 
@@ -72,6 +73,17 @@ enum : int32_t {
 extern int32_t OV_ModelTableCount;
 extern int32_t OV_ModelTextureCount;
 extern int32_t OV_ModelMaterialCount;
+// What the last file read holds, counted whole: the names of its shade-table and texture
+// chunks and the materials of its material chunk, also those beyond what one file can number
+// (which are neither registered nor counted above).
+struct OV_ModelHoldings {
+  int32_t tables, textures, materials;
+};
+extern OV_ModelHoldings OV_ModelHeld;
+// For a program that edits the last file read in the engine's tables: a text naming the file,
+// what it holds and the limit, for the first kind of item that the tables (or a file) cannot
+// hold whole, as "NAME holds 600 materials; at most 512 can be edited."; empty when all fit.
+std::string OV_ModelOverLimits(const char* name);
 
 // Reads a model file: registers its shade tables and textures (the latter through the
 // driver slot OVGFX_LoadTexture), adds its materials, renumbers every reference into the
@@ -101,6 +113,14 @@ struct OV_FaceUnits {
 OV_FaceUnits OV_FaceUnitsFor(uint16_t material);
 // The factors for a material record and its texture record (null: none).
 OV_FaceUnits OV_FaceUnitsOf(const OV_Material* material, const OV_Texture* texture);
+// The factors the faces of a table material hold their values in: those the reader last
+// converted its faces with, else (no faces read for it) those of the material as it stands.
+// A face keeps its values when its material, that material's texture or its shades are
+// edited or emptied afterwards, so these, not the material's present ones, turn them back
+// into the file's fractions.
+OV_FaceUnits OV_HeldFaceUnits(uint16_t material);
+// Forgets the factors noted by the reader: the material table is new (OV_AllocMaterials).
+void OV_ForgetHeldFaceUnits();
 // The bits of a face value read from a file fraction.
 uint32_t OV_FaceValueFromFile(float fraction, float k, bool floatUnits);
 // The fraction to write for a face value: of the floats that read back as exactly this

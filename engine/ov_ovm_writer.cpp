@@ -315,24 +315,14 @@ void Materials(Out& o, const Collected& mats, const Collected& texs, const Colle
   o.End(c);
 }
 
-// The factors the reader will convert a face with: those of the material that the face's
-// written number names and of that material's texture as written. Where the face's material
-// and its texture are saved, these are its own. A reference to an item that is not saved (an
-// emptied slot) is written as the file's first item, and the face is converted for that item,
-// so that it reads back as it is in memory rather than out of range.
-OV_FaceUnits LandingUnits(uint16_t material, const Collected& mats, const Collected& texs) {
-  if (mats.list.empty()) return OV_FaceUnitsFor(material);
-  const OV_Material& m = OV_Materials[mats.list[static_cast<size_t>(mats.FileNumber(material))]];
-  const OV_Texture* t =
-      texs.list.empty() ? nullptr : &OV_Textures[texs.list[static_cast<size_t>(texs.FileNumber(m.texture))]];
-  return OV_FaceUnitsOf(&m, t);
-}
-
-void Face(Out& o, const OV_Segment& seg, const OV_Face& f, const Collected& mats, const Collected& texs) {
+void Face(Out& o, const OV_Segment& seg, const OV_Face& f, const Collected& mats) {
   o.U16(static_cast<uint16_t>(mats.FileNumber(f.material)));
   o.U16(static_cast<uint16_t>(mats.FileNumber(f.backMaterial)));
   for (const OV_Vertex* v : f.vertices) o.I32(v && seg.vertices ? OV_VertexIndex(seg.vertices, v) : 0);
-  const OV_FaceUnits units = LandingUnits(f.material, mats, texs);
+  // The face's values go back into the fractions they were read from (or last stored as),
+  // in the units they are held in, whatever became of its material or texture since: a
+  // reference to an emptied slot is written as the file's first item, but the mapping stays.
+  const OV_FaceUnits units = OV_HeldFaceUnits(f.material);
   for (const OV_FaceValue& u : f.u) o.F32(OV_FaceValueToFile(u.bits, units.ku, units.uvFloat));
   for (const OV_FaceValue& v : f.v) o.F32(OV_FaceValueToFile(v.bits, units.kv, units.uvFloat));
   for (const OV_FaceValue& s : f.shade) o.F32(OV_FaceValueToFile(s.bits, units.ks, units.floatUnits));
@@ -348,8 +338,7 @@ struct SegmentPlaces {
   size_t flags = 0, links = 0;
 };
 
-void Segment(Out& o, const OV_Segment& seg, const Collected& mats, const Collected& texs,
-             SegmentPlaces* places = nullptr) {
+void Segment(Out& o, const OV_Segment& seg, const Collected& mats, SegmentPlaces* places = nullptr) {
   SegmentPlaces at;
   size_t s = o.Begin(OVM_SEG_NAME);
   o.String(seg.name, OVM_MAX_STRING - 1);
@@ -378,7 +367,7 @@ void Segment(Out& o, const OV_Segment& seg, const Collected& mats, const Collect
   s = o.Begin(OVM_SEG_FACES);
   o.I32(faceCount);
   for (int32_t i = 0; i < faceCount; ++i) {
-    Face(o, seg, seg.faces[i], mats, texs);
+    Face(o, seg, seg.faces[i], mats);
     o.Flush();
   }
   o.End(s);
@@ -526,12 +515,31 @@ bool Build(OV_Model* model, int32_t all, Out& o, std::vector<uint8_t>* reserve) 
   Head(o, model->name, it);
   const size_t s = o.Begin(OVM_SEGMENTS);
   o.I32(SegmentCount(model));
-  for (int32_t i = 0; i < SegmentCount(model); ++i) Segment(o, model->segments[i], it.mats, it.texs);
+  for (int32_t i = 0; i < SegmentCount(model); ++i) Segment(o, model->segments[i], it.mats);
   o.End(s);
   if (camera) Camera(o, *camera);
   o.End(main);
   o.Flush(true);
   return o.ok();
+}
+
+// The pattern of the temporary file beside the target for mkstemp: the target's name and
+// ".XXXXXX", the name cut short (at a character's start) where the two would pass the
+// folder's limit on the length of a name.
+std::string TemporaryName(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string folder = target.substr(0, start);
+  std::string name = target.substr(start);
+  long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (longest <= 0) longest = NAME_MAX;
+  const std::string suffix = ".XXXXXX";
+  size_t keep = static_cast<size_t>(longest) > suffix.size() ? static_cast<size_t>(longest) - suffix.size() : 1;
+  if (name.size() > keep) {
+    while (keep > 1 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    name.resize(keep);
+  }
+  return folder + name + suffix;
 }
 
 // Writes the target through write(file, seekable). A regular file (or a new one) is written
@@ -561,7 +569,7 @@ int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& wri
     if (access(target.c_str(), W_OK) != 0) return 0;
   }
 
-  std::string temp = target + ".XXXXXX";
+  std::string temp = TemporaryName(target);
   const int fd = mkstemp(temp.data());
   if (fd < 0) return 0;
   // The new file gets the old one's permissions, or those a plain create would give.
@@ -645,7 +653,7 @@ struct OV_OVMStream {
       Landing& l = landings.try_emplace(m, Landing{it.mats.FileNumber(m)}).first->second;
       if (valued[m] && !l.valued) {
         l.valued = true;
-        l.units = LandingUnits(m, it.mats, it.texs);
+        l.units = OV_HeldFaceUnits(m);
       }
       if (!Lands(l, m, it)) changed = true;
       numbered[m] = valued[m] = false;
@@ -654,7 +662,7 @@ struct OV_OVMStream {
   }
   // True when faces of material m written now would be written as those noted in l were.
   static bool Lands(const Landing& l, uint16_t m, const Items& it) {
-    return it.mats.FileNumber(m) == l.number && (!l.valued || SameUnits(l.units, LandingUnits(m, it.mats, it.texs)));
+    return it.mats.FileNumber(m) == l.number && (!l.valued || SameUnits(l.units, OV_HeldFaceUnits(m)));
   }
 };
 
@@ -666,7 +674,7 @@ bool OV_AddOVMSegment(OV_OVMStream* stream, const OV_Segment* segment) {
   Collect(nullptr, true, it.mats, it.texs, it.tabs);
   stream->Note(*segment, it);
   stream->places.emplace_back();
-  Segment(stream->out, *segment, it.mats, it.texs, &stream->places.back());
+  Segment(stream->out, *segment, it.mats, &stream->places.back());
   stream->out.Flush();
   return stream->out.ok();
 }

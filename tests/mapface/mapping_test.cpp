@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "ddraw/ovglobal.h"
 #include "engine/ov_material.h"
@@ -40,6 +41,14 @@ class Mapping : public ::testing::Test {
     OV_FloatTexCoords = 1;
     OV_TexCoordMax = 0.99f;
   }
+  // Either driver's units; the driver's name.
+  const char* UseDriver(bool d3d) {
+    if (d3d)
+      Direct3D();
+    else
+      Software();
+    return d3d ? "Direct3D" : "software";
+  }
   // The face uses material m; all three corners have the same u, v and shade.
   void FixedFace(int m, int32_t u, int32_t v, int32_t shade) {
     face.material = face.backMaterial = static_cast<uint16_t>(m);
@@ -52,27 +61,24 @@ class Mapping : public ::testing::Test {
   OV_Face face{};
 };
 
-TEST_F(Mapping, SoftwareStoresTexelsAndShadeLevelsIn16Point16) {
+// A shade step stores the current corner's shade and nothing else.
+TEST_F(Mapping, SoftwareStoresTheCornersShadeLevelIn16Point16) {
   Software();
   Material(0, 256, 256, 32);
-  FixedFace(0, 0, 0, 0);
+  FixedFace(0, 3 << 16, -(5 << 16), 0);
   selectface();
   EXPECT_EQ(shadescale, 32.0f);
   EXPECT_EQ(texwidth, 256.0f);
-  editu[0] = 0.5f, editu[1] = 1.0f, editu[2] = 0.25f;
-  editv[0] = 1.0f, editv[1] = 0.5f, editv[2] = 0.0f;
-  editshade[0] = 0.5f, editshade[1] = 1.0f, editshade[2] = 0.0f;
-  storemapping();
-  EXPECT_EQ(face.u[0].fixed(), 8388608);   // 128.0 texels
-  EXPECT_EQ(face.u[1].fixed(), 16777216);  // 256.0 texels
-  EXPECT_EQ(face.u[2].fixed(), 4194304);
-  EXPECT_EQ(face.v[0].fixed(), 16777216);
-  EXPECT_EQ(face.v[1].fixed(), 8388608);
-  EXPECT_EQ(face.shade[0].fixed(), 1048576);  // shade level 16.0 of 32
-  EXPECT_EQ(face.shade[1].fixed(), 2097152);
-  // Read back as they were stored.
-  EXPECT_EQ(editu[0], 0.5f);
-  EXPECT_EQ(editshade[0], 0.5f);
+  const OV_Face before = face;
+  for (const auto& [corner, shade, level] : {std::tuple{0, 0.5f, 1048576}, std::tuple{1, 1.0f, 2097152}}) {
+    curvertex = corner;
+    editshade[corner] = shade;
+    storeshade();
+    EXPECT_EQ(face.shade[corner].fixed(), level);  // shade level 16.0 and 32.0 of 32
+    EXPECT_EQ(editshade[corner], shade);           // read back as it was stored
+  }
+  EXPECT_EQ(face.shade[2].bits, before.shade[2].bits);
+  EXPECT_EQ(0, std::memcmp(face.u, before.u, sizeof face.u + sizeof face.v));
 }
 
 TEST_F(Mapping, MaterialChangeKeepsTheRelativeMapping) {
@@ -95,47 +101,72 @@ TEST_F(Mapping, MaterialChangeKeepsTheRelativeMapping) {
 TEST_F(Mapping, ReadClampsCoordinatesButNotShades) {
   Software();
   Material(0, 64, 32, 32);
+  Material(1, 128, 32, 32);
   FixedFace(0, 0, 0, 0);
   face.u[0].setFixed(-65536);     // left of the texture
   face.u[1].setFixed(100 << 16);  // beyond its right edge
   face.v[2].setFixed(40 << 16);   // below its bottom edge
   face.shade[0].setFixed(48 << 16);
   face.shade[1].setFixed(-(8 << 16));
+  const OV_Face before = face;
   selectface();
   EXPECT_EQ(editu[0], 0.0f);
   EXPECT_EQ(editu[1], 1.0f);
   EXPECT_EQ(editv[2], 1.0f);
   EXPECT_EQ(editshade[0], 1.5f);
   EXPECT_EQ(editshade[1], -0.25f);
-  // Written back, the coordinates are the clamped ones.
+  // Only the editor's copy is clamped: the face keeps its values, and a material step keeps
+  // them outside the texture, as the same fractions of the new one.
+  EXPECT_EQ(0, std::memcmp(&face, &before, sizeof face));
+  curmaterial = 1;
   storemapping();
-  EXPECT_EQ(face.u[0].fixed(), 0);
-  EXPECT_EQ(face.u[1].fixed(), 64 << 16);
-  EXPECT_EQ(face.v[2].fixed(), 32 << 16);
+  EXPECT_EQ(face.u[0].fixed(), -(2 << 16));
+  EXPECT_EQ(face.u[1].fixed(), 200 << 16);
+  EXPECT_EQ(face.v[2].fixed(), 40 << 16);
   EXPECT_EQ(face.shade[0].fixed(), 48 << 16);
+  EXPECT_EQ(face.shade[1].fixed(), -(8 << 16));
+}
+
+// A material step to a material of the same units changes no bit, under either driver.
+TEST_F(Mapping, MaterialStepInTheSameUnitsKeepsEveryBit) {
+  for (bool d3d : {false, true}) {
+    SCOPED_TRACE(UseDriver(d3d));
+    Material(0, 64, 64, 32);
+    Material(1, 64, 64, 32);
+    if (d3d)
+      RealFace(0, 0.125f, 4.0f, 0.3f);
+    else
+      FixedFace(0, 12345, -678, 9999);
+    face.u[1].bits ^= 1;
+    const OV_Face before = face;
+    selectface();
+    curmaterial = 1;
+    storemapping();
+    EXPECT_EQ(0, std::memcmp(face.u, before.u, sizeof face.u + sizeof face.v + sizeof face.shade));
+  }
 }
 
 TEST_F(Mapping, SoftwareStoreTruncatesTowardZero) {
   Software();
   Material(0, 100, 100, 3);
+  Material(1, 33, 100, 3);
   FixedFace(0, 0, 0, 0);
   selectface();
-  editu[0] = 1.0f / 3.0f;
   editshade[0] = 1.0f / 3.0f;
-  storemapping();
-  EXPECT_EQ(face.u[0].fixed(), static_cast<int32_t>(static_cast<double>(1.0f / 3.0f) * 100.0 * 65536.0));
+  curvertex = 0;
+  storeshade();
   EXPECT_EQ(face.shade[0].fixed(), static_cast<int32_t>(static_cast<double>(1.0f / 3.0f) * 3.0 * 65536.0));
+  face.u[1].setFixed(-(50 << 16) - 1);
+  curmaterial = 1;
+  storemapping();
+  EXPECT_EQ(face.u[1].fixed(), static_cast<int32_t>((-(50 << 16) - 1) * 0.33));
 }
 
 // A material without a texture or without shades has no factor: the face keeps its values
 // and the editor shows 0, never infinity or NaN.
 TEST_F(Mapping, MissingFactorsLeaveTheFaceAlone) {
   for (bool d3d : {false, true}) {
-    SCOPED_TRACE(d3d ? "Direct3D" : "software");
-    if (d3d)
-      Direct3D();
-    else
-      Software();
+    SCOPED_TRACE(UseDriver(d3d));
     Material(0, 0, 0, 0);
     Material(1, 64, 0, 0);  // a texture without an image
     for (int m : {0, 1}) {
@@ -214,17 +245,24 @@ TEST_F(Mapping, SoftwareLeavesTheLimitsAlone) {
 TEST_F(Mapping, Direct3DStoresFloatsScaledByTheLimits) {
   Direct3D();
   Material(0, 64, 256, 32);
+  Material(1, 128, 256, 32);
   RealFace(0, 0.2475f, 0.495f, 0.5f);
   selectface();
   EXPECT_EQ(shadescale, 1.0f);
   EXPECT_FLOAT_EQ(editu[0], 1.0f);
   EXPECT_FLOAT_EQ(editv[0], 0.5f);
   EXPECT_EQ(editshade[0], 0.5f);
-  editu[1] = 0.5f;
+  curvertex = 1;
   editshade[1] = 0.25f;
-  storemapping();
-  EXPECT_EQ(face.u[1].real(), 0.5f * umax);
+  storeshade();
   EXPECT_EQ(face.shade[1].real(), 0.25f);
+  // A texture twice as wide relative to its height: u's limit doubles, v's stays.
+  const float oldmax = umax;
+  curmaterial = 1;
+  storemapping();
+  EXPECT_FLOAT_EQ(umax, 0.495f);
+  EXPECT_EQ(face.u[1].real(), static_cast<float>(0.2475f * (static_cast<double>(umax) / oldmax)));
+  EXPECT_EQ(face.v[1].real(), 0.495f);
   // Beyond the limit reads as the edge.
   face.v[2].setReal(0.995f);
   readmapping();

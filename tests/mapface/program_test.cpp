@@ -3,12 +3,14 @@
 // file read back and compared with what the formulas say the edits give, and screenshots
 // compared with reviewed golden images.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "script_builder.h"
 #include "shell/ov_archive.h"
 #include "shell/ov_shell.h"
+#include "support/hand_models.h"
 #include "support/test_util.h"
 #include "textured_model.h"
 
@@ -34,14 +37,20 @@ struct Outcome {
 };
 
 // Runs the editor in `dir` on the model `model` with the script; standard input is not a
-// terminal and the back end is forced, so unscripted boxes take their safe answer.
-Outcome Mapface(const std::string& dir, const std::string& model, const std::string& script) {
-  testutil::WriteText(dir + "/script.txt", script);
-  const std::string cmd = "cd '" + dir + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT=script.txt '" +
-                          ORVANE_BIN_DIR + "/mapface' '" + model + "' </dev/null >stdout.txt 2>stderr.txt";
+// terminal and the back end is forced, so unscripted boxes take their safe answer. `prefix`
+// goes before the program (to run it as another user); the script and the output are kept
+// in `outDir` (the model's folder unless given).
+Outcome Mapface(const std::string& dir, const std::string& model, const std::string& script,
+                const std::string& prefix = "", const std::string& binDir = ORVANE_BIN_DIR,
+                const std::string& outDir = "") {
+  const std::string out = outDir.empty() ? dir : outDir;
+  testutil::WriteText(out + "/script.txt", script);
+  const std::string cmd = "cd '" + dir + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT='" + out + "/script.txt' " +
+                          prefix + "'" + binDir + "/mapface' '" + model + "' </dev/null >'" + out +
+                          "/stdout.txt' 2>'" + out + "/stderr.txt'";
   const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(dir + "/stdout.txt"),
-          testutil::ReadText(dir + "/stderr.txt")};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(out + "/stdout.txt"),
+          testutil::ReadText(out + "/stderr.txt")};
 }
 
 // Widths of the GUI font, for placing the mouse on a message box's buttons.
@@ -96,8 +105,7 @@ Script& NextMaterial(Script& s) { return s.click(582, 114, "L", 40); }
 struct Folder {
   testutil::TempDir dir;
   std::string model = "BLOCKS.OVM";
-  // The model is written under a short name and renamed: the writer needs room for its
-  // temporary name beside it.
+  // The model is written under its short name and renamed.
   explicit Folder(const std::string& name = "BLOCKS.OVM") : model(name) {
     mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
     if (name != "BLOCKS.OVM") std::filesystem::rename(dir.file("BLOCKS.OVM"), dir.file(name));
@@ -248,19 +256,119 @@ TEST(Program, EditsAndSavesTheModelUnderDirect3D) {
   ASSERT_NE(m, nullptr);
   const OV_Face& face = m->segments[0].faces[0];
   EXPECT_STREQ(OV_Materials[face.material].name, "WIDE");
+  // Corner 0 as the drag left it, corners 1 and 2 as the file has them (the start shows them
+  // clamped to the limit but stores nothing); the material change re-expresses each in the
+  // limits of the 2:1 texture: u keeps its scale, v halves.
   const float k = 0.99f, wideV = 0.5f * 0.99f;
-  const float u[3] = {145.0f * (1.0f / 222.0f) * k, k, k};
-  const float v[3] = {144.0f * (1.0f / 202.0f) * k, 0.0f, k};
+  const float u[3] = {145.0f * (1.0f / 222.0f) * k, 1.0f, 1.0f};
+  const float v[3] = {144.0f * (1.0f / 202.0f) * k, 0.0f, 1.0f};
   float shade = 0.5f;
   for (int i = 0; i < 5; ++i) shade = std::min(1.0f, shade + 0.01f);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_NEAR(face.u[i].real(), std::clamp(u[i] * (1.0f / k), 0.0f, 1.0f) * k, 1e-6);
-    EXPECT_NEAR(face.v[i].real(), std::clamp(v[i] * (1.0f / k), 0.0f, 1.0f) * wideV, 1e-6);
+    EXPECT_NEAR(face.u[i].real(), u[i], 1e-6);
+    EXPECT_NEAR(face.v[i].real(), v[i] * (wideV / k), 1e-6);
     EXPECT_NEAR(face.shade[i].real(), i == 0 ? shade : 0.5f, 1e-6);
   }
   EXPECT_TRUE(MatchesGolden(f.dir.file("start.png"), "start_d3d.png", 8));
   EXPECT_TRUE(MatchesGolden(f.dir.file("edited.png"), "edited_d3d.png", 8));
+}
+
+// The answers to "Use Direct3D Hardware?" that get each driver here.
+std::vector<std::string> Drivers() {
+  std::vector<std::string> answers = {"no"};
+  if (Direct3DAvailable()) answers.push_back("yes");
+  return answers;
+}
+
+// Every face's u, v and shade bits, and its materials by name, as the file `was` has them.
+void ExpectSameFaces(const handmodel::FileModel& was, const std::vector<uint8_t>& saved) {
+  const handmodel::FileModel now = handmodel::ReadModelFile(saved);
+  ASSERT_TRUE(now.ok);
+  ASSERT_EQ(now.faces.size(), was.faces.size());
+  for (size_t i = 0; i < was.faces.size(); ++i) {
+    SCOPED_TRACE("face " + std::to_string(i));
+    EXPECT_EQ(now.MaterialOf(now.faces[i].material), was.MaterialOf(was.faces[i].material));
+    EXPECT_EQ(now.MaterialOf(now.faces[i].back), was.MaterialOf(was.faces[i].back));
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(now.faces[i].values[k], was.faces[i].values[k]) << "value " << k;
+  }
+}
+
+// Opening and saving, twice, with only faces, segments and corners selected in between:
+// no face changes, not the first one (shown clamped to the texture), not a tiled or
+// outside one, and under Direct3D no value drifts through the editor's scale.
+TEST(Program, OpeningAndSavingChangesNoFace) {
+  for (const std::string& driver : Drivers()) {
+    for (const std::string model : {"TEXTURED.OVM", "MAPPING.OVM"}) {
+      SCOPED_TRACE(model + ", Direct3D " + driver);
+      testutil::TempDir dir;
+      if (model == "TEXTURED.OVM") {
+        for (const auto& e : std::filesystem::directory_iterator(ORVANE_TEXTURED_SAMPLE))
+          std::filesystem::copy(e.path(), dir.file(e.path().filename().string()));
+      } else {
+        handmodel::WriteMappingModel(dir.path(), model);
+      }
+      const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file(model)));
+      ASSERT_TRUE(was.ok);
+      Script looking;
+      looking.line("answer " + driver);
+      looking.click(582, 68, "L", 20).click(582, 92, "L", 20).click(500, 250, "R", 20).click(582, 46, "L", 20);
+      Save(looking, true);
+      Save(looking, true);
+      looking.line("key ESCAPE").wait(3);
+      Script plain;
+      plain.line("answer " + driver);
+      Save(plain, true);
+      plain.line("key ESCAPE").wait(3);
+      for (const Script* s : {&looking, &plain}) {
+        const Outcome r = Mapface(dir.path(), model, s->text());
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        ExpectSameFaces(was, testutil::ReadFile(dir.file(model)));
+      }
+    }
+  }
+}
+
+// A model whose textures, materials or shade tables do not all fit the engine's tables is
+// refused, naming the file, what it holds and the limit; one at every limit opens and saves.
+TEST(Program, ModelsBeyondTheTablesAreRefused) {
+  testutil::TempDir out;
+  handmodel::ExpectManyItemsHandled(
+      Drivers(),
+      [&](const std::string& folder, const std::string& driver) {
+        Script s;
+        s.line("answer " + driver);
+        Save(s, true);
+        s.line("key ESCAPE").wait(3);
+        const Outcome r = Mapface(folder, "MANY.OVM", s.text(), "", ORVANE_BIN_DIR, out.path());
+        return handmodel::Run{r.code, r.err};
+      },
+      [](const std::vector<uint8_t>& written, const std::vector<uint8_t>& saved) {
+        ExpectSameFaces(handmodel::ReadModelFile(written), saved);
+      });
+}
+
+// A model whose name is as long as a file name can be saves like any other: the temporary
+// file beside it takes a shorter name.
+TEST(Program, SavesUnderTheLongestFileName) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    Folder f(std::string(251, 'N') + ".OVM");
+    ASSERT_EQ(f.model.size(), 255u);
+    testutil::TempDir out;
+    Script s;
+    s.line("answer " + driver);
+    NextMaterial(s);
+    Save(s, true);
+    s.line("key ESCAPE").wait(3);
+    const auto files = handmodel::FilesIn(f.path());
+    const Outcome r = Mapface(f.path(), f.model, s.text(), "", ORVANE_BIN_DIR, out.path());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(handmodel::FilesIn(f.path()), files);
+    const handmodel::FileModel now = handmodel::ReadModelFile(f.bytes());
+    ASSERT_TRUE(now.ok);
+    EXPECT_EQ(now.MaterialOf(now.faces[0].material), "WIDE");
+  }
 }
 
 // "No" to the save question, and a window closed from outside, keep the file as it was.
@@ -307,26 +415,43 @@ TEST(Program, QuitAnsweredNoKeepsEditingWithoutAViewDrag) {
   EXPECT_STREQ(OV_Materials[m->segments[0].faces[0].material].name, "WIDE");
 }
 
-// A save that cannot be written says so, and the old file stays. The model's name is long
-// enough that the writer's temporary name beside it exceeds the file-name limit.
+// A save into a folder the user may not write says so, and the old file stays.
 TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
-  Folder f(std::string(246, 'B') + ".OVM");
+  Folder f;
   const std::vector<uint8_t> before = f.bytes();
   ASSERT_FALSE(before.empty());
+  testutil::TempDir out;
+  std::string prefix, binDir = ORVANE_BIN_DIR;
+  if (geteuid() == 0) {
+    // Permissions do not stop root: run the program as nobody, from a copy of its folder that
+    // nobody can read (the build may lie in a folder only its owner may enter).
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is needed to drop root";
+    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    chmod(out.path().c_str(), 0777);
+    binDir = out.file("bin");
+    std::filesystem::create_directory(binDir);
+    for (const char* file : {"mapface", "guidata.ovb"})
+      std::filesystem::copy_file(std::string(ORVANE_BIN_DIR) + "/" + file, binDir + "/" + file);
+    std::filesystem::permissions(binDir, std::filesystem::perms(0755));
+  }
   const char kFailed[] = "The file could not be written.", kKept[] = "(The old file is kept)";
   Script s;
   s.line("answer no");
   NextMaterial(s);
   Save(s, true);
   const Box box = MessageBoxFor(kFailed, kKept);
-  s.confine(box.x1, 150, box.x2, 250).moveTo(box.x1 + 40, 180).screenshot("failed.png");
+  s.confine(box.x1, 150, box.x2, 250).moveTo(box.x1 + 40, 180).screenshot(out.file("failed.png"));
   s.moveTo(box.yesX(), 225).press().release();
   s.line("key ESCAPE").wait(3);
-  const Outcome r = Mapface(f.path(), f.model, s.text());
+  chmod(f.path().c_str(), 0555);
+  const Outcome r = Mapface(f.path(), f.model, s.text(), prefix, binDir, out.path());
+  chmod(f.path().c_str(), 0700);
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(f.bytes(), before);
+  for (const auto& e : std::filesystem::directory_iterator(f.path()))
+    EXPECT_EQ(e.path().filename().string().find(f.model + "."), std::string::npos) << e.path();
   const Rect around{box.x1 - 1, 149, box.x2 + 1, 251};
-  EXPECT_TRUE(MatchesGolden(f.dir.file("failed.png"), "save_failed.png", 0, &around));
+  EXPECT_TRUE(MatchesGolden(out.file("failed.png"), "save_failed.png", 0, &around));
 }
 
 TEST(Program, RefusesAModelWithoutFacesAndAMissingName) {

@@ -14,35 +14,13 @@
 #include "engine/ov_results.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
+#include "support/hand_models.h"
 #include "support/test_util.h"
 
 namespace mapfacetest {
 namespace {
 
 constexpr int32_t kTextured = 8;  // T_TEXTURED
-
-// An 8-bit PCX: runs only where a byte needs the count prefix; the palette spreads the
-// indices over distinct colours.
-std::vector<uint8_t> Pcx(int w, int h, uint8_t (*pixel)(int x, int y)) {
-  std::vector<uint8_t> b(128, 0);
-  b[0] = 10, b[1] = 5, b[2] = 1, b[3] = 8;
-  b[8] = static_cast<uint8_t>(w - 1), b[9] = static_cast<uint8_t>((w - 1) >> 8);
-  b[10] = static_cast<uint8_t>(h - 1), b[11] = static_cast<uint8_t>((h - 1) >> 8);
-  b[65] = 1, b[66] = static_cast<uint8_t>(w), b[67] = static_cast<uint8_t>(w >> 8), b[68] = 1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint8_t p = pixel(x, y);
-      if (p >= 0xC0) b.push_back(0xC1);
-      b.push_back(p);
-    }
-  b.push_back(12);
-  for (int i = 0; i < 256; ++i) {
-    b.push_back(static_cast<uint8_t>(i));
-    b.push_back(static_cast<uint8_t>((i * 5) & 0xFF));
-    b.push_back(static_cast<uint8_t>(255 - i));
-  }
-  return b;
-}
 
 // Squares of 8 texels in two colours, a bright frame and a dot in the top-left corner.
 uint8_t Checker(int x, int y) {
@@ -131,8 +109,8 @@ int32_t FakeLoadTexture(const char* name) {
 }  // namespace
 
 void WriteTexturedModel(const std::string& folder, const std::string& name) {
-  testutil::WriteFile(folder + "/CHECKER.PCX", Pcx(kCheckerSize, kCheckerSize, Checker));
-  testutil::WriteFile(folder + "/WIDE.PCX", Pcx(kWideWidth, kWideHeight, Wide));
+  testutil::WriteFile(folder + "/CHECKER.PCX", handmodel::Pcx(kCheckerSize, kCheckerSize, Checker));
+  testutil::WriteFile(folder + "/WIDE.PCX", handmodel::Pcx(kWideWidth, kWideHeight, Wide));
 
   Tables();
   RegisterTexture(0, "CHECKER.PCX", kCheckerSize, kCheckerSize);

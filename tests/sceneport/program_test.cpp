@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "engine/ov_driver.h"
@@ -118,6 +119,31 @@ TEST(Program, WritesTheFileThatTheWholeModelMakes) {
   std::vector<uint8_t> whole;
   ASSERT_TRUE(BuildWholeModelFile("sample.lws", &whole));
   EXPECT_EQ(testutil::ReadFile("SAMPLE.OVM"), whole);
+}
+
+// An output name as long as a file name can be is written like any other (the temporary
+// file beside it takes a shorter name), over an old file of that name too.
+TEST(Program, WritesUnderTheLongestFileName) {
+  SampleDir d;
+  const std::string name = std::string(251, 'S') + ".OVM";
+  ASSERT_EQ(Sceneport(d.path(), "sample.lws SHORT.OVM").code, 0);
+  const std::vector<uint8_t> expected = testutil::ReadFile(d.path() + "/SHORT.OVM");
+  // The folder's files but the run's own records.
+  auto files = [&] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(d.path())) names.insert(e.path().filename().string());
+    for (const char* record : {"stdout.txt", "stderr.txt", "answers.txt"}) names.erase(record);
+    return names;
+  };
+  std::set<std::string> after = files();
+  after.insert(name);
+  for (const char* answers : {"", "answer ok\n"}) {
+    SCOPED_TRACE(*answers ? "over the old file" : "a new file");
+    const Outcome r = Sceneport(d.path(), "sample.lws " + name, answers);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(testutil::ReadFile(d.path() + "/" + name) == expected);
+    EXPECT_EQ(files(), after);
+  }
 }
 
 TEST(Program, OptionsScaleAndExistingFileAnsweredCancel) {

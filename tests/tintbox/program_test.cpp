@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@
 #include "engine/ov_texture.h"
 #include "platform/d3d.h"
 #include "shell/ov_shell.h"
+#include "support/hand_models.h"
 #include "support/test_util.h"
 #include "tintbox/tintbox_fixture.h"
 #include "tools/tintbox/layout.h"
@@ -40,10 +42,11 @@ struct Outcome {
 // Runs tintbox in dir on TEXTURED.OVM with the script; `prefix` goes before the program
 // (to run it as another user). Output is kept in outDir.
 Outcome RunTintbox(const std::string& dir, const std::string& outDir, const std::string& script,
-                   const std::string& prefix = "", const std::string& binDir = ORVANE_BIN_DIR) {
+                   const std::string& prefix = "", const std::string& binDir = ORVANE_BIN_DIR,
+                   const std::string& model = "TEXTURED.OVM") {
   testutil::WriteText(outDir + "/script.txt", script);
   const std::string cmd = "cd '" + dir + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT='" + outDir + "/script.txt' " +
-                          prefix + "'" + binDir + "/tintbox' TEXTURED.OVM </dev/null >'" + outDir +
+                          prefix + "'" + binDir + "/tintbox' '" + model + "' </dev/null >'" + outDir +
                           "/stdout.txt' 2>'" + outDir + "/stderr.txt'";
   const int status = std::system(cmd.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(outDir + "/stdout.txt"),
@@ -55,6 +58,13 @@ int Y(const TB_Box& b) { return (b.y1 + b.y2) / 2; }
 Script& Click(Script& s, const TB_Box& b) { return s.Click(X(b), Y(b)); }
 
 const std::vector<std::string> kSaveLines = {"Are you sure you want to save your changes?", "(Data may be lost)"};
+
+// The answers to "Use Direct3D Hardware?" that get each driver here.
+std::vector<std::string> Drivers() {
+  std::vector<std::string> answers = {"no"};
+  if (PL_OpenGLAvailable()) answers.push_back("yes");
+  return answers;
+}
 
 // A material as the file holds it, with its references by name.
 struct Material {
@@ -312,24 +322,137 @@ TEST_F(TintboxProgram, UsageAndUnreadableModel) {
   EXPECT_NE(r.err.find("An error has occurred when loading the OVM file."), std::string::npos) << r.err;
 }
 
-// A name longer than 80 characters is used whole: loaded, shown and saved under that name.
+// A name longer than 80 characters is used whole: loaded, shown and saved under that name,
+// also one as long as a file name can be (its temporary file beside it takes a shorter name).
 TEST_F(TintboxProgram, LongFileNamesAreUsedWhole) {
-  const std::string name = std::string(120, 'L') + ".OVM";
-  fs::rename(dir_.file("TEXTURED.OVM"), dir_.file(name));
-  Script s;
-  s.Line("answer no").Line("wait 3");
-  Click(s, MaterialPair(kMethodRow).plus);
-  Click(s, kSaveButton).Answer(kSaveLines, true);
-  s.Line("key ESCAPE");
-  testutil::WriteText(out_.file("script.txt"), s.text());
-  const std::string cmd = "cd '" + dir_.path() + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT='" + out_.file("script.txt") +
-                          "' '" + ORVANE_BIN_DIR + "/tintbox' " + name + " </dev/null >/dev/null 2>&1";
-  ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
-  EXPECT_NE(testutil::ReadFile(dir_.file(name)), original_);
-  EXPECT_FALSE(testutil::FileExists(dir_.file(name.substr(0, 79))));
+  std::string current = "TEXTURED.OVM";
+  for (const std::string& driver : Drivers()) {
+    for (const size_t length : {124, 255}) {
+      SCOPED_TRACE(std::to_string(length) + " bytes, Direct3D " + driver);
+      const std::string name = std::string(length - 4, 'L') + ".OVM";
+      fs::rename(dir_.file(current), dir_.file(name));
+      current = name;
+      const std::vector<uint8_t> before = testutil::ReadFile(dir_.file(name));
+      const auto files = handmodel::FilesIn(dir_.path());
+      Script s;
+      s.Line("answer " + driver).Line("wait 3");
+      Click(s, MaterialPair(kMethodRow).plus);
+      Click(s, kSaveButton).Answer(kSaveLines, true);
+      s.Line("key ESCAPE");
+      testutil::WriteText(out_.file("script.txt"), s.text());
+      const std::string cmd = "cd '" + dir_.path() + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT='" +
+                              out_.file("script.txt") + "' '" + ORVANE_BIN_DIR + "/tintbox' " + name +
+                              " </dev/null >/dev/null 2>" + out_.file("stderr.txt");
+      ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+      EXPECT_EQ(testutil::ReadText(out_.file("stderr.txt")).find("Cannot write"), std::string::npos);
+      EXPECT_NE(testutil::ReadFile(dir_.file(name)), before);
+      EXPECT_FALSE(testutil::FileExists(dir_.file(name.substr(0, 79))));
+      EXPECT_EQ(handmodel::FilesIn(dir_.path()), files);
+    }
+  }
 }
 
 TEST_F(TintboxProgram, EditSessionSavesWhatWasDone) { EditSession("no"); }
+
+// Deleting an entry that faces, materials or distance materials use, then saving: each
+// reference to it names the file's first entry of its kind, and every face keeps the u, v
+// and shade fractions it was loaded with, whatever the units of the entry it lands on. A
+// second save writes the same bytes.
+TEST_F(TintboxProgram, DeletingUsedEntriesKeepsEveryFacesMapping) {
+  struct Case {
+    const char* what;
+    int page;  // 0 materials, 1 textures, 2 tables
+    int entry;
+    const char* question;
+  } cases[] = {
+      {"STRIPE.PCX", 1, 1, "this texture?"},
+      {"GOURTEX", 0, 1, "this material?"},
+      {"FARTEX", 0, 2, "this material?"},
+      {"GLASS.TAB", 2, 1, "this shade table?"},
+  };
+  for (const std::string& driver : Drivers()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " deleted, Direct3D " + driver);
+      std::vector<uint8_t> saved[2];
+      handmodel::FileModel original;
+      for (int saves = 1; saves <= 2; ++saves) {
+        testutil::TempDir dir;
+        handmodel::WriteMappingModel(dir.path(), "MAPPING.OVM");
+        original = handmodel::ReadModelFile(testutil::ReadFile(dir.file("MAPPING.OVM")));
+        ASSERT_TRUE(original.ok);
+        Script s;
+        s.Line("answer " + driver).Line("wait 3");
+        if (c.page != 0) Click(s, kPageTabs[c.page]);
+        for (int i = 0; i < c.entry; ++i) Click(s, kNumberPair.plus);
+        Click(s, kDeleteButton).Answer({"Are you sure you want to DELETE", c.question}, true);
+        for (int i = 0; i < saves; ++i) Click(s, kSaveButton).Answer(kSaveLines, true);
+        s.Line("key ESCAPE");
+        const Outcome r = RunTintbox(dir.path(), out_.path(), s.text(), "", ORVANE_BIN_DIR, "MAPPING.OVM");
+        ASSERT_EQ(r.code, 0) << r.err;
+        saved[saves - 1] = testutil::ReadFile(dir.file("MAPPING.OVM"));
+      }
+      EXPECT_TRUE(saved[0] == saved[1]) << "a second save wrote other bytes";
+      const handmodel::FileModel now = handmodel::ReadModelFile(saved[0]);
+      ASSERT_TRUE(now.ok);
+      // A reference by name as the file had it; the deleted entry's is the first entry's.
+      auto named = [&](const std::string& name, const std::string& first) { return name == c.what ? first : name; };
+      std::vector<std::string> materials;
+      for (const auto& m : original.materials)
+        if (m.name != c.what) materials.push_back(m.name);
+      ASSERT_EQ(now.materials.size(), materials.size());
+      for (size_t i = 0; i < materials.size(); ++i) {
+        SCOPED_TRACE(materials[i]);
+        const handmodel::FileMaterial& m = now.materials[i];
+        const handmodel::FileMaterial* was = nullptr;
+        for (const auto& o : original.materials)
+          if (o.name == m.name) was = &o;
+        ASSERT_NE(was, nullptr) << m.name;
+        EXPECT_EQ(now.TextureOf(m), named(original.TextureOf(*was), now.textures[0]));
+        EXPECT_EQ(now.TableOf(m), named(original.TableOf(*was), now.tables[0]));
+        EXPECT_EQ(m.shades, was->shades);
+        for (int k = 0; k < 4; ++k)
+          EXPECT_EQ(now.MaterialOf(m.mips[k]), named(original.MaterialOf(was->mips[k]), now.materials[0].name)) << k;
+      }
+      ASSERT_EQ(now.faces.size(), original.faces.size());
+      for (size_t i = 0; i < now.faces.size(); ++i) {
+        SCOPED_TRACE("face " + std::to_string(i));
+        const handmodel::FileFace &a = original.faces[i], &b = now.faces[i];
+        EXPECT_EQ(now.MaterialOf(b.material), named(original.MaterialOf(a.material), now.materials[0].name));
+        EXPECT_EQ(now.MaterialOf(b.back), named(original.MaterialOf(a.back), now.materials[0].name));
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(b.values[k], a.values[k]) << "value " << k;
+      }
+    }
+  }
+}
+
+// A model whose textures, materials or shade tables do not all fit the engine's tables is
+// refused whole, naming the file, what it holds and the limit; one at every limit opens and
+// saves everything it holds.
+TEST_F(TintboxProgram, ModelsBeyondTheTablesAreRefused) {
+  Script s;
+  Click(s, kSaveButton).Answer(kSaveLines, true);
+  s.Line("key ESCAPE");
+  handmodel::ExpectManyItemsHandled(
+      Drivers(),
+      [&](const std::string& folder, const std::string& driver) {
+        const Outcome r = RunTintbox(folder, out_.path(), "answer " + driver + "\nwait 3\n" + s.text(), "",
+                                     ORVANE_BIN_DIR, "MANY.OVM");
+        return handmodel::Run{r.code, r.err};
+      },
+      [](const std::vector<uint8_t>& written, const std::vector<uint8_t>& saved) {
+        const handmodel::FileModel was = handmodel::ReadModelFile(written);
+        const handmodel::FileModel now = handmodel::ReadModelFile(saved);
+        ASSERT_TRUE(now.ok);
+        EXPECT_EQ(now.textures, was.textures);
+        EXPECT_EQ(now.tables, was.tables);
+        ASSERT_EQ(now.materials.size(), was.materials.size());
+        for (size_t i = 0; i < was.materials.size(); ++i) {
+          EXPECT_EQ(now.materials[i].name, was.materials[i].name);
+          EXPECT_EQ(now.TextureOf(now.materials[i]), was.TextureOf(was.materials[i]));
+          EXPECT_EQ(now.TableOf(now.materials[i]), was.TableOf(was.materials[i]));
+        }
+      });
+}
 
 // The same under the Direct3D driver: the faces are held as floats in memory and the file
 // reads back the same.

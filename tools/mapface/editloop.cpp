@@ -144,7 +144,7 @@ void aftermaterial() {
   drawview();
 }
 void aftershade() {
-  storemapping();
+  storeshade();
   showvalues();
   drawview();
 }

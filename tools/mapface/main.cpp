@@ -2,6 +2,7 @@
 // screen, the edit loop and the shutdown.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ddraw/ovglobal.h"
 #include "ddraw/ovhrdwre.h"
@@ -61,6 +62,9 @@ void appmain(int argc, char** argv) {
   std::strcpy(modelfile, argv[1]);
   editmodel = OV_LoadOVM(argv[1], 0);
   if (!editmodel) OV_FatalError("An error has occurred when loading the OVM file.", "MAPFACE");
+  // Items beyond the tables were not loaded, and a save would drop them.
+  const std::string over = OV_ModelOverLimits(argv[1]);
+  if (!over.empty()) OV_FatalError(over.c_str(), "MAPFACE");
   // Every segment may be without faces; then there is nothing to map.
   if (facedsegment(0, 1) < 0) OV_FatalError("The model has no faces to map.", "MAPFACE");
 
@@ -69,8 +73,9 @@ void appmain(int argc, char** argv) {
   OV_InitKeyboard();
   initheadlight();
   drawscreen();
+  // The first face is only read: the preview shows its corners clamped to the texture, but
+  // the face keeps its values until the user changes them.
   selectface();
-  storemapping();
   showvalues();  // the panel was drawn before the first face was read
   initview();
   drawpreview();

@@ -47,7 +47,11 @@ void showmode();
 // Face selection and the conversions between the face's units and the editor's (mapping.cpp).
 void selectface();
 void readmapping();
+// The face re-expressed for curmaterial after a material step: the same fractions of the new
+// texture and shades; values whose units did not change stay bit for bit.
 void storemapping();
+// The shade of the current corner, editshade[curvertex], into the face; nothing else.
+void storeshade();
 void calcuvscale();
 // The first segment with faces at or after `from` (step +1) or at or before it (step -1);
 // -1 when there is none.

@@ -44,6 +44,21 @@ int32_t powerrow(int32_t q) { return q >= 8 ? 3 : q >= 4 ? 2 : q >= 2 ? 1 : 0; }
 const float kUFactor[7] = {1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.25f, 0.125f};
 const float kVFactor[7] = {0.125f, 0.25f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f};
 
+// A face value re-expressed from one unit to another, in double precision: Direct3D
+// floats, or software 16.16 values truncated toward zero. Where the units did not change
+// the value is kept bit for bit (there is nothing to convert, and a float divided and
+// multiplied again need not come back the same).
+// Without a new unit the face keeps its value; without an old one it has none to convert and
+// becomes 0, as the editor shows it.
+void reexpress(OV_FaceValue& value, float from, float to) {
+  if (from == to || !(to > 0.0f)) return;
+  const double scale = from > 0.0f ? static_cast<double>(to) / from : 0.0;
+  if (OV_FloatTexCoords)
+    value.setReal(static_cast<float>(value.real() * scale));
+  else
+    value.setFixed(truncfixed(value.fixed() * scale));
+}
+
 }  // namespace
 
 void calcuvscale() {
@@ -86,28 +101,34 @@ void readmapping() {
 }
 
 void storemapping() {
+  // The units the face's values are in now, those of the material it had (none for u or v
+  // without a texture), and those of the material it gets.
+  auto uunit = [] { return texwidth > 0.0f ? (OV_FloatTexCoords ? umax : texwidth) : 0.0f; };
+  auto vunit = [] { return texheight > 0.0f ? (OV_FloatTexCoords ? vmax : texheight) : 0.0f; };
+  const float oldu = uunit(), oldv = vunit(), oldshades = shadescale;
   materialptr = &OV_Materials[curmaterial];
   texturesize(materialptr, &texwidth, &texheight);
   calcuvscale();
+  shadescale = OV_FloatTexCoords ? 1.0f : static_cast<float>(materialptr->shades);
+  // The face keeps its mapping, tiling and all, in the new texture: each value becomes the
+  // same fraction of the new texture's size and of the new material's shades.
   OV_Face& f = *faceptr;
-  // Where a factor is 0 (no texture, no shades) the face keeps its value: there is nothing
-  // to express the editor's value in.
-  if (OV_FloatTexCoords) {
-    shadescale = 1.0f;
-    for (int i = 0; i < 3; ++i) {
-      if (texwidth > 0.0f) f.u[i].setReal(editu[i] * umax);
-      if (texheight > 0.0f) f.v[i].setReal(editv[i] * vmax);
-      f.shade[i].setReal(editshade[i] * shadescale);
-    }
-  } else {
-    shadescale = static_cast<float>(materialptr->shades);
-    for (int i = 0; i < 3; ++i) {
-      if (texwidth > 0.0f) f.u[i].setFixed(truncfixed(static_cast<double>(editu[i]) * texwidth * 65536.0));
-      if (texheight > 0.0f) f.v[i].setFixed(truncfixed(static_cast<double>(editv[i]) * texheight * 65536.0));
-      if (shadescale > 0.0f)
-        f.shade[i].setFixed(truncfixed(static_cast<double>(editshade[i]) * shadescale * 65536.0));
-    }
+  for (int i = 0; i < 3; ++i) {
+    reexpress(f.u[i], oldu, uunit());
+    reexpress(f.v[i], oldv, vunit());
+    reexpress(f.shade[i], oldshades, shadescale);
   }
+  readmapping();
+}
+
+void storeshade() {
+  // Only the shade the user stepped is stored: the other values stay as they are.
+  OV_Face& f = *faceptr;
+  const double value = static_cast<double>(editshade[curvertex]) * shadescale;
+  if (OV_FloatTexCoords)
+    f.shade[curvertex].setReal(static_cast<float>(value));
+  else if (shadescale > 0.0f)
+    f.shade[curvertex].setFixed(truncfixed(value * 65536.0));
   readmapping();
 }
 

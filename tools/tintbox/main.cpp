@@ -85,6 +85,9 @@ void loadmodel(const char* name) {
   modelfile = name;
   editmodel = OV_LoadOVM(name, 0);
   if (!editmodel) OV_FatalError("An error has occurred when loading the OVM file.", "TINTBOX");
+  // Items beyond the tables were not loaded, and a save would drop them.
+  const std::string over = OV_ModelOverLimits(name);
+  if (!over.empty()) OV_FatalError(over.c_str(), "TINTBOX");
   materialsused = OV_ModelMaterialCount;
   texturesused = OV_ModelTextureCount;
   tablesused = OV_ModelTableCount;

@@ -1,0 +1,294 @@
+#include "support/hand_models.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "ovm/ovm_bytes.h"
+#include "support/test_util.h"
+
+namespace handmodel {
+namespace {
+
+using ovmtest::Bytes;
+
+struct MaterialSpec {
+  std::string name;
+  int32_t texture, shades;
+  uint8_t table;
+  uint16_t mip = 0;  // with mip mapping, the file number of the four distance materials; 0 none
+};
+
+struct FaceSpec {
+  uint16_t material;
+  int32_t vertex[3];
+  float u[3], v[3], shade[3];
+};
+
+struct SegmentSpec {
+  std::string name;
+  std::vector<float> xyz;
+  std::vector<FaceSpec> faces;
+};
+
+void Material(Bytes& o, const MaterialSpec& m) {
+  o.chunk(0x2101, [&](Bytes& b) { b.str(m.name); });
+  o.chunk(0x2102, [](Bytes& b) { b.i32(8); });  // textured
+  o.chunk(0x2103, [&](Bytes& b) { b.i32(m.texture); });
+  o.chunk(0x2104, [](Bytes& b) { b.u8(0); });
+  o.chunk(0x2105, [&](Bytes& b) { b.i32(m.shades); });
+  o.chunk(0x2106, [&](Bytes& b) { b.u8(m.table); });
+  o.chunk(0x2107, [](Bytes& b) { b.u8(0).u8(0); });
+  o.chunk(0x2108, [&](Bytes& b) {
+    b.u8(m.mip ? 1 : 0);
+    for (int k = 0; k < 4; ++k) b.u16(m.mip);
+    for (int k = 0; k < 4; ++k) b.u8(static_cast<uint8_t>(m.mip ? k + 1 : 0));
+  });
+  o.chunk(0x2109, [](Bytes& b) { b.f32(255).f32(255).f32(255).f32(255); });
+  o.chunk(0x2199, [](Bytes&) {});
+}
+
+void Segment(Bytes& o, const SegmentSpec& s) {
+  o.chunk(0x1010, [&](Bytes& b) { b.str(s.name); });
+  o.chunk(0x1020, [](Bytes& b) { b.u32(0); });
+  o.chunk(0x1030, [&](Bytes& b) {
+    b.i32(static_cast<int32_t>(s.xyz.size() / 3));
+    for (size_t i = 0; i + 2 < s.xyz.size(); i += 3) b.f32(s.xyz[i]).f32(s.xyz[i + 1]).f32(s.xyz[i + 2]).i16(0).i16(0).i16(-1024);
+  });
+  o.chunk(0x1040, [&](Bytes& b) {
+    b.i32(static_cast<int32_t>(s.faces.size()));
+    for (const FaceSpec& f : s.faces) {
+      b.u16(f.material).u16(f.material);
+      for (const int32_t v : f.vertex) b.i32(v);
+      for (const float* values : {f.u, f.v, f.shade})
+        for (int k = 0; k < 3; ++k) b.f32(values[k]);
+      b.i16(0).i16(0).i16(-1024).u8(0x6).u8(0).u8(0);
+    }
+  });
+  o.chunk(0x1F00, [](Bytes& b) { b.f32(0).f32(0).f32(0); });
+  o.chunk(0x1F10, [](Bytes& b) {
+    for (int k = 0; k < 16; ++k) b.f32(k % 5 == 0 ? 1.0f : 0.0f);
+  });
+  for (const uint16_t keys : {0x1F20, 0x1F30, 0x1F40}) o.chunk(keys, [](Bytes& b) { b.i32(0); });
+  o.chunk(0x1F50, [](Bytes& b) { b.i32(-1).i32(-1).i32(-1); });
+}
+
+void Names(Bytes& o, uint16_t id, const std::vector<std::string>& names) {
+  o.chunk(id, [&](Bytes& b) {
+    b.u16(static_cast<uint16_t>(names.size()));
+    for (const std::string& n : names) b.str(n);
+  });
+}
+
+std::vector<uint8_t> ModelFile(const std::string& name, const std::vector<std::string>& tables,
+                               const std::vector<std::string>& textures, const std::vector<MaterialSpec>& materials,
+                               const std::vector<SegmentSpec>& segments) {
+  Bytes o;
+  o.chunk(0x0303, [&](Bytes& m) {
+    m.chunk(0x0000, [](Bytes& b) { b.f32(2.5f); });
+    Names(m, 0x2000, tables);
+    Names(m, 0x2010, textures);
+    m.chunk(0x2100, [&](Bytes& b) {
+      for (const MaterialSpec& s : materials) Material(b, s);
+    });
+    m.chunk(0x0100, [&](Bytes& b) { b.str(name); });
+    m.chunk(0x0101, [](Bytes& b) { b.i32(0); });
+    m.chunk(0x1000, [&](Bytes& b) {
+      b.i32(static_cast<int32_t>(segments.size()));
+      for (const SegmentSpec& s : segments) Segment(b, s);
+    });
+  });
+  return o.b;
+}
+
+// A table file of one row per shade level, each mapping every colour to itself.
+std::vector<uint8_t> TableFile(int rows) {
+  Bytes b;
+  b.i32(0).i32(rows);
+  for (int r = 0; r < rows; ++r)
+    for (int i = 0; i < 256; ++i) b.u8(static_cast<uint8_t>(i));
+  return b.b;
+}
+
+uint8_t Squares(int x, int y) { return ((x / 8 + y / 8) & 1) ? 60 : 140; }
+uint8_t Stripes(int x, int) { return static_cast<uint8_t>(20 + 20 * (x / 16)); }
+uint8_t Plain(int, int) { return 90; }
+
+std::string Numbered(const char* format, int n) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, n);
+  return text;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Pcx(int w, int h, uint8_t (*pixel)(int x, int y)) {
+  std::vector<uint8_t> b(128, 0);
+  b[0] = 10, b[1] = 5, b[2] = 1, b[3] = 8;
+  b[8] = static_cast<uint8_t>(w - 1), b[9] = static_cast<uint8_t>((w - 1) >> 8);
+  b[10] = static_cast<uint8_t>(h - 1), b[11] = static_cast<uint8_t>((h - 1) >> 8);
+  b[65] = 1, b[66] = static_cast<uint8_t>(w), b[67] = static_cast<uint8_t>(w >> 8), b[68] = 1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t p = pixel(x, y);
+      if (p >= 0xC0) b.push_back(0xC1);  // a byte that would read as a run count
+      b.push_back(p);
+    }
+  b.push_back(12);
+  for (int i = 0; i < 256; ++i) {
+    b.push_back(static_cast<uint8_t>(i));
+    b.push_back(static_cast<uint8_t>((i * 5) & 0xFF));
+    b.push_back(static_cast<uint8_t>(255 - i));
+  }
+  return b;
+}
+
+void WriteManyItemsModel(const std::string& folder, const std::string& name, int textures, int materials,
+                         int tables) {
+  std::vector<std::string> textureNames, tableNames;
+  const std::vector<uint8_t> image = Pcx(8, 8, Plain), table = TableFile(4);
+  for (int i = 0; i < textures; ++i) {
+    textureNames.push_back(Numbered("T%03d.PCX", i));
+    testutil::WriteFile(folder + "/" + textureNames.back(), image);
+  }
+  for (int i = 0; i < tables; ++i) {
+    tableNames.push_back(Numbered("S%02d.TAB", i));
+    testutil::WriteFile(folder + "/" + tableNames.back(), table);
+  }
+  std::vector<MaterialSpec> mats;
+  for (int i = 0; i < materials; ++i)
+    mats.push_back({Numbered("M%03d", i), textures ? i % textures : 0, 4, static_cast<uint8_t>(tables ? i % tables : 0)});
+  const SegmentSpec seg{"ONE", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, {0, 1, 2}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}}}};
+  testutil::WriteFile(folder + "/" + name, ModelFile("MANY", tableNames, textureNames, mats, {seg}));
+}
+
+const ManyItems kManyItemsCases[4] = {
+    {300, 4, 2, "MANY.OVM holds 300 textures; at most 256 can be edited."},
+    {2, 600, 2, "MANY.OVM holds 600 materials; at most 512 can be edited."},
+    {2, 4, 40, "MANY.OVM holds 40 shade tables; at most 32 can be edited."},
+    {256, 512, 32, ""},
+};
+
+void ExpectManyItemsHandled(const std::vector<std::string>& drivers,
+                            const std::function<Run(const std::string& folder, const std::string& driver)>& run,
+                            const std::function<void(const std::vector<uint8_t>& written,
+                                                     const std::vector<uint8_t>& saved)>& opened) {
+  for (const std::string& driver : drivers) {
+    for (const ManyItems& c : kManyItemsCases) {
+      SCOPED_TRACE(std::to_string(c.textures) + " textures, " + std::to_string(c.materials) + " materials, " +
+                   std::to_string(c.tables) + " tables, Direct3D " + driver);
+      testutil::TempDir dir;
+      WriteManyItemsModel(dir.path(), "MANY.OVM", c.textures, c.materials, c.tables);
+      const std::vector<uint8_t> written = testutil::ReadFile(dir.file("MANY.OVM"));
+      const size_t files = FilesIn(dir.path());
+      const Run r = run(dir.path(), driver);
+      EXPECT_EQ(FilesIn(dir.path()), files);
+      if (*c.message) {
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(testutil::ReadFile(dir.file("MANY.OVM")) == written);
+      } else {
+        EXPECT_EQ(r.code, 0) << r.err;
+        opened(written, testutil::ReadFile(dir.file("MANY.OVM")));
+      }
+    }
+  }
+}
+
+size_t FilesIn(const std::string& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
+void WriteMappingModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/T64.PCX", Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/STRIPE.PCX", Pcx(128, 32, Stripes));
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  testutil::WriteFile(folder + "/GLASS.TAB", TableFile(16));
+  const std::vector<MaterialSpec> materials = {
+      {"CHECK", 0, 32, 0}, {"GOURTEX", 1, 16, 1, 2}, {"FARTEX", 1, 8, 1}};
+  // The plate faces the viewer at z = -1; the band lies below it.
+  const SegmentSpec plate{"PLATE",
+                          {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1},
+                          {{0, {0, 1, 2}, {0, 0, 4}, {4, 0, 0}, {0.25f, 0.5f, 0.75f}},
+                           {0, {0, 2, 3}, {0, 4, 4}, {4, 0, 4}, {1.0f, 0.5f, 0.125f}}}};
+  const SegmentSpec band{"BAND",
+                         {-2, -3, -1, 2, -3, -1, 2, -2.5f, -1, -2, -2.5f, -1},
+                         {{1, {0, 1, 2}, {0.5f, 0.0625f, 0.9375f}, {0.5f, 0.0625f, 0.0625f}, {0.5f, 0.25f, 0.75f}},
+                          {1, {0, 2, 3}, {-0.5f, 1.5f, 2.25f}, {-1.25f, 0.375f, 3.0f}, {0.0f, 1.5f, -0.25f}},
+                          {1, {0, 1, 3}, {0.125f, 0.5f, 0.875f}, {0.875f, 0.5f, 0.125f}, {0.375f, 0.625f, 0.875f}}}};
+  testutil::WriteFile(folder + "/" + name,
+                      ModelFile("MAPPING", {"SHADE.TAB", "GLASS.TAB"}, {"T64.PCX", "STRIPE.PCX"}, materials, {plate, band}));
+}
+
+std::string FileModel::MaterialOf(uint16_t number) const {
+  return number < materials.size() ? materials[number].name : "(material " + std::to_string(number) + ")";
+}
+std::string FileModel::TextureOf(const FileMaterial& m) const {
+  return m.texture >= 0 && static_cast<size_t>(m.texture) < textures.size() ? textures[static_cast<size_t>(m.texture)]
+                                                                              : "(none)";
+}
+std::string FileModel::TableOf(const FileMaterial& m) const {
+  return m.table < tables.size() ? tables[m.table] : "(none)";
+}
+
+FileModel ReadModelFile(const std::vector<uint8_t>& f) {
+  using ovmtest::I32At;
+  using ovmtest::U16At;
+  FileModel model;
+  std::string error;
+  const std::vector<ovmtest::Chunk> chunks = ovmtest::WalkChunks(f, &error);
+  if (!error.empty()) return model;
+  auto names = [&](size_t body, std::vector<std::string>* out) {
+    size_t p = body + 2;
+    for (int i = 0; i < U16At(f, body); ++i) {
+      out->emplace_back(reinterpret_cast<const char*>(&f[p]));
+      p += out->back().size() + 1;
+    }
+  };
+  for (const ovmtest::Chunk& c : chunks) {
+    const size_t body = c.offset + 6;
+    switch (c.id) {
+      case 0x2000:
+        names(body, &model.tables);
+        break;
+      case 0x2010:
+        names(body, &model.textures);
+        break;
+      case 0x2101:
+        model.materials.emplace_back();
+        model.materials.back().name = reinterpret_cast<const char*>(&f[body]);
+        break;
+      case 0x2103:
+        model.materials.back().texture = I32At(f, body);
+        break;
+      case 0x2105:
+        model.materials.back().shades = I32At(f, body);
+        break;
+      case 0x2106:
+        model.materials.back().table = f[body];
+        break;
+      case 0x2108:
+        model.materials.back().mipMap = f[body];
+        for (int k = 0; k < 4; ++k) model.materials.back().mips[k] = U16At(f, body + 1 + 2 * k);
+        break;
+      case 0x1040:
+        for (int32_t i = 0; i < I32At(f, body); ++i) {
+          const size_t p = body + 4 + static_cast<size_t>(i) * 61;
+          FileFace face;
+          face.material = U16At(f, p);
+          face.back = U16At(f, p + 2);
+          for (int k = 0; k < 9; ++k) face.values[k] = static_cast<uint32_t>(I32At(f, p + 16 + 4 * k));
+          model.faces.push_back(face);
+        }
+        break;
+    }
+  }
+  model.ok = true;
+  return model;
+}
+
+}  // namespace handmodel

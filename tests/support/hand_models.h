@@ -1,0 +1,81 @@
+// Model files made byte by byte for the editors' end-to-end tests, with the texture and
+// shade-table files they name, and a reader of saved files written apart from the engine's,
+// so that what a program saved is checked against the file's own layout.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace handmodel {
+
+// An 8-bit PCX image of w x h with pixel(x, y); the palette spreads the indices over
+// distinct colours.
+std::vector<uint8_t> Pcx(int w, int h, uint8_t (*pixel)(int x, int y));
+
+// A model holding `textures` texture names, `materials` materials and `tables` shade-table
+// names, all different; material i names texture i % textures and table i % tables. One
+// segment with one face on material 0. Every texture and table file is written beside it.
+void WriteManyItemsModel(const std::string& folder, const std::string& name, int textures, int materials,
+                         int tables);
+
+// Models of WriteManyItemsModel named "MANY.OVM" for the editors: one beyond each of the
+// engine's tables, with the message that refuses it, and one at every limit (no message).
+struct ManyItems {
+  int textures, materials, tables;
+  const char* message;
+};
+extern const ManyItems kManyItemsCases[4];
+// How a program's run ended.
+struct Run {
+  int code;
+  std::string err;
+};
+// For every case and driver (answers to "Use Direct3D Hardware?"): writes the case's model
+// into a new folder and runs the program there (`run`, which saves if it can). A model
+// beyond a table must be refused with its message and exit code 1, the folder unchanged; the
+// model at the limits must open and be saved, and `opened` checks the saved file against the
+// written one.
+void ExpectManyItemsHandled(const std::vector<std::string>& drivers,
+                            const std::function<Run(const std::string& folder, const std::string& driver)>& run,
+                            const std::function<void(const std::vector<uint8_t>& written,
+                                                     const std::vector<uint8_t>& saved)>& opened);
+
+// How many entries a folder holds.
+size_t FilesIn(const std::string& folder);
+
+// A model whose mapping a save must keep: textures "T64.PCX" (64 x 64) and "STRIPE.PCX"
+// (128 x 32), tables "SHADE.TAB" and "GLASS.TAB", materials "CHECK" (T64, 32 shades, SHADE),
+// "GOURTEX" (STRIPE, 16 shades, GLASS, mip-mapped with FARTEX) and "FARTEX" (STRIPE, 8
+// shades, GLASS). Segments "PLATE" (faces of CHECK, one mapped from 0 to 4) and "BAND" (faces
+// of GOURTEX, with u = 0.5, 0.0625, 0.9375, and faces reaching beyond the texture on every
+// side). Every u, v and shade is exact in either driver's units, so that a load and a save
+// that change nothing give the file's own bits back.
+void WriteMappingModel(const std::string& folder, const std::string& name);
+
+// What a model file holds, read by the file's layout alone.
+struct FileMaterial {
+  std::string name;
+  int32_t texture = 0;  // file numbers
+  uint8_t table = 0;
+  uint8_t mipMap = 0;
+  uint16_t mips[4] = {};
+  int32_t shades = 0;
+};
+struct FileFace {
+  uint16_t material = 0, back = 0;
+  uint32_t values[9] = {};  // the bits of u[3], v[3], shade[3]
+};
+struct FileModel {
+  bool ok = false;  // the file's chunks fit each other
+  std::vector<std::string> tables, textures;
+  std::vector<FileMaterial> materials;
+  std::vector<FileFace> faces;  // every segment's, in file order
+  std::string MaterialOf(uint16_t number) const;
+  std::string TextureOf(const FileMaterial& m) const;
+  std::string TableOf(const FileMaterial& m) const;
+};
+FileModel ReadModelFile(const std::vector<uint8_t>& bytes);
+
+}  // namespace handmodel
