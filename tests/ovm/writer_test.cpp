@@ -19,6 +19,7 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "ovm_fixture.h"
+#include "support/hand_models.h"
 #include "support/test_util.h"
 
 namespace {
@@ -392,6 +393,60 @@ TEST_F(Writer, SecondGenerationIsByteIdentical) {
       // And the faces in memory survive the round trip exactly.
       for (int32_t i = 0; i < m0->segments[0].faceCount; ++i)
         ASSERT_EQ(0, std::memcmp(m0->segments[0].faces[i].u, m1->segments[0].faces[i].u, 36)) << i;
+    }
+  }
+}
+
+// Whatever becomes of a face's material or its texture after loading (emptied, resized,
+// given other shades or another texture), the face is written with the fractions it was
+// read with; a reference to an emptied slot names the file's first item.
+TEST_F(Writer, FacesKeepTheirFractionsWhateverBecomesOfTheirMaterial) {
+  const std::vector<uint8_t> f0 = MainFile([&](Bytes& o) {
+    o.chunk(0x2010, [](Bytes& b) { b.u16(2).str("WOOD.PCX").str("STONE.BMP"); });
+    o.chunk(0x2100, [&](Bytes& m) {
+      Material(m, "BARK", 8, 0, 32, 0);
+      Material(m, "ROCK", 8, 1, 16, 0);
+    });
+    o.chunk(0x1000, [&](Bytes& s) {
+      s.i32(1);
+      s.chunk(0x1010, [](Bytes& b) { b.str("S"); });
+      s.chunk(0x1030, [](Bytes& b) {
+        b.i32(3);
+        for (int i = 0; i < 3; ++i) Vertex(b, 0, 0, 0);
+      });
+      s.chunk(0x1040, [&](Bytes& b) {
+        b.i32(2);
+        Face(b, 0, 0, 0, 1, 2, 0.75f, -0.5f, 0.25f);
+        Face(b, 1, 1, 0, 1, 2, 2.5f, 0.125f, 0.625f);
+      });
+    });
+  });
+  const handmodel::FileModel was = handmodel::ReadModelFile(f0);
+  ASSERT_EQ(was.faces.size(), 2u);
+  const struct {
+    const char* what;
+    void (*change)();
+  } changes[] = {
+      {"material emptied", [] { OV_Materials[1] = OV_Material{}; }},
+      {"texture emptied", [] { OV_Textures[1] = OV_Texture{}; }},
+      {"texture resized", [] { OV_Textures[1].width = 8; }},
+      {"shades changed", [] { OV_Materials[1].shades = 3; }},
+      {"other texture", [] { OV_Materials[1].texture = 0; }},
+  };
+  for (const bool floatUnits : {false, true}) {
+    for (const auto& c : changes) {
+      SCOPED_TRACE(std::string(c.what) + (floatUnits ? ", direct3d" : ", software"));
+      SetUpTables(floatUnits);
+      OV_Model* m = OV_ParseOVM(f0.data(), f0.size(), 0);
+      ASSERT_NE(m, nullptr);
+      c.change();
+      const std::vector<uint8_t> f1 = Build(m, 1);
+      EXPECT_EQ(f1, Build(m, 1));
+      const handmodel::FileModel now = handmodel::ReadModelFile(f1);
+      ASSERT_EQ(now.faces.size(), 2u);
+      for (size_t i = 0; i < 2; ++i)
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(now.faces[i].values[k], was.faces[i].values[k]) << i << " " << k;
+      EXPECT_EQ(now.faces[1].material, c.change == changes[0].change ? 0 : 1);
     }
   }
 }
