@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "ddraw/ovglobal.h"
@@ -254,6 +255,20 @@ TEST_F(Writer, ZeroTextureSizeOrShadeCountWritesNoNaN) {
   }
 }
 
+// The segment chunk of a file: one segment "S" with three vertices at the origin and the
+// face chunk that `faces` fills (its count and records).
+void TriangleSegment(Bytes& o, const std::function<void(Bytes&)>& faces) {
+  o.chunk(0x1000, [&](Bytes& s) {
+    s.i32(1);
+    s.chunk(0x1010, [](Bytes& b) { b.str("S"); });
+    s.chunk(0x1030, [](Bytes& b) {
+      b.i32(3);
+      for (int i = 0; i < 3; ++i) Vertex(b, 0, 0, 0);
+    });
+    s.chunk(0x1040, faces);
+  });
+}
+
 // Corner values in both units, read from fractions and written back.
 struct UnitCase {
   const char* name;
@@ -299,22 +314,14 @@ TEST_F(Writer, MissingTextureKeepsTheMappingThroughASave) {
   const std::vector<uint8_t> f0 = MainFile([&](Bytes& o) {
     o.chunk(0x2010, [](Bytes& b) { b.u16(1).str("W.PCX"); });
     o.chunk(0x2100, [&](Bytes& m) { Material(m, "TEX", 8, 0, 32, 0); });
-    o.chunk(0x1000, [&](Bytes& s) {
-      s.i32(1);
-      s.chunk(0x1010, [](Bytes& b) { b.str("S"); });
-      s.chunk(0x1030, [](Bytes& b) {
-        b.i32(3);
-        for (int i = 0; i < 3; ++i) Vertex(b, 0, 0, 0);
-      });
-      s.chunk(0x1040, [&](Bytes& b) {
-        b.i32(50);
-        for (int i = 0; i < 50; ++i) {
-          b.u16(0).u16(0).i32(0).i32(1).i32(2);
-          for (int k = 0; k < 6; ++k) b.f32(fraction(random));
-          for (int k = 0; k < 3; ++k) b.f32(0.5f);
-          b.zeros(9);
-        }
-      });
+    TriangleSegment(o, [&](Bytes& b) {
+      b.i32(50);
+      for (int i = 0; i < 50; ++i) {
+        b.u16(0).u16(0).i32(0).i32(1).i32(2);
+        for (int k = 0; k < 6; ++k) b.f32(fraction(random));
+        for (int k = 0; k < 3; ++k) b.f32(0.5f);
+        b.zeros(9);
+      }
     });
   });
   for (const bool floatUnits : {false, true}) {
@@ -365,22 +372,14 @@ TEST_F(Writer, SecondGenerationIsByteIdentical) {
           Material(m, "TEX" + std::to_string(width), 8, 0, 37, 0);
           Material(m, "PLAIN" + std::to_string(width), 8, 5, 32, 0);
         });
-        o.chunk(0x1000, [&](Bytes& s) {
-          s.i32(1);
-          s.chunk(0x1010, [](Bytes& b) { b.str("S"); });
-          s.chunk(0x1030, [](Bytes& b) {
-            b.i32(3);
-            for (int i = 0; i < 3; ++i) Vertex(b, 0, 0, 0);
-          });
-          s.chunk(0x1040, [&](Bytes& b) {
-            const int n = 400;
-            b.i32(n);
-            for (int i = 0; i < n; ++i) {
-              b.u16(static_cast<uint16_t>(i % 2)).u16(0).i32(0).i32(1).i32(2);
-              for (int k = 0; k < 9; ++k) b.f32(fraction(random));
-              b.zeros(9);
-            }
-          });
+        TriangleSegment(o, [&](Bytes& b) {
+          const int n = 400;
+          b.i32(n);
+          for (int i = 0; i < n; ++i) {
+            b.u16(static_cast<uint16_t>(i % 2)).u16(0).i32(0).i32(1).i32(2);
+            for (int k = 0; k < 9; ++k) b.f32(fraction(random));
+            b.zeros(9);
+          }
         });
       });
       OV_Model* m0 = OV_ParseOVM(f0.data(), f0.size(), 0);
@@ -407,18 +406,10 @@ TEST_F(Writer, FacesKeepTheirFractionsWhateverBecomesOfTheirMaterial) {
       Material(m, "BARK", 8, 0, 32, 0);
       Material(m, "ROCK", 8, 1, 16, 0);
     });
-    o.chunk(0x1000, [&](Bytes& s) {
-      s.i32(1);
-      s.chunk(0x1010, [](Bytes& b) { b.str("S"); });
-      s.chunk(0x1030, [](Bytes& b) {
-        b.i32(3);
-        for (int i = 0; i < 3; ++i) Vertex(b, 0, 0, 0);
-      });
-      s.chunk(0x1040, [&](Bytes& b) {
-        b.i32(2);
-        Face(b, 0, 0, 0, 1, 2, 0.75f, -0.5f, 0.25f);
-        Face(b, 1, 1, 0, 1, 2, 2.5f, 0.125f, 0.625f);
-      });
+    TriangleSegment(o, [](Bytes& b) {
+      b.i32(2);
+      Face(b, 0, 0, 0, 1, 2, 0.75f, -0.5f, 0.25f);
+      Face(b, 1, 1, 0, 1, 2, 2.5f, 0.125f, 0.625f);
     });
   });
   const handmodel::FileModel was = handmodel::ReadModelFile(f0);
