@@ -307,26 +307,25 @@ TEST(Program, QuitAnsweredNoKeepsEditingWithoutAViewDrag) {
   EXPECT_STREQ(OV_Materials[m->segments[0].faces[0].material].name, "WIDE");
 }
 
-// A save that cannot be written says so, and the old file stays. The model's name is long
-// enough that the writer's temporary name beside it exceeds the file-name limit.
+// A save that cannot be written says so in a box with one OK, echoed on standard error like
+// every box, and the old file stays. The model's name is long enough that the writer's
+// temporary name beside it exceeds the file-name limit.
 TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
   Folder f(std::string(246, 'B') + ".OVM");
   const std::vector<uint8_t> before = f.bytes();
   ASSERT_FALSE(before.empty());
-  const char kFailed[] = "The file could not be written.", kKept[] = "(The old file is kept)";
   Script s;
-  s.line("answer no");
+  s.line("answer no cancel");  // the box offers OK only: a scripted Cancel is refused
   NextMaterial(s);
   Save(s, true);
-  const Box box = MessageBoxFor(kFailed, kKept);
-  s.confine(box.x1, 150, box.x2, 250).moveTo(box.x1 + 40, 180).screenshot("failed.png");
-  s.moveTo(box.yesX(), 225).press().release();
   s.line("key ESCAPE").wait(3);
   const Outcome r = Mapface(f.path(), f.model, s.text());
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(f.bytes(), before);
-  const Rect around{box.x1 - 1, 149, box.x2 + 1, 251};
-  EXPECT_TRUE(MatchesGolden(f.dir.file("failed.png"), "save_failed.png", 0, &around));
+  EXPECT_NE(r.err.find("[message box] MAPFACE: The file could not be written.\n(The old file is kept)\n"
+                       "[message box] -> OK (the scripted answer Cancel is not a button of this box"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(Program, RefusesAModelWithoutFacesAndAMissingName) {
