@@ -1,7 +1,12 @@
 # The editor's own functions are tested directly: compile its sources into the test.
 file(GLOB MAPFACE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/mapface/*.cpp)
 target_sources(test_mapface PRIVATE ${MAPFACE_SOURCES})
-# The end-to-end tests run the program itself.
+# The end-to-end tests run the program itself, on the textured sample and on the sample
+# scene as the scene converter writes it.
+target_compile_definitions(test_mapface PRIVATE ORVANE_TEXTURED_SAMPLE="${ORVANE_TEXTURED_SAMPLE_DIR}")
 if(TARGET mapface)
-  add_dependencies(test_mapface mapface)
+  add_dependencies(test_mapface mapface sceneport)
+endif()
+if(TARGET orvane_samples)
+  add_dependencies(test_mapface orvane_samples)
 endif()
