@@ -214,8 +214,8 @@ void NewScript(const char* text) {
   ASSERT_TRUE(PL_ScriptLoad(text));
 }
 
-// The window and mouse that WinMain's end took away, made again so that passes poll the
-// input script; the GUI tick running again.
+// The window, mouse and keyboard that WinMain's end took away, made again so that passes
+// poll the input script; the GUI tick running again.
 void PollAgain() {
   OV_MainWindow = CreateWindowExA(WS_EX_TOPMOST, "OVClass", "Orvane 2.5", WS_POPUP, 0, 0, 320, 40, nullptr, nullptr,
                                   nullptr, nullptr);
@@ -225,6 +225,7 @@ void PollAgain() {
   SetFocus(OV_MainWindow);
   OV_AppActive = 1;
   OV_AcquireMouse();
+  ASSERT_EQ(OV_InitKeyboard(), 1);
   GUI_StartTimer();
   // A poll reads the script (else a drag would wait for a release forever).
   NewScript("mouse 0 0 L\nmouse 0 0 -\n");
@@ -264,6 +265,40 @@ TEST_F(Panel, AButtonHeldStillDrawsNothingAndWaits) {
     // the poll before: at least one tick for every two polls.
     EXPECT_GE(gui_ticks - ticks, kPolls / 2) << "ticks passed while the button was held";
   }
+}
+
+// The edit loop with a button held where nothing changes (on the panel's empty part, on a
+// "+" at its limit) waits for a tick on every pass; a row without a delay (the shade) steps
+// once a tick, each step drawing its frame.
+TEST_F(Panel, HeldButtonsWaitForATickBetweenPasses) {
+  PollAgain();
+  constexpr int kPolls = 40;
+  struct Hold {
+    const char* what;
+    int x, y;
+    float shade;
+    uint32_t frames;  // of the 3D view, the loop's first included
+  } holds[] = {
+      {"nothing under the mouse", 620, 46, 0.5f, 1},
+      {"shade + at its limit", 582, 136, 1.0f, 1},
+      {"shade + stepping", 582, 136, 0.0f, 1 + kPolls},
+  };
+  for (const Hold& h : holds) {
+    SCOPED_TRACE(h.what);
+    editshade[curvertex] = h.shade;
+    storemapping();
+    const std::string script = "mouse -2000 -2000 -\nmouse " + std::to_string(h.x) + " " + std::to_string(h.y) +
+                               " L\nwait " + std::to_string(kPolls - 1) + "\nmouse 0 0 -\nkey ESCAPE\n";
+    NewScript(script.c_str());
+    OV_KeyState[DIK_ESCAPE] = 0;
+    const uint32_t frames = OV_FrameStamp;
+    const int32_t ticks = gui_ticks;
+    editloop();
+    EXPECT_EQ(PL_ScriptPendingSteps(), 0);
+    EXPECT_EQ(OV_FrameStamp - frames, h.frames) << "frames of the 3D view drawn";
+    EXPECT_GE(gui_ticks - ticks, kPolls / 2) << "ticks passed while the button was held";
+  }
+  EXPECT_NEAR(editshade[curvertex], kPolls * 0.01f, 1e-4f) << "one step a pass";
 }
 
 // After a right drag that ended with a z step, a left drag held still keeps turning the model
