@@ -1,6 +1,8 @@
 // MAPFACE's 3D view: one frame of drawview (410x356, the whole model, the face outline and
-// the flip) per driver, in frames per second; and the processor time an idle editor uses.
-// The model is the textured sample when the build made it, else the converted sample scene.
+// the flip) per driver, in frames per second; and the processor time the editors use idle
+// and with a mouse button held (still, in the 3D view or on the preview, or on a repeating
+// button). The model is the textured sample when the build made it, else the converted
+// sample scene.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -116,26 +118,27 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The editor as a separate program, at rest after start-up (the script ends without closing
-// the window): its processor use over three seconds, in percent of one processor.
-void BM_IdleEditorCpu(benchmark::State& state) {
+// An editor as a separate program on the sample, driven by `script` (its start answered
+// with No; the script ends without closing the window): its processor use over three
+// seconds after the first, in percent of one processor.
+void EditorCpu(benchmark::State& state, const char* editor, const std::string& script) {
   Sample& s = TheSample();
   if (!s.ok) {
     state.SkipWithError("no sample");
     return;
   }
-  const fs::path script = s.dir / "idle.txt";
-  std::ofstream(script) << "answer no\nend none\n";
+  const fs::path file = s.dir / "cpu.txt";
+  std::ofstream(file) << "answer no\n" << script << "end none\n";
   double percent = 0;
   for (auto _ : state) {
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(s.dir.c_str()) != 0) _exit(1);
       setenv("ORVANE_BACKEND", "headless", 1);
-      setenv("ORVANE_SCRIPT", script.c_str(), 1);
+      setenv("ORVANE_SCRIPT", file.c_str(), 1);
       freopen("/dev/null", "w", stdout);
       freopen("/dev/null", "w", stderr);
-      const std::string program = (kBin / "mapface").string();
+      const std::string program = (kBin / editor).string();
       execl(program.c_str(), program.c_str(), s.model.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -149,6 +152,27 @@ void BM_IdleEditorCpu(benchmark::State& state) {
   }
   state.counters["cpu_percent"] = percent;
 }
+
+// The mouse moved to (x, y) and `buttons` held there for longer than the measurement.
+std::string HeldAt(int x, int y, const char* buttons) {
+  return "mouse -2000 -2000 -\nwait 3\nmouse " + std::to_string(x) + " " + std::to_string(y) + " -\nmouse 0 0 " +
+         buttons + "\nwait 100000\n";
+}
+
+void BM_IdleEditorCpu(benchmark::State& state) { EditorCpu(state, "mapface", ""); }
 BENCHMARK(BM_IdleEditorCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_HeldViewDragCpu(benchmark::State& state) { EditorCpu(state, "mapface", HeldAt(100, 100, "L")); }
+BENCHMARK(BM_HeldViewDragCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_HeldPreviewDragCpu(benchmark::State& state) { EditorCpu(state, "mapface", HeldAt(500, 250, "L")); }
+BENCHMARK(BM_HeldPreviewDragCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TintboxIdleCpu(benchmark::State& state) { EditorCpu(state, "tintbox", ""); }
+BENCHMARK(BM_TintboxIdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Base colour "+" with the right button: a step every tick, 255 of them.
+void BM_TintboxHeldRepeatCpu(benchmark::State& state) { EditorCpu(state, "tintbox", HeldAt(230, 124, "R")); }
+BENCHMARK(BM_TintboxHeldRepeatCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "shell/ov_archive.h"
 
 char LLWO_Error[160] = "";
+const char LLWO_Lwo2Reason[] = "an LWO2 object (LightWave 6 or later): only LWOB objects are read";
 int32_t LLWO_WarningCount = 0;
 char LLWO_Warning[160] = "";
 
@@ -573,7 +574,7 @@ OV_Model* OV_LoadLWO(const char* name, float scale, int32_t options) {
     return nullptr;
   }
   if (R.data.size() >= 12 && std::memcmp(&R.data[0], "FORM", 4) == 0 && std::memcmp(&R.data[8], "LWO2", 4) == 0) {
-    Fail("an LWO2 object (LightWave 6 or later): only LWOB objects are read");
+    Fail("%s", LLWO_Lwo2Reason);
     return nullptr;
   }
   if (R.data.size() < 12 || std::memcmp(&R.data[0], "FORM", 4) != 0 || std::memcmp(&R.data[8], "LWOB", 4) != 0) {

@@ -19,6 +19,8 @@ OV_Model* OV_LoadLWO(const char* name, float scale, int32_t options);
 
 // Why the last OV_LoadLWO returned null; empty after a successful load.
 extern char LLWO_Error[160];
+// The reason given for a file that is a LightWave object of the later format.
+extern const char LLWO_Lwo2Reason[];
 // Polygons skipped (or triangulated the cheap way) by the last load, and the first reason.
 extern int32_t LLWO_WarningCount;
 extern char LLWO_Warning[160];

@@ -14,6 +14,25 @@
 OV_Texture* OV_Textures = nullptr;
 int32_t OV_MaxTextures = 0;
 uint8_t OV_Palette[768] = {};
+namespace {
+// Until an image brings its own, the palette shows a model without textures: entries 0..31
+// are a grey ramp from black to white, where the scene converter's materials draw (base
+// colour 0, 32 shades); then a 6 x 6 x 6 colour cube and eight more greys, so that any
+// colour has an entry near it.
+bool FillDefaultPalette(uint8_t* p) {
+  auto grey = [p](int i, int level) { p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = static_cast<uint8_t>(level); };
+  for (int i = 0; i < 32; ++i) grey(i, (i * 63 + 15) / 31);
+  for (int i = 0; i < 216; ++i) {
+    uint8_t* e = p + 3 * (32 + i);
+    e[0] = static_cast<uint8_t>(i / 36 * 63 / 5);
+    e[1] = static_cast<uint8_t>(i / 6 % 6 * 63 / 5);
+    e[2] = static_cast<uint8_t>(i % 6 * 63 / 5);
+  }
+  for (int i = 0; i < 8; ++i) grey(248 + i, 4 + 7 * i);
+  return true;
+}
+const bool g_defaultPalette = FillDefaultPalette(OV_Palette);
+}  // namespace
 uint32_t OV_FrameStamp = 0;
 
 int32_t OV_FindTexture(const char* name) {

@@ -231,6 +231,9 @@ class SegmentBuilder {
       OV_Face& f = seg->faces[i];
       f.material = f.backMaterial = s.material;
       f.flags = s.flags;
+      // As the material editor's save marks it: environment mapping needs the segment's
+      // normals turned with it every frame.
+      if (OV_Materials[s.material].environmentMap) seg->flags |= OV_SEG_ROTATE_NORMALS;
       // Corner values in the software driver's units, as the reader would have made them.
       const OV_FaceUnits units = OV_FaceUnitsFor(s.material);
       for (int k = 0; k < 3; ++k) {

@@ -91,7 +91,8 @@ TEST(Direct3DTextures, PaletteValuesAndTexelPacking) {
 TEST(Direct3DTextures, AddConvertsDownloadsAndReleasesTheSourceInterface) {
   RecordingD3D rec;
   ASSERT_TRUE(d3dtest::StartD3DMode());
-  OV_Palette[3] = 63;  // entry 1 red
+  std::memset(OV_Palette, 0, sizeof OV_Palette);
+  OV_Palette[3] = 63;  // entry 1 red, the rest black
   rec.log.clear();
   const int32_t t = OVGFX_AddTexture("brick.pcx", Block(320, 200, [](int x, int) { return x < 160 ? 1 : 0; }));
   ASSERT_EQ(t, 0);

@@ -12,6 +12,7 @@
 #include "gui/gui.h"
 #include "jix95/jix.h"
 #include "platform/ddraw.h"
+#include "engine/ov_entity.h"
 #include "engine/ov_ovm_reader.h"
 #include "platform/dinput.h"
 #include "platform/headless.h"
@@ -204,6 +205,117 @@ TEST_F(Panel, RestoredScreenShowsRotObjectAgain) {
   restorescreen();
   EXPECT_EQ(OV_SurfacesLost, 0);
   EXPECT_EQ(mousemode, 0);
+}
+
+// A fresh input script; the end of the one before asked the window to close.
+void NewScript(const char* text) {
+  PL_ScriptClear();
+  OV_QuitRequested = 0;
+  ASSERT_TRUE(PL_ScriptLoad(text));
+}
+
+// The window, mouse and keyboard that WinMain's end took away, made again so that passes
+// poll the input script; the GUI tick running again.
+void PollAgain() {
+  OV_MainWindow = CreateWindowExA(WS_EX_TOPMOST, "OVClass", "Orvane 2.5", WS_POPUP, 0, 0, 320, 40, nullptr, nullptr,
+                                  nullptr, nullptr);
+  ASSERT_NE(OV_MainWindow, nullptr);
+  ASSERT_EQ(OV_InitMouse(), 1);
+  ShowWindow(OV_MainWindow, SW_SHOWNORMAL);
+  SetFocus(OV_MainWindow);
+  OV_AppActive = 1;
+  OV_AcquireMouse();
+  ASSERT_EQ(OV_InitKeyboard(), 1);
+  GUI_StartTimer();
+  // A poll reads the script (else a drag would wait for a release forever).
+  NewScript("mouse 0 0 L\nmouse 0 0 -\n");
+  OV_ProcessMessages();
+  ASSERT_EQ(OV_MouseButtons, 1);
+  OV_ProcessMessages();
+  ASSERT_EQ(OV_MouseButtons, 0);
+}
+
+// A button held still in the 3D view or on the preview: the polls after the first find
+// nothing new to draw, draw no frame and wait for the timer's next tick, where a loop at full
+// speed would draw a frame on every poll. (Processor use over a hold: mapface_bench.)
+TEST_F(Panel, AButtonHeldStillDrawsNothingAndWaits) {
+  PollAgain();
+  constexpr int kPolls = 70;
+  struct Hold {
+    const char* what;
+    int x, y, buttons, mode;
+  } holds[] = {
+      {"turning, left button", 100, 100, 1, 0}, {"turning, right button", 100, 100, 2, 0},
+      {"camera, left button", 100, 100, 1, 1},  {"camera, right button", 100, 100, 2, 1},
+      {"preview drag", 500, 250, 1, 0},
+  };
+  for (const Hold& h : holds) {
+    SCOPED_TRACE(h.what);
+    mousemode = h.mode;
+    rotstep[0] = rotstep[1] = rotstep[2] = 0.0f;
+    const std::string script =
+        std::string("mouse 0 0 ") + (h.buttons == 1 ? "L" : "R") + "\nwait " + std::to_string(kPolls) + "\n";
+    NewScript(script.c_str());
+    const uint32_t frames = OV_FrameStamp;
+    const int32_t ticks = gui_ticks;
+    EXPECT_EQ(Pass(h.x, h.y, h.buttons), 1);
+    EXPECT_EQ(PL_ScriptPendingSteps(), 0) << "the drag took every poll of the hold";
+    EXPECT_LE(OV_FrameStamp - frames, 1u) << "frames of the 3D view drawn";
+    // A wait ends at the timer's next batch of ticks, or at once for a batch that came during
+    // the poll before: at least one tick for every two polls.
+    EXPECT_GE(gui_ticks - ticks, kPolls / 2) << "ticks passed while the button was held";
+  }
+}
+
+// The edit loop with a button held where nothing changes (on the panel's empty part, on a
+// "+" at its limit) waits for a tick on every pass; a row without a delay (the shade) steps
+// once a tick, each step drawing its frame.
+TEST_F(Panel, HeldButtonsWaitForATickBetweenPasses) {
+  PollAgain();
+  constexpr int kPolls = 40;
+  struct Hold {
+    const char* what;
+    int x, y;
+    float shade;
+    uint32_t frames;  // of the 3D view, the loop's first included
+  } holds[] = {
+      {"nothing under the mouse", 620, 46, 0.5f, 1},
+      {"shade + at its limit", 582, 136, 1.0f, 1},
+      {"shade + stepping", 582, 136, 0.0f, 1 + kPolls},
+  };
+  for (const Hold& h : holds) {
+    SCOPED_TRACE(h.what);
+    editshade[curvertex] = h.shade;
+    storemapping();
+    const std::string script = "mouse -2000 -2000 -\nmouse " + std::to_string(h.x) + " " + std::to_string(h.y) +
+                               " L\nwait " + std::to_string(kPolls - 1) + "\nmouse 0 0 -\nkey ESCAPE\n";
+    NewScript(script.c_str());
+    OV_KeyState[DIK_ESCAPE] = 0;
+    const uint32_t frames = OV_FrameStamp;
+    const int32_t ticks = gui_ticks;
+    editloop();
+    EXPECT_EQ(PL_ScriptPendingSteps(), 0);
+    EXPECT_EQ(OV_FrameStamp - frames, h.frames) << "frames of the 3D view drawn";
+    EXPECT_GE(gui_ticks - ticks, kPolls / 2) << "ticks passed while the button was held";
+  }
+  EXPECT_NEAR(editshade[curvertex], kPolls * 0.01f, 1e-4f) << "one step a pass";
+}
+
+// After a right drag that ended with a z step, a left drag held still keeps turning the model
+// about z on every poll, waiting for a tick between the polls.
+TEST_F(Panel, LeftDragHeldStillKeepsTurningByTheLastZStep) {
+  PollAgain();
+  mousemode = 0;
+  NewScript("mouse -8 0 R\nmouse 0 0 -\n");
+  Pass(100, 100, 2);
+  ASSERT_EQ(rotstep[2], 8.0f);
+  const float z = viewentity->angles[2];
+  NewScript("mouse 0 0 L\nwait 9\n");
+  Pass(100, 100, 1);
+  // Ten polls with the button down and the one that finds it released.
+  EXPECT_EQ(viewentity->angles[2], z + 11 * 8.0f);
+  EXPECT_EQ(rotstep[0], 0.0f);
+  EXPECT_EQ(rotstep[1], 0.0f);
 }
 
 }  // namespace

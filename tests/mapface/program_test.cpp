@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -368,6 +369,111 @@ TEST(Program, SavesUnderTheLongestFileName) {
     const handmodel::FileModel now = handmodel::ReadModelFile(f.bytes());
     ASSERT_TRUE(now.ok);
     EXPECT_EQ(now.MaterialOf(now.faces[0].material), "WIDE");
+
+// A screenshot's pixels, and the part of it inside the 3D view (0,0)-(409,355).
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  explicit Shot(const std::string& file) { EXPECT_TRUE(PL_ReadPNG(file.c_str(), width, height, rgb)) << file; }
+  const uint8_t* at(int x, int y) const { return &rgb[static_cast<size_t>((y * width + x) * 3)]; }
+  bool black(int x, int y) const { return at(x, y)[0] == 0 && at(x, y)[1] == 0 && at(x, y)[2] == 0; }
+};
+constexpr Rect kView{0, 0, 409, 355};
+
+// The distinct colours inside the rectangle.
+size_t Colours(const Shot& shot, const Rect& r) {
+  std::set<uint32_t> seen;
+  for (int y = r.y1; y <= r.y2; ++y)
+    for (int x = r.x1; x <= r.x2; ++x) {
+      const uint8_t* p = shot.at(x, y);
+      seen.insert(static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]));
+    }
+  return seen.size();
+}
+
+// "Camera", then the right button dragged up in the 3D view `steps` times by 150 pixels:
+// the camera backs away from the model.
+Script& ZoomOut(Script& s, int steps) {
+  s.click(520, 388);
+  s.moveTo(100, 100).press("R").at(204, 178);
+  for (int i = 0; i < steps; ++i) s.moveTo(204, 28, "R").at(204, 178);
+  return s.release();
+}
+
+// The sample scene as the scene converter writes it: no textures, base colour 0 and 32 shades.
+struct ConvertedSample {
+  testutil::TempDir dir;
+  ConvertedSample() {
+    std::filesystem::copy(std::string(ORVANE_SOURCE_DIR) + "/samples", dir.path(),
+                          std::filesystem::copy_options::recursive);
+    const std::string cmd = "cd '" + dir.path() + "' && ORVANE_BACKEND=headless '" + ORVANE_BIN_DIR +
+                            "/sceneport' sample.lws SAMPLE.OVM </dev/null >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string ZoomedOutShot(bool direct3d) {
+    Script s;
+    s.line(direct3d ? "answer yes" : "answer no");
+    ZoomOut(s, 8);
+    const std::string shot = direct3d ? "zoomed_d3d.png" : "zoomed.png";
+    s.moveTo(400, 440).screenshot(shot);
+    s.line("key ESCAPE").wait(3);
+    const Outcome r = Mapface(dir.path(), "SAMPLE.OVM", s.text());
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    return dir.file(shot);
+  }
+};
+
+// Before any image is loaded the engine palette shows such a model: under the software
+// driver its objects are lit shades of grey, where Direct3D draws them too.
+TEST(Program, ConvertedModelIsLitGreyUnderSoftware) {
+  ConvertedSample sample;
+  const Shot soft(sample.ZoomedOutShot(false));
+  ASSERT_EQ(soft.rgb.size(), 640u * 480u * 3u);
+  std::set<int> greys;
+  int lit = 0;
+  for (int y = kView.y1; y <= kView.y2; ++y)
+    for (int x = kView.x1; x <= kView.x2; ++x) {
+      const uint8_t* p = soft.at(x, y);
+      if (p[0] != p[1] || p[1] != p[2] || p[0] < 64) continue;
+      ++lit;
+      greys.insert(p[0]);
+    }
+  EXPECT_GT(lit, 2000) << "lit grey pixels of the model";
+  EXPECT_GE(greys.size(), 8u) << "the faces are shaded by their light";
+  if (!Direct3DAvailable()) return;
+  const Shot hard(sample.ZoomedOutShot(true));
+  ASSERT_EQ(hard.rgb.size(), soft.rgb.size());
+  int both = 0, either = 0;
+  for (int y = kView.y1; y <= kView.y2; ++y)
+    for (int x = kView.x1; x <= kView.x2; ++x) {
+      both += !soft.black(x, y) && !hard.black(x, y);
+      either += !soft.black(x, y) || !hard.black(x, y);
+    }
+  ASSERT_GT(either, 2000);
+  EXPECT_GT(static_cast<double>(both) / either, 0.9) << both << " of " << either << " drawn pixels agree";
+}
+
+// The textured sample's orb is environment mapped: zoomed out and the model tipped towards
+// the viewer, it shows the sky's colours, not one flat colour, under both drivers.
+TEST(Program, TexturedSampleOrbShowsItsEnvironmentMap) {
+  const Rect orb{212, 116, 287, 211};
+  for (const bool direct3d : {false, true}) {
+    if (direct3d && !Direct3DAvailable()) break;
+    SCOPED_TRACE(direct3d ? "Direct3D" : "software");
+    testutil::TempDir dir;
+    std::filesystem::copy(ORVANE_TEXTURED_SAMPLE, dir.path(), std::filesystem::copy_options::recursive);
+    Script s;
+    s.line(direct3d ? "answer yes" : "answer no");
+    ZoomOut(s, 1).wait(2);
+    s.click(520, 368);  // "Rot Object": turned 40 degrees about x
+    s.moveTo(100, 100).press().at(204, 178).moveTo(204, 138, "L").at(204, 178).release();
+    s.moveTo(400, 440).screenshot("orb.png");
+    s.line("key ESCAPE").wait(3);
+    const Outcome r = Mapface(dir.path(), "TEXTURED.OVM", s.text());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    // Flat, the orb would be one colour on black.
+    EXPECT_GE(Colours(Shot(dir.file("orb.png")), orb), 8u);
+    EXPECT_TRUE(MatchesGolden(dir.file("orb.png"), direct3d ? "orb_d3d.png" : "orb.png", direct3d ? 8 : 0, &orb));
   }
 }
 
@@ -415,7 +521,8 @@ TEST(Program, QuitAnsweredNoKeepsEditingWithoutAViewDrag) {
   EXPECT_STREQ(OV_Materials[m->segments[0].faces[0].material].name, "WIDE");
 }
 
-// A save into a folder the user may not write says so, and the old file stays.
+// A save into a folder the user may not write says so in a box with one OK, echoed on
+// standard error like every box, and the old file stays.
 TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
   Folder f;
   const std::vector<uint8_t> before = f.bytes();
@@ -434,14 +541,10 @@ TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
       std::filesystem::copy_file(std::string(ORVANE_BIN_DIR) + "/" + file, binDir + "/" + file);
     std::filesystem::permissions(binDir, std::filesystem::perms(0755));
   }
-  const char kFailed[] = "The file could not be written.", kKept[] = "(The old file is kept)";
   Script s;
-  s.line("answer no");
+  s.line("answer no cancel");  // the box offers OK only: a scripted Cancel is refused
   NextMaterial(s);
   Save(s, true);
-  const Box box = MessageBoxFor(kFailed, kKept);
-  s.confine(box.x1, 150, box.x2, 250).moveTo(box.x1 + 40, 180).screenshot(out.file("failed.png"));
-  s.moveTo(box.yesX(), 225).press().release();
   s.line("key ESCAPE").wait(3);
   chmod(f.path().c_str(), 0555);
   const Outcome r = Mapface(f.path(), f.model, s.text(), prefix, binDir, out.path());
@@ -450,8 +553,10 @@ TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
   EXPECT_EQ(f.bytes(), before);
   for (const auto& e : std::filesystem::directory_iterator(f.path()))
     EXPECT_EQ(e.path().filename().string().find(f.model + "."), std::string::npos) << e.path();
-  const Rect around{box.x1 - 1, 149, box.x2 + 1, 251};
-  EXPECT_TRUE(MatchesGolden(out.file("failed.png"), "save_failed.png", 0, &around));
+  EXPECT_NE(r.err.find("[message box] MAPFACE: The file could not be written.\n(The old file is kept)\n"
+                       "[message box] -> OK (the scripted answer Cancel is not a button of this box"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(Program, RefusesAModelWithoutFacesAndAMissingName) {

@@ -249,7 +249,11 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
 }
 
 TEST(Program, WrongInputIsRefusedNamingTheFileAndTheReason) {
-  const std::string usage = "SCENEPORT file.lws file.OVM [options]";
+  // A wrong command line: what was wrong, and on the next line the usage text.
+  auto usage = [](const std::string& reason) {
+    return reason + "\nSCENEPORT Utility    version 2.5\nConverts LightWave scenes and objects into one Orvane "
+                    "model file\n\nUsage: \nSCENEPORT file.lws file.OVM [options]";
+  };
   const std::string lwo2 = std::string("FORM\0\0\0\x04LWO2", 12);
   struct Case {
     const char* what;
@@ -267,14 +271,16 @@ TEST(Program, WrongInputIsRefusedNamingTheFileAndTheReason) {
       {"version 3", "v3.lws OUT.OVM", "",
        "Error in v3.lws, line 2: the scene has format version 3; only version 1 scenes are read\n", ""},
       {"LWO2 object", "lwo2.lws OUT.OVM", "",
-       "Cannot find new.lwo.\nan LWO2 object (LightWave 6 or later): only LWOB objects are read\n", ""},
-      {"scale not a number", "sample.lws OUT.OVM -s abc", "", "", usage},
-      {"scale nan", "sample.lws OUT.OVM -s nan", "", "", usage},
-      {"scale too large", "sample.lws OUT.OVM -s 1e40", "", "", usage},
-      {"scale negative", "sample.lws OUT.OVM -s -5", "", "", usage},
-      {"scale 0", "sample.lws OUT.OVM -s 0", "", "", usage},
-      {"unknown option", "sample.lws OUT.OVM -x", "", "", usage},
-      {"output named like an option", "sample.lws -s 2", "", "", usage},
+       "\nnew.lwo: an LWO2 object (LightWave 6 or later): only LWOB objects are read.\n", ""},
+      {"scale not a number", "sample.lws OUT.OVM -s abc", "", "", usage("The scale factor abc is not a number.")},
+      {"scale nan", "sample.lws OUT.OVM -s nan", "", "", usage("The scale factor nan is not a finite number.")},
+      {"scale too large", "sample.lws OUT.OVM -s 1e40", "", "", usage("The scale factor 1e40 is too large.")},
+      {"scale negative", "sample.lws OUT.OVM -s -5", "", "", usage("The scale factor -5 is not above 0.")},
+      {"scale 0", "sample.lws OUT.OVM -s 0", "", "", usage("The scale factor 0 is not above 0.")},
+      {"scale missing", "sample.lws OUT.OVM -s", "", "", usage("The option -s needs a scale factor after it.")},
+      {"unknown option", "sample.lws OUT.OVM -x", "", "", usage("Unknown option -x.")},
+      {"no output", "sample.lws", "", "", usage("No model file to write is named.")},
+      {"output named like an option", "sample.lws -s 2", "", "", usage("No model file to write is named: -s is an option.")},
       {"output is the scene", "sample.lws sample.lws", "answer ok\n",
        "Cannot write sample.lws: it is the scene file being converted.\n", ""},
       {"output is an object", "sample.lws objects/base.lwo", "answer ok\n",
@@ -292,6 +298,7 @@ TEST(Program, WrongInputIsRefusedNamingTheFileAndTheReason) {
     SCOPED_TRACE(c.what);
     const Outcome r = Sceneport(d.path(), c.args, c.answers);
     EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Cannot find"), std::string::npos) << "every file here was found: " << r.out;
     if (!c.out.empty()) {
       EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
     }
@@ -333,6 +340,30 @@ TEST(Program, ObjectsAreFoundBesideTheSceneFromAnyFolder) {
     OV_Model* m = OV_LoadOVM((d.path() + "/elsewhere/OUT.OVM").c_str(), 0);
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->segmentCount, 4);
+    EXPECT_EQ(m->segments[1].faceCount, 16);
+    EXPECT_STREQ(m->segments[1].name, "Objects\\tower.lwo");  // the scene's name, as before
+  }
+}
+
+// The scene names its objects in the folder it was made in ("Objects\\tower.lwo"); objects
+// lying beside the scene instead are found by their bare names, from the scene's folder and
+// from any other.
+TEST(Program, ObjectsBesideTheSceneAreFoundByTheirBareNames) {
+  SampleDir d;
+  for (const char* object : {"base.lwo", "tower.lwo", "pyramid.lwo"})
+    fs::rename(d.path() + "/objects/" + object, d.path() + "/" + object);
+  fs::remove(d.path() + "/objects");
+  fs::create_directory(d.path() + "/elsewhere");
+  const std::pair<std::string, std::string> runs[] = {{d.path(), "sample.lws"}, {d.path() + "/elsewhere", "../sample.lws"}};
+  for (const auto& [folder, scene] : runs) {
+    SCOPED_TRACE(scene);
+    const Outcome r = Sceneport(folder, "'" + scene + "' OUT.OVM");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    ASSERT_EQ(OV_AllocMaterials(512), 0);
+    OV_Model* m = OV_LoadOVM((folder + "/OUT.OVM").c_str(), 0);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->segmentCount, 4);
+    EXPECT_EQ(m->segments[0].faceCount, 12);
     EXPECT_EQ(m->segments[1].faceCount, 16);
     EXPECT_STREQ(m->segments[1].name, "Objects\\tower.lwo");  // the scene's name, as before
   }

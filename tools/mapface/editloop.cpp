@@ -20,11 +20,19 @@
 namespace {
 
 // The corner under the mouse follows it while a button is held; the mouse stays in the box.
+// A poll that finds the mouse where it was has nothing to draw: it waits for the next tick.
 void previewdrag() {
   OV_SetMouseLimits(416, 157, 636, 357);
   GUI_CursorHideHook();
+  int32_t lastX = -1, lastY = -1;  // the first poll always places the corner
   while (OV_MouseButtons != 0 && !OV_QuitRequested) {
     OV_ProcessMessages();
+    if (OV_MouseX == lastX && OV_MouseY == lastY) {
+      OV_IdleWait();
+      continue;
+    }
+    lastX = OV_MouseX;
+    lastY = OV_MouseY;
     dragcorner(curvertex, OV_MouseX, OV_MouseY);
     drawpreview();
     drawview();
@@ -33,13 +41,19 @@ void previewdrag() {
   GUI_CursorShowHook();
 }
 
-// Each poll measures the mouse's offset from the view's centre and puts it back there.
+// Each poll measures the mouse's offset from the view's centre and puts it back there. A poll
+// without motion draws only when the model still turns by the steps it was last given, and
+// then waits for the next tick: a held, still button costs what an idle editor costs.
 void viewdrag() {
   GUI_CursorHideHook();
   OV_SetMousePosition(204, 178);
+  bool first = true;  // the first poll may set the camera's target
   while (OV_MouseButtons != 0 && !OV_QuitRequested) {
     OV_ProcessMessages();
     const int32_t mx = OV_MouseX, my = OV_MouseY;
+    const bool still = mx == 204 && my == 178;
+    bool changed = first || !still;
+    first = false;
     if (mousemode == 0) {
       if (OV_MouseButtons == 1) {
         rotstep[0] = static_cast<float>(178 - my);
@@ -48,6 +62,7 @@ void viewdrag() {
         rotstep[2] = static_cast<float>(204 - mx);
       }
       OV_RotateEntity(viewentity, rotstep[0], rotstep[1], rotstep[2]);
+      changed = changed || rotstep[0] != 0.0f || rotstep[1] != 0.0f || rotstep[2] != 0.0f;
     } else {
       if (OV_MouseButtons == 1) {
         viewcamera->position[0] += static_cast<float>((204 - mx) * 10);
@@ -59,7 +74,8 @@ void viewdrag() {
       }
     }
     OV_SetMousePosition(204, 178);
-    drawview();
+    if (changed) drawview();
+    if (still) OV_IdleWait();
   }
   GUI_CursorShowHook();
 }
@@ -183,8 +199,11 @@ bool panelrows() {
     if (changed) r.after();
     GUI_CursorShowHook();
     if (!changed) continue;
+    // A row without a delay steps on every pass, but waits for the next tick between
+    // steps: each one redraws the view.
     const int32_t ticks = r.delay();
     if (ticks > 0) GUI_Delay(ticks);
+    else OV_IdleWait();
     return true;
   }
   return false;
@@ -194,9 +213,10 @@ void save() {
   if (GUI_MessageBox("Are you sure you want to save your changes?", "(Data may be lost)", nullptr, "Yes", "No") ==
       0) {
     OV_SwitchToUserPath();
-    // The writer keeps the old file when it cannot write the new one.
+    // The writer keeps the old file when it cannot write the new one; say so in a box with
+    // one OK, as every failure is told.
     if (!OV_SaveOVM(modelfile, editmodel, 0))
-      GUI_MessageBox("The file could not be written.", "(The old file is kept)", nullptr, "OK", "OK");
+      MessageBoxA(nullptr, "The file could not be written.\n(The old file is kept)", "MAPFACE", MB_OK | MB_ICONERROR);
   }
   OV_WaitMouseRelease();
 }
@@ -262,11 +282,12 @@ void editloop() {
     GUI_CursorMoveHook();
     const int32_t acted = editpass(&quit);
     if (quit) break;
-    // Nothing to do: wait for input instead of polling again at once.
+    // Nothing to do, also with a button held where it does nothing: wait for input instead
+    // of polling again at once.
     const bool moved = OV_MouseX != lastX || OV_MouseY != lastY;
     lastX = OV_MouseX;
     lastY = OV_MouseY;
-    if (!acted && !moved && OV_MouseButtons == 0) OV_IdleWait();  // at most one tick
+    if (!acted && !moved) OV_IdleWait();  // at most one tick
   }
   GUI_CursorHideHook();
 }

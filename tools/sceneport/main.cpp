@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ddraw/ovglobal.h"
 #include "ddraw/softdriver.h"
@@ -29,18 +30,25 @@ const char kUsage[] =
     "-p            Uses OVM instead of LWO files\n"
     "-s scale      Changes scaling factor\n";
 
-[[noreturn]] void Usage() { OV_FatalError(kUsage, "SCENEPORT"); }
+// The usage box; `reason`, when given, says on the line before it what was wrong.
+[[noreturn]] void Usage(const std::string& reason = "") {
+  const std::string text = (reason.empty() ? std::string() : reason + "\n") + kUsage;
+  OV_FatalError(text.c_str(), "SCENEPORT");
+}
 
 // A scale must be a finite number above 0: 0 would put every point at the origin,
-// and inf or nan would be written into the file.
-bool ParseScale(const char* text, float* out) {
+// and inf or nan would be written into the file. Empty when it is, else what is wrong.
+std::string ParseScale(const char* text, float* out) {
+  const std::string given = std::string("The scale factor ") + text;
   char* end = nullptr;
   const double v = std::strtod(text, &end);
-  if (end == text || *end) return false;
+  if (end == text || *end) return given + " is not a number.";
+  if (!std::isfinite(v)) return given + " is not a finite number.";
   const float f = static_cast<float>(v);
-  if (!std::isfinite(f) || !(f > 0.0f)) return false;
+  if (!std::isfinite(f)) return given + " is too large.";
+  if (!(f > 0.0f)) return given + " is not above 0.";
   *out = f;
-  return true;
+  return "";
 }
 
 }  // namespace
@@ -65,19 +73,23 @@ void appmain(int argc, char** argv) {
   OV_RefreshUserPath();
   // Without both file names there is nothing to convert; an output name that looks like an
   // option is a mistake (the option's name would become the file's).
-  if (argc < 3 || argv[2][0] == '-') Usage();
+  if (argc < 2) Usage();
+  if (argc < 3) Usage("No model file to write is named.");
+  if (argv[2][0] == '-') Usage(std::string("No model file to write is named: ") + argv[2] + " is an option.");
   std::printf("SCENEPORT Utility    version ");
   std::printf("%s", kVersion);
   std::printf("\n%s", kBanner);
 
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "-s") == 0) {
-      if (i + 1 >= argc || !ParseScale(argv[++i], &scalefactor)) Usage();
+      if (i + 1 >= argc) Usage("The option -s needs a scale factor after it.");
+      const std::string wrong = ParseScale(argv[++i], &scalefactor);
+      if (!wrong.empty()) Usage(wrong);
       std::printf("Scaling Factor: %f\n", scalefactor);
     } else if (std::strcmp(argv[i], "-p") == 0) {
       useovm = 1;
     } else {
-      Usage();
+      Usage(std::string("Unknown option ") + argv[i] + ".");
     }
   }
 

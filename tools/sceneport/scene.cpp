@@ -272,18 +272,29 @@ OV_Model* NullObject() {
 }
 
 // The file an object name of the scene stands for: the name as given (from the working
-// folder), else the same name beside the scene file, so that a scene converted from another
-// folder still finds its objects. Names are matched as every loader matches them. A heap copy,
-// as every name the conversion keeps (nothing that an exit would have to unwind).
+// folder), else the same name relative to the scene file's folder, else the bare file name
+// in that folder: a scene names its objects from the content folder it was made in
+// ("Objects\x.lwo"), and the object often lies beside the scene instead. Names are matched
+// as every loader matches them. A heap copy, as every name the conversion keeps (nothing
+// that an exit would have to unwind).
 char* ObjectFile(const SceneFile& s, const char* name) {
   if (OV_FileExists(name)) return Copy(name);
-  const std::string mapped = PL_ResolvePath(name);
-  if (mapped.empty() || mapped[0] == '/') return Copy(name);
   const std::string scene = PL_ResolvePath(s.path);
   const size_t slash = scene.rfind('/');
-  if (slash == std::string::npos) return Copy(name);
-  const std::string beside = scene.substr(0, slash + 1) + name;
-  return Copy(OV_FileExists(beside.c_str()) ? beside.c_str() : name);
+  const std::string folder = slash == std::string::npos ? "" : scene.substr(0, slash + 1);
+  const std::string mapped = PL_ResolvePath(name);
+  if (!folder.empty() && !mapped.empty() && mapped[0] != '/') {
+    const std::string beside = folder + name;
+    if (OV_FileExists(beside.c_str())) return Copy(beside.c_str());
+  }
+  const char* bare = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == '\\' || *p == '/') bare = p + 1;
+  if (*bare && (bare != name || !folder.empty())) {
+    const std::string lone = folder + bare;
+    if (OV_FileExists(lone.c_str())) return Copy(lone.c_str());
+  }
+  return Copy(name);
 }
 
 // The model is written only at the end; an object read from that file would be replaced.
@@ -325,6 +336,11 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
     const char* file = ObjectFile(s, name);
     CheckNotOutput(name, file);
     model = OV_LoadLWO(file, scalefactor, OV_LWO_NO_IMAGES);
+    if (!model && std::strcmp(LLWO_Error, LLWO_Lwo2Reason) == 0) {
+      // The file was found; only its format is the later one.
+      std::printf("%s: %s.\n", name, LLWO_Error);
+      std::exit(1);
+    }
     if (!model) CannotFind(name, LLWO_Error);
     if (LLWO_WarningCount == 1) std::printf("Warning: %s: %s.\n", name, LLWO_Warning);
     if (LLWO_WarningCount > 1)
