@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -34,6 +36,7 @@ void WithWideLookup(bool wide, const std::function<void()>& draw) {
 
 enum class Kind { Textured, Flat, Gouraud, SourceTransform };
 
+
 struct Drawer {
   const char* name;
   Kind kind;
@@ -41,6 +44,8 @@ struct Drawer {
   Technique technique;
   bool wide;  // source transform: with its wide lookup where the processor has it
 };
+
+void PrintTo(const Drawer& d, std::ostream* os) { *os << d.name; }
 
 // The renderer's drawer for one textured family and technique.
 void RendererTextured(const Drawer& d, OV_Triangle* tri, const OV_TexImage* img, const uint8_t* table, int32_t rows) {
@@ -95,7 +100,11 @@ std::vector<uint8_t> RandomBytes(size_t n, std::mt19937& rng) {
 
 // Cases per drawer, in the four texture modes in turn. Sized so that the sanitizer build
 // runs the folder in a couple of minutes.
-constexpr int kRounds = 400;
+constexpr int kRounds = 600;
+
+// Fractions where the row rules turn: the left leads 1 and 0xFA00, the right biases 0x5FF
+// and 0x600, a half and the last unit.
+constexpr int32_t kEdgeFractions[] = {0, 1, 0x5FF, 0x600, 0x601, 0x5FE, 0x7FFF, 0x8000, 0xF9FF, 0xFA00, 0xFFFF};
 
 class ReferenceTest : public ::testing::TestWithParam<Drawer> {
  protected:
@@ -141,9 +150,9 @@ TEST_P(ReferenceTest, DrawsWhatTheRulesSay) {
     OV_Triangle tri{};
     for (int k = 0; k < 3; ++k) {
       OV_ScreenVertex& v = tri.v[k];
-      const bool whole = pick(0, 5) == 0;  // on a pixel boundary
-      v.x = (32 + pick(-spread, spread)) * 65536 + (whole ? 0 : pick(0, 65535));
-      v.y = (24 + pick(-spread, spread)) * 65536 + (whole ? 0 : pick(0, 65535));
+      auto fraction = [&] { return pick(0, 3) == 0 ? kEdgeFractions[pick(0, std::size(kEdgeFractions) - 1)] : pick(0, 65535); };
+      v.x = (32 + pick(-spread, spread)) * 65536 + fraction();
+      v.y = (24 + pick(-spread, spread)) * 65536 + fraction();
       if (k > 0 && pick(0, 7) == 0) v.y = tri.v[k - 1].y;  // a flat top or bottom
       v.u = pick(-texels / 2, texels) * 65536 + pick(0, 65535);
       v.v = pick(-texels / 2, texels) * 65536 + pick(0, 65535);
@@ -201,7 +210,9 @@ TEST_P(ReferenceTest, DrawsWhatTheRulesSay) {
     ADD_FAILURE() << what.str();
   }
   // The cases must draw: most triangles cover pixels of their window.
-  EXPECT_GT(drawing, kRounds / 3) << d.name;
+  if (failures == 0) {
+    EXPECT_GT(drawing, kRounds / 3) << d.name;
+  }
 }
 
 const Drawer kDrawers[] = {
