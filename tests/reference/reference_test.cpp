@@ -147,6 +147,10 @@ TEST_P(ReferenceTest, DrawsWhatTheRulesSay) {
     const std::vector<uint8_t> table =
         d.family == Family::Translucent ? translucency : RandomBytes(static_cast<size_t>(shadeRows) * 256, rng);
     const int texels = pick(0, 3) == 0 ? 1500 : 2 * std::max(tex.width, tex.height);
+    // One triangle in six keeps u and v within a few 1/65536 of one texel corner, so that the
+    // positions step about one unit a pixel and a rounding off by one unit changes texels.
+    const bool corner = pick(0, 5) == 0;
+    const int cornerU = pick(0, tex.width), cornerV = pick(0, tex.height);
     OV_Triangle tri{};
     for (int k = 0; k < 3; ++k) {
       OV_ScreenVertex& v = tri.v[k];
@@ -156,6 +160,7 @@ TEST_P(ReferenceTest, DrawsWhatTheRulesSay) {
       if (k > 0 && pick(0, 7) == 0) v.y = tri.v[k - 1].y;  // a flat top or bottom
       v.u = pick(-texels / 2, texels) * 65536 + pick(0, 65535);
       v.v = pick(-texels / 2, texels) * 65536 + pick(0, 65535);
+      if (corner) v.u = cornerU * 65536 + pick(-48, 48), v.v = cornerV * 65536 + pick(-48, 48);
       v.invZ = static_cast<float>(pick(5, 400)) / 100.0f;
       v.cz = 1.0f / v.invZ;
       // Gouraud-textured lights mostly inside the table, sometimes past its last row.
