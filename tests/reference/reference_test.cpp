@@ -155,12 +155,20 @@ TEST_P(ReferenceTest, DrawsWhatTheRulesSay) {
     for (int k = 0; k < 3; ++k) {
       OV_ScreenVertex& v = tri.v[k];
       auto fraction = [&] { return pick(0, 3) == 0 ? kEdgeFractions[pick(0, std::size(kEdgeFractions) - 1)] : pick(0, 65535); };
-      v.x = (32 + pick(-spread, spread)) * 65536 + fraction();
-      v.y = (24 + pick(-spread, spread)) * 65536 + fraction();
+      // One draw from the generator a statement, so that every compiler makes the same cases.
+      v.x = (32 + pick(-spread, spread)) * 65536;
+      v.x += fraction();
+      v.y = (24 + pick(-spread, spread)) * 65536;
+      v.y += fraction();
       if (k > 0 && pick(0, 7) == 0) v.y = tri.v[k - 1].y;  // a flat top or bottom
-      v.u = pick(-texels / 2, texels) * 65536 + pick(0, 65535);
-      v.v = pick(-texels / 2, texels) * 65536 + pick(0, 65535);
-      if (corner) v.u = cornerU * 65536 + pick(-48, 48), v.v = cornerV * 65536 + pick(-48, 48);
+      v.u = pick(-texels / 2, texels) * 65536;
+      v.u += pick(0, 65535);
+      v.v = pick(-texels / 2, texels) * 65536;
+      v.v += pick(0, 65535);
+      if (corner) {
+        v.u = cornerU * 65536 + pick(-48, 48);
+        v.v = cornerV * 65536 + pick(-48, 48);
+      }
       v.invZ = static_cast<float>(pick(5, 400)) / 100.0f;
       v.cz = 1.0f / v.invZ;
       // Gouraud-textured lights mostly inside the table, sometimes past its last row.
