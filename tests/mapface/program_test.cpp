@@ -369,6 +369,8 @@ TEST(Program, SavesUnderTheLongestFileName) {
     const handmodel::FileModel now = handmodel::ReadModelFile(f.bytes());
     ASSERT_TRUE(now.ok);
     EXPECT_EQ(now.MaterialOf(now.faces[0].material), "WIDE");
+  }
+}
 
 // A screenshot's pixels, and the part of it inside the 3D view (0,0)-(409,355).
 struct Shot {
