@@ -84,10 +84,11 @@ void startengine() {
 void loadmodel(const char* name) {
   modelfile = name;
   editmodel = OV_LoadOVM(name, 0);
-  if (!editmodel) OV_FatalError("An error has occurred when loading the OVM file.", "TINTBOX");
+  if (!editmodel) OV_FatalError(GUI_ModelLoadError(name).c_str(), "TINTBOX");
   materialsused = OV_ModelMaterialCount;
   texturesused = OV_ModelTextureCount;
   tablesused = OV_ModelTableCount;
+  GUI_ReportLoadFailures("TINTBOX");
 }
 
 void editloop() {
