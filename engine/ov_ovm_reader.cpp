@@ -140,7 +140,8 @@ class Reader {
     if (size_ < 2 || U16(data_) != OVM_MAIN) return Refuse("not a model file");
     // A main chunk longer than the file is a truncated file: loading part of it would let a
     // later save lose the rest.
-    if (size_ < OVM_CHUNK_HEADER_SIZE || U32(data_ + 2) > size_) return Refuse("truncated at byte " + std::to_string(size_));
+    if (size_ < OVM_CHUNK_HEADER_SIZE || U32(data_ + 2) > size_)
+      return Refuse("truncated at byte " + std::to_string(size_));
     const uint32_t length = U32(data_ + 2);
     if (length < OVM_CHUNK_HEADER_SIZE) return Fail(0);
     return Walk({OVM_CHUNK_HEADER_SIZE, length}, [this](uint16_t id, Range body) { return Main(id, body); });
@@ -232,10 +233,10 @@ class Reader {
       if (!apply_ || i >= kept) continue;
       OV_LoadFault.clear();
       const int32_t r = textures ? OV_LoadOrFindTexture(name.c_str()) : OV_LoadOrFindTable(name.c_str());
+      // A file that could not be read still registers its name: listed for the editors to tell.
       if (r >= 0 && !OV_LoadFault.empty()) {
-        const OV_Texture* t = textures && OV_Textures && r < OV_MaxTextures ? &OV_Textures[r] : nullptr;
-        const OV_ShadeTable* st = !textures && OV_ShadeTables && r < OV_MaxShadeTables ? &OV_ShadeTables[r] : nullptr;
-        const char* registered = t ? t->name : st ? st->name : nullptr;
+        const char* registered = textures ? (r < OV_MaxTextures ? OV_Textures[r].name : nullptr)
+                                          : (r < OV_MaxShadeTables ? OV_ShadeTables[r].name : nullptr);
         OV_ModelLoadFailures.push_back({textures, r, registered ? registered : name, OV_LoadFault});
       }
       // A failed registration leaves number 0: a result code is never used as a number.

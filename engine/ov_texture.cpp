@@ -132,7 +132,8 @@ int32_t OV_SoftLoadTexture(const char* name) {
   uint8_t palette[768];
   bool hasPalette = false;
   jblock image = nullptr;
-  switch (OV_ImageType(path)) {
+  const int32_t type = OV_ImageType(path);
+  switch (type) {
     case OV_IMAGE_PCX:
       OV_LogError(path, "Loading PCX");
       image = jloadpcx(path, palette);
@@ -165,7 +166,7 @@ int32_t OV_SoftLoadTexture(const char* name) {
       OV_LoadFault = UnknownTypeFault(path);
       break;
   }
-  if (OV_ImageType(path) != OV_IMAGE_UNKNOWN) OV_LoadFault = jloadfault();
+  if (type != OV_IMAGE_UNKNOWN) OV_LoadFault = jloadfault();
   // A file that ended early gave only part of the image and, for the formats that carry one,
   // a palette of whatever lay past its end: neither is used, as for a file not read at all.
   if (image && !OV_LoadFault.empty()) {

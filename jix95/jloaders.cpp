@@ -66,12 +66,14 @@ uint8_t* PaletteOr(uint8_t* palette, uint8_t* scratch) { return palette ? palett
 
 jblock jloadpcx(const char* name, uint8_t* palette) {
   uint8_t scratch[768];
-  return Load(name, "a PCX image", [&](FILE* f, jpixels& img) { return jdecodepcx(f, img, PaletteOr(palette, scratch)); });
+  return Load(name, "a PCX image",
+              [&](FILE* f, jpixels& img) { return jdecodepcx(f, img, PaletteOr(palette, scratch)); });
 }
 
 jblock jloadbmp(const char* name, uint8_t* palette) {
   uint8_t scratch[768];
-  return Load(name, "a BMP image", [&](FILE* f, jpixels& img) { return jdecodebmp(f, img, PaletteOr(palette, scratch)); });
+  return Load(name, "a BMP image",
+              [&](FILE* f, jpixels& img) { return jdecodebmp(f, img, PaletteOr(palette, scratch)); });
 }
 
 jblock jloadlbm(const char* name, uint8_t* palette) {

@@ -262,7 +262,8 @@ std::string OV_OpenFailure(const char* name) {
   struct stat st;
   if (stat(PL_ResolvePath(file).c_str(), &st) != 0) {
     const int error = errno;
-    return what + (error == ENOENT || error == ENOTDIR ? "missing" : std::string("not reachable (") + std::strerror(error) + ")");
+    if (error == ENOENT || error == ENOTDIR) return what + "missing";
+    return what + "not reachable (" + std::strerror(error) + ")";
   }
   if (S_ISDIR(st.st_mode)) return what + "a folder";
   FILE* f = PL_fopen(file, "rb");

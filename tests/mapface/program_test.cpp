@@ -341,13 +341,6 @@ TEST(Program, RefusesAModelWithoutFacesAndAMissingName) {
   EXPECT_NE(r.err.find("An error has occurred when loading the OVM file."), std::string::npos) << r.err;
 }
 
-// The box of the files that could not be read, as the headless back end prints it.
-std::string LoadReport(const std::vector<std::string>& lines) {
-  std::string text = "[message box] MAPFACE: These files that the model names could not be read:";
-  for (const std::string& l : lines) text += "\n" + l;
-  return text + "\n[message box] -> OK";
-}
-
 // A model naming textures and shade tables that cannot be read still opens and is drawn as
 // before (those names are used by no face); each file is named on standard error with its
 // fault, and one box after loading lists them.
@@ -365,14 +358,7 @@ TEST(Program, UnreadableFilesAreReportedAndTheModelOpens) {
     s.line("key ESCAPE").wait(3);
     const Outcome r = Mapface(f.path(), f.model, s.text());
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    std::string lines;
-    std::vector<std::string> listed;
-    for (const auto& u : files) {
-      lines += std::string("Cannot read ") + (u.texture ? "texture " : "shade table ") + u.name + ": " + u.reason + "\n";
-      listed.push_back(u.name + ": " + u.reason);
-    }
-    EXPECT_NE(r.err.find(lines), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(LoadReport(listed)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(testutil::LoadReport("MAPFACE", files)), std::string::npos) << r.err;
     EXPECT_TRUE(MatchesGolden(f.dir.file("start.png"), direct3d ? "start_d3d.png" : "start.png", direct3d ? 8 : 0));
   }
 }
@@ -386,18 +372,15 @@ TEST(Program, ModelFromAnotherFolderNamesWhatWasNotFound) {
   // The model and its textures in a folder of their own; the program started beside it.
   std::filesystem::create_directory(f.dir.file("models"));
   testutil::WriteFile(f.dir.file("models/BLOCKS.OVM"), testutil::NameMoreFiles(f.bytes(), more, {}));
-  for (const char* t : {"CHECKER.PCX", "WIDE.PCX"}) std::filesystem::rename(f.dir.file(t), f.dir.file(std::string("models/") + t));
+  for (const std::string t : {"CHECKER.PCX", "WIDE.PCX"})
+    std::filesystem::rename(f.dir.file(t), f.dir.file("models/" + t));
   const Outcome r = Mapface(f.path(), "models/BLOCKS.OVM", "answer no\nwait 3\nkey ESCAPE\nwait 3\n");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
-  std::vector<std::string> names = {"CHECKER.PCX", "WIDE.PCX"};
-  names.insert(names.end(), more.begin(), more.end());
-  std::vector<std::string> listed;
-  for (size_t i = 0; i < names.size(); ++i) {
-    EXPECT_NE(r.err.find("Cannot read texture " + names[i] + ": missing\n"), std::string::npos) << names[i];
-    if (i < 20) listed.push_back(names[i] + ": missing");
-  }
-  listed.push_back("and 7 more");
-  EXPECT_NE(r.err.find(LoadReport(listed)), std::string::npos) << r.err;
+  std::vector<testutil::Unreadable> missing = {{"CHECKER.PCX", true, "missing"}, {"WIDE.PCX", true, "missing"}};
+  for (const std::string& name : more) missing.push_back({name, true, "missing"});
+  const std::string report = testutil::LoadReport("MAPFACE", missing);
+  ASSERT_NE(report.find("EXTRA17.PCX: missing\nand 7 more\n"), std::string::npos);  // 20 listed
+  EXPECT_NE(r.err.find(report), std::string::npos) << r.err;
 }
 
 // A model file that cannot be read: the message says which file and why, under either driver.

@@ -102,6 +102,19 @@ std::vector<uint8_t> NameMoreFiles(const std::vector<uint8_t>& model, const std:
   return out;
 }
 
+std::string LoadReport(const char* caption, const std::vector<Unreadable>& files) {
+  std::string lines, box = std::string("[message box] ") + caption + ": ";
+  box += "These files that the model names could not be read:";
+  const size_t shown = files.size() <= 21 ? files.size() : 20;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const Unreadable& f = files[i];
+    lines += std::string("Cannot read ") + (f.texture ? "texture " : "shade table ") + f.name + ": " + f.reason + "\n";
+    if (i < shown) box += "\n" + f.name + ": " + f.reason;
+  }
+  if (shown < files.size()) box += "\nand " + std::to_string(files.size() - shown) + " more";
+  return lines + box + "\n[message box] -> OK";
+}
+
 std::vector<std::string> TextureNames(const std::vector<Unreadable>& files) {
   std::vector<std::string> names;
   for (const Unreadable& f : files)

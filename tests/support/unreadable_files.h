@@ -31,6 +31,11 @@ std::vector<uint8_t> NameMoreFiles(const std::vector<uint8_t>& model, const std:
 // TEXT.OVM (a line of text). Each with the reason the reader gives.
 std::vector<Unreadable> WriteUnreadableModels(const std::string& dir, const std::string& model);
 
+// What an editor prints on standard error after loading a model that names these files: one
+// line a file, then its box under the caption (at most 20 names when more than 21, then
+// "and N more") and the box's answer, OK.
+std::string LoadReport(const char* caption, const std::vector<Unreadable>& files);
+
 // The textures and the tables of the list, by name.
 std::vector<std::string> TextureNames(const std::vector<Unreadable>& files);
 std::vector<std::string> TableNames(const std::vector<Unreadable>& files);

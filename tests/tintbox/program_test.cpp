@@ -253,9 +253,11 @@ std::string PagesScript(const char* answer, const std::string& out, int textures
   Script s;
   s.Line(std::string("answer ") + answer).Line("wait 3");
   Click(s, kPageTabs[1]);
-  for (int i = 0; i < textures; ++i) Click(s.Line("screenshot " + out + "/t" + std::to_string(i) + ".png"), kNumberPair.plus);
+  for (int i = 0; i < textures; ++i)
+    Click(s.Line("screenshot " + out + "/t" + std::to_string(i) + ".png"), kNumberPair.plus);
   Click(s, kPageTabs[2]);
-  for (int i = 0; i < tables; ++i) Click(s.Line("screenshot " + out + "/s" + std::to_string(i) + ".png"), kNumberPair.plus);
+  for (int i = 0; i < tables; ++i)
+    Click(s.Line("screenshot " + out + "/s" + std::to_string(i) + ".png"), kNumberPair.plus);
   s.Line("key ESCAPE");
   return s.text();
 }
@@ -290,12 +292,7 @@ void UnreadableSession(const char* answer) {
   ASSERT_EQ(g.code, 0) << g.err;
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_EQ(g.err.find("Cannot read"), std::string::npos) << g.err;
-  std::string lines, box = "[message box] TINTBOX: These files that the model names could not be read:";
-  for (const auto& f : files) {
-    lines += std::string("Cannot read ") + (f.texture ? "texture " : "shade table ") + f.name + ": " + f.reason + "\n";
-    box += "\n" + f.name + ": " + f.reason;
-  }
-  EXPECT_NE(b.err.find(lines + box + "\n[message box] -> OK"), std::string::npos) << b.err;
+  EXPECT_NE(b.err.find(testutil::LoadReport("TINTBOX", files)), std::string::npos) << b.err;
 
   // Where a mark may appear: in the name box, after the name as the readable run draws it.
   testutil::ScopedChdir cd(ORVANE_BIN_DIR);
