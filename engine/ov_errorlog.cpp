@@ -7,6 +7,7 @@
 const char* OV_ErrorLogName = nullptr;
 uint8_t OV_ErrorFlags = 0;
 uint8_t OV_DebugFlags = 0;
+std::string OV_LoadFault;
 
 const char* OV_ResultMessage(int code) {
   static const char* const messages[] = {

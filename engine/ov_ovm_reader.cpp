@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,8 @@ int32_t OV_ModelTableCount = 0;
 int32_t OV_ModelTextureCount = 0;
 int32_t OV_ModelMaterialCount = 0;
 OV_ModelHoldings OV_ModelHeld = {0, 0, 0};
+std::vector<OV_LoadFailure> OV_ModelLoadFailures;
+char LOVM_Error[160] = {};
 
 namespace {
 
@@ -144,22 +147,36 @@ class Reader {
   Reader(const uint8_t* data, size_t size, int32_t flags, bool apply)
       : data_(data), size_(size), flags_(flags), apply_(apply) {}
 
-  // Returns false when the file cannot be read.
+  // Returns false when the file cannot be read; fault() then says why.
   bool Run(OV_Model* model) {
     model_ = model;
-    if (size_ < OVM_CHUNK_HEADER_SIZE || U16(data_) != OVM_MAIN) return false;
-    const uint32_t length = U32(data_ + 2);
+    if (size_ < 2 || U16(data_) != OVM_MAIN) return Refuse("not a model file");
     // A main chunk longer than the file is a truncated file: loading part of it would let a
     // later save lose the rest.
-    if (length < OVM_CHUNK_HEADER_SIZE || length > size_) return false;
+    if (size_ < OVM_CHUNK_HEADER_SIZE || U32(data_ + 2) > size_)
+      return Refuse("truncated at byte " + std::to_string(size_));
+    const uint32_t length = U32(data_ + 2);
+    if (length < OVM_CHUNK_HEADER_SIZE) return Fail(0);
     return Walk({OVM_CHUNK_HEADER_SIZE, length}, [this](uint16_t id, Range body) { return Main(id, body); });
   }
+  const std::string& fault() const { return fault_; }
 
   std::vector<OV_Camera*> cameras;
   int32_t highestFrame = -1;
 
  private:
   const uint8_t* At(size_t pos) const { return data_ + pos; }
+
+  bool Refuse(const std::string& why) {
+    fault_ = why;
+    return false;
+  }
+  // A chunk at pos that cannot be read. The innermost one is named: the walks unwind through
+  // every parent after it.
+  bool Fail(size_t pos) {
+    if (fault_.empty()) fault_ = "damaged at byte " + std::to_string(pos);
+    return false;
+  }
 
   // Visits the children of a chunk body. A child shorter than its header is a broken file;
   // a child reaching past its parent is not read and ends the parent (the file's own rule).
@@ -169,9 +186,9 @@ class Reader {
     while (body.end - p >= OVM_CHUNK_HEADER_SIZE) {
       const uint16_t id = U16(At(p));
       const uint32_t length = U32(At(p + 2));
-      if (length < OVM_CHUNK_HEADER_SIZE) return false;
+      if (length < OVM_CHUNK_HEADER_SIZE) return Fail(p);
       if (length > body.end - p) break;
-      if (!visit(id, Range{p + OVM_CHUNK_HEADER_SIZE, p + length})) return false;
+      if (!visit(id, Range{p + OVM_CHUNK_HEADER_SIZE, p + length})) return Fail(p);
       p += length;
     }
     return true;
@@ -230,7 +247,14 @@ class Reader {
       if (body.left() == 0) return false;
       const std::string name = String(body, OVM_MAX_STRING - 1);
       if (!apply_ || i >= kept) continue;
+      OV_LoadFault.clear();
       const int32_t r = textures ? OV_LoadOrFindTexture(name.c_str()) : OV_LoadOrFindTable(name.c_str());
+      // A file that could not be read still registers its name: listed for the editors to tell.
+      if (r >= 0 && !OV_LoadFault.empty()) {
+        const char* registered = textures ? (r < OV_MaxTextures ? OV_Textures[r].name : nullptr)
+                                          : (r < OV_MaxShadeTables ? OV_ShadeTables[r].name : nullptr);
+        OV_ModelLoadFailures.push_back({textures, r, registered ? registered : name, OV_LoadFault});
+      }
       // A failed registration leaves number 0: a result code is never used as a number.
       if (r < 0 && (OV_ErrorFlags & 1)) OV_LogResult(r, name.c_str());
       map[i] = r < 0 ? 0 : r;
@@ -587,6 +611,7 @@ class Reader {
 
   const uint8_t* data_;
   size_t size_;
+  std::string fault_;
   int32_t flags_;
   bool apply_;
   OV_Model* model_ = nullptr;
@@ -681,31 +706,50 @@ float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits) {
   return std::isnan(best) ? 0.0f : best;
 }
 
-OV_Model* OV_ParseOVM(const uint8_t* bytes, size_t size, int32_t flags) {
+namespace {
+
+OV_Model* Refused(const std::string& why) {
+  std::snprintf(LOVM_Error, sizeof LOVM_Error, "%s", why.c_str());
+  return nullptr;
+}
+
+// The start of every read: nothing failed yet.
+void StartRead() {
   OV_ModelMaterialCount = 0;
   OV_ModelHeld = {0, 0, 0};
-  if (!bytes) return nullptr;
+  OV_ModelLoadFailures.clear();
+  LOVM_Error[0] = 0;
+}
+
+OV_Model* Parse(const uint8_t* bytes, size_t size, int32_t flags) {
+  if (!bytes || size == 0) return Refused("empty");
   {
     Reader check(bytes, size, flags, false);
-    if (!check.Run(nullptr)) return nullptr;
+    if (!check.Run(nullptr)) return Refused(check.fault());
   }
   OV_Model* model = OV_AllocModel();
-  if (!model) return nullptr;
+  if (!model) return Refused("no room for the model");
   Reader reader(bytes, size, flags, true);
-  if (!reader.Run(model)) return nullptr;  // only memory exhaustion gets here
+  if (!reader.Run(model)) return Refused("no room for the model");  // only memory exhaustion gets here
   for (OV_Camera* camera : reader.cameras) OV_AddCamera(camera);
   model->lastFrame = reader.highestFrame;
   OV_ModelBounds(model);
   return model;
 }
 
+}  // namespace
+
+OV_Model* OV_ParseOVM(const uint8_t* bytes, size_t size, int32_t flags) {
+  StartRead();
+  return Parse(bytes, size, flags);
+}
+
 OV_Model* OV_LoadOVM(const char* name, int32_t flags) {
-  OV_ModelMaterialCount = 0;
-  OV_ModelHeld = {0, 0, 0};
+  StartRead();
   int64_t size = 0;
   const OV_OpenStatus status = OV_OpenArchiveAware(name, &size);
   if (status == OV_OPEN_BAD_PASSWORD) OV_FatalError("Incorrect password", "LOVM_File_Open");
-  if (status != OV_OPEN_OK) return nullptr;
+  if (status != OV_OPEN_OK) return Refused(OV_OpenFailure(name));
   // The whole file is read at once and parsed in memory: the texture and shade-table loads
   // during the parse reuse the shared stream, and the parse never touches the disk again.
   std::unique_ptr<uint8_t[]> bytes;
@@ -715,8 +759,8 @@ OV_Model* OV_LoadOVM(const char* name, int32_t flags) {
     if (bytes) got = std::fread(bytes.get(), 1, static_cast<size_t>(size), OV_ArchiveFile);
   }
   OV_CloseArchiveFile();
-  if (size > 0 && !bytes) return nullptr;
-  return OV_ParseOVM(bytes.get(), got, flags);
+  if (size > 0 && !bytes) return Refused("no room for the file");
+  return Parse(bytes.get(), got, flags);
 }
 
 std::string OV_ModelOverLimits(const char* name) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/ov_records.h"
 
@@ -84,6 +85,23 @@ extern OV_ModelHoldings OV_ModelHeld;
 // what it holds and the limit, for the first kind of item that the tables (or a file) cannot
 // hold whole, as "NAME holds 600 materials; at most 512 can be edited."; empty when all fit.
 std::string OV_ModelOverLimits(const char* name);
+
+// A texture or shade-table file that the last read named and could not read. Its entry is
+// registered all the same, with the name and without an image or rows.
+struct OV_LoadFailure {
+  bool texture;        // else a shade table
+  int32_t number;      // the entry in OV_Textures or OV_ShadeTables
+  std::string name;    // as registered (upper case)
+  std::string reason;  // OV_LoadFault of its load: "missing", "truncated at byte 300", ...
+};
+// Filled by each read, in the file's order; cleared when a read starts.
+extern std::vector<OV_LoadFailure> OV_ModelLoadFailures;
+
+// Why the last OV_LoadOVM or OV_ParseOVM gave null: "missing", "a folder", "empty",
+// "truncated at byte N" (the file ends at byte N, before its main chunk), "not a model file",
+// "damaged at byte N" (a chunk there does not fit its parent or its own contents); "" after a
+// read that gave a model.
+extern char LOVM_Error[160];
 
 // Reads a model file: registers its shade tables and textures (the latter through the
 // driver slot OVGFX_LoadTexture), adds its materials, renumbers every reference into the

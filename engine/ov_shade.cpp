@@ -87,8 +87,10 @@ int32_t ReadI32(const uint8_t* p) {
                               static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Registers a name whose rows could not be read: the entry exists, without rows or data.
-int AddNameOnly(const char* name, bool damaged) {
+// Registers a name whose rows could not be read, and why: the entry exists, without rows or
+// data.
+int AddNameOnly(const char* name, bool damaged, const std::string& fault) {
+  OV_LoadFault = fault;
   if (damaged && (OV_ErrorFlags & 1)) OV_LogResult(OV_TABLE_LOAD_ERROR, name);
   return OV_AddTable(name, 0, 0, nullptr);
 }
@@ -96,6 +98,7 @@ int AddNameOnly(const char* name, bool damaged) {
 }  // namespace
 
 int OV_LoadTable(const char* name) {
+  OV_LoadFault.clear();
   if (!name) return OV_TABLE_NOT_FOUND;
   std::string upper(name);
   OV_UpperInPlace(upper.data());
@@ -104,12 +107,13 @@ int OV_LoadTable(const char* name) {
   int64_t size = 0;
   const OV_OpenStatus status = OV_OpenArchiveAware(upper.c_str(), &size);
   if (status == OV_OPEN_BAD_PASSWORD) OV_FatalError("Incorrect password", "OV_LoadTable");
-  if (status != OV_OPEN_OK) return AddNameOnly(upper.c_str(), false);
+  if (status != OV_OPEN_OK) return AddNameOnly(upper.c_str(), false, OV_OpenFailure(upper.c_str()));
 
+  const std::string truncated = size == 0 ? "empty" : "truncated at byte " + std::to_string(size);
   uint8_t header[8];
   if (size < 8 || std::fread(header, 1, 8, OV_ArchiveFile) != 8) {
     OV_CloseArchiveFile();
-    return AddNameOnly(upper.c_str(), true);
+    return AddNameOnly(upper.c_str(), true, truncated);
   }
   const int32_t value = ReadI32(header);
   const int32_t rows = ReadI32(header + 4);
@@ -117,16 +121,17 @@ int OV_LoadTable(const char* name) {
   // before anything is allocated, so no row is left undefined.
   if (rows < 0 || static_cast<int64_t>(rows) * 256 > size - 8) {
     OV_CloseArchiveFile();
-    return AddNameOnly(upper.c_str(), true);
+    return AddNameOnly(upper.c_str(), true, rows < 0 ? "not a shade table (a negative row count)" : truncated);
   }
   const size_t bytes = static_cast<size_t>(rows) * 256;
   uint8_t* data = nullptr;
   if (bytes > 0) {
     data = static_cast<uint8_t*>(std::malloc(bytes));
     if (!data || std::fread(data, 1, bytes, OV_ArchiveFile) != bytes) {
+      const bool room = data != nullptr;
       std::free(data);
       OV_CloseArchiveFile();
-      return AddNameOnly(upper.c_str(), true);
+      return AddNameOnly(upper.c_str(), true, room ? truncated : "no room for its rows");
     }
   }
   OV_CloseArchiveFile();

@@ -10,6 +10,7 @@
 #include "engine/ov_material.h"
 #include "engine/ov_results.h"
 #include "jix95/jix.h"
+#include "shell/ov_archive.h"
 
 OV_Texture* OV_Textures = nullptr;
 int32_t OV_MaxTextures = 0;
@@ -86,6 +87,20 @@ int32_t OV_OldestTexture() {
   return index;
 }
 
+namespace {
+
+// Why a file of no image type is not read: the file itself when it cannot be opened, else its
+// extension. Inside an archive nothing is opened (a name missing there ends the program).
+std::string UnknownTypeFault(const char* path) {
+  if (!OV_ArchiveName) {
+    if (OV_OpenArchiveAware(path, nullptr) != OV_OPEN_OK) return OV_OpenFailure(path);
+    OV_CloseArchiveFile();
+  }
+  return "not an image type the engine reads (by its extension)";
+}
+
+}  // namespace
+
 int32_t OV_SoftAddTexture(const char* name, jblock image) {
   for (int32_t i = 0; i < OV_MaxTextures && OV_Textures; ++i) {
     OV_Texture& t = OV_Textures[i];
@@ -125,6 +140,7 @@ void OV_SoftFreeTextures() {
 }
 
 int32_t OV_SoftLoadTexture(const char* name) {
+  OV_LoadFault.clear();
   if (!name) return OV_TEXTURE_NOT_FOUND;
   std::string upper(name);
   OV_UpperInPlace(upper.data());
@@ -135,7 +151,8 @@ int32_t OV_SoftLoadTexture(const char* name) {
   uint8_t palette[768];
   bool hasPalette = false;
   jblock image = nullptr;
-  switch (OV_ImageType(path)) {
+  const int32_t type = OV_ImageType(path);
+  switch (type) {
     case OV_IMAGE_PCX:
       OV_LogError(path, "Loading PCX");
       image = jloadpcx(path, palette);
@@ -165,7 +182,15 @@ int32_t OV_SoftLoadTexture(const char* name) {
       hasPalette = true;
       break;
     default:
+      OV_LoadFault = UnknownTypeFault(path);
       break;
+  }
+  if (type != OV_IMAGE_UNKNOWN) OV_LoadFault = jloadfault();
+  // A file that ended early gave only part of the image and, for the formats that carry one,
+  // a palette of whatever lay past its end: neither is used, as for a file not read at all.
+  if (image && !OV_LoadFault.empty()) {
+    jfreeblock(image);
+    image = nullptr;
   }
   if (image && hasPalette && OV_CopyTexturePalette) std::memcpy(OV_Palette, palette, sizeof(OV_Palette));
   const int32_t r = OVGFX_AddTexture(upper.c_str(), image);

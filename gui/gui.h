@@ -1,7 +1,9 @@
-// The editors' GUI: widgets, software cursor and hooks, ticks and delays, text entry.
+// The editors' GUI: widgets, software cursor and hooks, ticks and delays, text entry, and the
+// report of a model load.
 #pragma once
 
 #include "gui/gui_cursor.h"
 #include "gui/gui_edit.h"
+#include "gui/gui_report.h"
 #include "gui/gui_ticks.h"
 #include "gui/gui_widgets.h"

@@ -56,7 +56,10 @@ bool jdecodebmp(FILE* stream, jpixels& image, uint8_t* palette) {
   rowSize = (rowSize + 3) & ~int64_t{3};
   if (width < 1 || height < 1 || width > JIX_MAX_IMAGE_SIDE || height > JIX_MAX_IMAGE_SIDE) return false;
   if (fseeko(stream, start + static_cast<off_t>(dataOffset), SEEK_SET) != 0) return false;
-  if (jbytesleft(stream) < rowSize * height) return false;  // rows would come up short
+  if (jbytesleft(stream) < rowSize * height) {  // rows would come up short
+    image.truncated = true;
+    return false;
+  }
   if (!jallocpixels(image, width, height)) return false;
 
   if (bpp == 24) {

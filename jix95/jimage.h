@@ -14,6 +14,9 @@ struct jpixels {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint8_t> data;
+  // The file ended before the image did. A decoder that reads on past the end (PCX, PAK) is
+  // seen to by the end-of-file flag instead; one that measures the rest first sets this.
+  bool truncated = false;
   uint8_t* row(int32_t y) { return data.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
 };
 

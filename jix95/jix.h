@@ -98,6 +98,10 @@ jblock jloadbmp(const char* name, uint8_t* palette);
 jblock jloadlbm(const char* name, uint8_t* palette);
 jblock jloadpak(const char* name);
 jblock jloadblk(const char* name);
+// What kept the last of these readers from reading its file whole: "missing", "a folder",
+// "empty", "truncated at byte N" (the file ends at byte N), "not a PCX image", ...; "" when
+// it was read whole. A truncated PCX or PAK still gives the block it filled.
+const char* jloadfault();
 // Remaps the block's pixels (block may be null) from srcPalette to the nearest dstPalette colour.
 void jremapblock(const uint8_t* srcPalette, jblock block, const uint8_t* dstPalette);
 

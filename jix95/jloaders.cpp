@@ -1,6 +1,7 @@
 // The image readers: open through the archive-aware sequence, decode, hand back a new block.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "jix95/jimage.h"
 #include "jix95/jtrace.h"
@@ -25,19 +26,37 @@ jblock BlockFrom(const jpixels& image) {
   return block;
 }
 
+std::string g_fault;
+
+// kind names the image form for a file that is not one ("a PCX image").
 template <class Decode>
-jblock Load(const char* name, Decode decode) {
-  const OV_OpenStatus status = OV_OpenArchiveAware(name, nullptr);
+jblock Load(const char* name, const char* kind, Decode decode) {
+  g_fault.clear();
+  int64_t size = 0;
+  const OV_OpenStatus status = OV_OpenArchiveAware(name, &size);
   if (status == OV_OPEN_BAD_PASSWORD) std::exit(1);
-  if (status != OV_OPEN_OK) return nullptr;
+  if (status != OV_OPEN_OK) {
+    g_fault = OV_OpenFailure(name);
+    return nullptr;
+  }
+  if (size == 0) {
+    OV_CloseArchiveFile();
+    g_fault = "empty";
+    return nullptr;
+  }
   jpixels image;
   const bool ok = decode(OV_ArchiveFile, image);
+  const bool ended = image.truncated || std::feof(OV_ArchiveFile);
   OV_CloseArchiveFile();
+  if (ended) g_fault = "truncated at byte " + std::to_string(size);
+  else if (!ok) g_fault = std::string("not ") + kind;
   if (!ok) {
     JIX_TRACE("Cannot read image %s", name);
     return nullptr;
   }
-  return BlockFrom(image);
+  jblock block = BlockFrom(image);
+  if (!block) g_fault = "no room for the image";
+  return block;
 }
 
 // Callers may pass no palette; the decoders always write one.
@@ -47,20 +66,25 @@ uint8_t* PaletteOr(uint8_t* palette, uint8_t* scratch) { return palette ? palett
 
 jblock jloadpcx(const char* name, uint8_t* palette) {
   uint8_t scratch[768];
-  return Load(name, [&](FILE* f, jpixels& img) { return jdecodepcx(f, img, PaletteOr(palette, scratch)); });
+  return Load(name, "a PCX image",
+              [&](FILE* f, jpixels& img) { return jdecodepcx(f, img, PaletteOr(palette, scratch)); });
 }
 
 jblock jloadbmp(const char* name, uint8_t* palette) {
   uint8_t scratch[768];
-  return Load(name, [&](FILE* f, jpixels& img) { return jdecodebmp(f, img, PaletteOr(palette, scratch)); });
+  return Load(name, "a BMP image",
+              [&](FILE* f, jpixels& img) { return jdecodebmp(f, img, PaletteOr(palette, scratch)); });
 }
 
 jblock jloadlbm(const char* name, uint8_t* palette) {
   uint8_t scratch[768];
   jiffinfo info{};
-  jblock block =
-      Load(name, [&](FILE* f, jpixels& img) { return jdecodeiff(f, &info, img, PaletteOr(palette, scratch)); });
-  if (!block && info.refused) JIX_TRACE("%s: %s", name, info.refused);
+  jblock block = Load(name, "an IFF image",
+                      [&](FILE* f, jpixels& img) { return jdecodeiff(f, &info, img, PaletteOr(palette, scratch)); });
+  if (!block && info.refused) {
+    JIX_TRACE("%s: %s", name, info.refused);
+    g_fault = info.refused;
+  }
   return block;
 }
 
@@ -71,9 +95,11 @@ jblock jreadiff(FILE* stream, jiffinfo* info, uint8_t* palette) {
   return BlockFrom(image);
 }
 
-jblock jloadpak(const char* name) { return Load(name, jdecodepak); }
+jblock jloadpak(const char* name) { return Load(name, "a PAK image", jdecodepak); }
 
-jblock jloadblk(const char* name) { return Load(name, jdecodeblk); }
+jblock jloadblk(const char* name) { return Load(name, "a BLK image", jdecodeblk); }
+
+const char* jloadfault() { return g_fault.c_str(); }
 
 void jremapblock(const uint8_t* srcPalette, jblock block, const uint8_t* dstPalette) {
   if (!srcPalette || !dstPalette) return;

@@ -51,7 +51,10 @@ bool jdecodepak(FILE* stream, jpixels& image) {
 bool jdecodeblk(FILE* stream, jpixels& image) {
   int32_t width, height;
   if (!ReadSize(stream, &width, &height)) return false;
-  if (jbytesleft(stream) < static_cast<int64_t>(width) * height) return false;
+  if (jbytesleft(stream) < static_cast<int64_t>(width) * height) {
+    image.truncated = true;
+    return false;
+  }
   if (!jallocpixels(image, width, height)) return false;
   return std::fread(image.data.data(), 1, image.data.size(), stream) == image.data.size();
 }

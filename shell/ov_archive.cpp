@@ -1,7 +1,9 @@
 #include "shell/ov_archive.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +36,19 @@ int64_t FileLength(FILE* f) {
   const off_t end = ftello(f);
   if (fseeko(f, here, SEEK_SET) != 0) return -1;
   return end;
+}
+
+// Opens a file for reading. A folder opens on Linux but reads as nothing: it is refused here
+// (errno EISDIR), so every loader sees it as a file that does not open.
+FILE* OpenForReading(const char* name) {
+  FILE* f = PL_fopen(name, "rb");
+  struct stat st;
+  if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
 }
 
 uint32_t ReadU32(const uint8_t* p) {
@@ -209,7 +224,7 @@ OV_OpenStatus OV_OpenArchiveAware(const char* name, int64_t* size) {
   if (size) *size = 0;
   if (!name) return OV_OPEN_FAILED;
   if (OV_ArchiveName) {
-    OV_ArchiveFile = PL_fopen(OV_ArchiveName, "rb");
+    OV_ArchiveFile = OpenForReading(OV_ArchiveName);
     if (!OV_ArchiveFile) return OV_OPEN_FAILED;
     if (!OV_ReadArchiveHeader()) {
       OV_CloseArchiveFile();
@@ -227,7 +242,7 @@ OV_OpenStatus OV_OpenArchiveAware(const char* name, int64_t* size) {
     if (size) *size = OV_ArchiveSize;
     return OV_OPEN_OK;
   }
-  OV_ArchiveFile = PL_fopen(name, "rb");
+  OV_ArchiveFile = OpenForReading(name);
   if (!OV_ArchiveFile) return OV_OPEN_FAILED;
   if (size) {
     const int64_t length = FileLength(OV_ArchiveFile);
@@ -238,6 +253,23 @@ OV_OpenStatus OV_OpenArchiveAware(const char* name, int64_t* size) {
     *size = length;
   }
   return OV_OPEN_OK;
+}
+
+std::string OV_OpenFailure(const char* name) {
+  const char* file = OV_ArchiveName ? OV_ArchiveName : name;
+  if (!file) return "no file name";
+  const std::string what = OV_ArchiveName ? std::string("the archive ") + OV_ArchiveName + " is " : "";
+  struct stat st;
+  if (stat(PL_ResolvePath(file).c_str(), &st) != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return what + "missing";
+    return what + "not reachable (" + std::strerror(error) + ")";
+  }
+  if (S_ISDIR(st.st_mode)) return what + "a folder";
+  FILE* f = PL_fopen(file, "rb");
+  const int error = f ? 0 : errno;
+  if (f) std::fclose(f);
+  return what + (error ? std::string("not readable (") + std::strerror(error) + ")" : "not readable");
 }
 
 void OV_CloseArchiveFile() {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // The scrambling generator. Reader and archive writer (data/) both step it through this one
 // function, so the constants live here and nowhere else.
@@ -73,8 +74,11 @@ enum OV_OpenStatus {
 
 // The archive-aware open. With an archive selected: opens it into OV_ArchiveFile, reads its
 // header, finds the entry (absent: the program ends with code 1) and seeks to the entry's
-// data. Without one: opens the named file (through PL_fopen) into OV_ArchiveFile. *size (when
-// not null) receives the data size: the entry's size, or the file's length. The caller reads
-// from OV_ArchiveFile and closes it (OV_CloseArchiveFile) when done.
+// data. Without one: opens the named file (through PL_fopen) into OV_ArchiveFile; a folder
+// does not open. *size (when not null) receives the data size: the entry's size, or the
+// file's length. The caller reads from OV_ArchiveFile and closes it (OV_CloseArchiveFile).
 OV_OpenStatus OV_OpenArchiveAware(const char* name, int64_t* size);
 void OV_CloseArchiveFile();
+// Why OV_OpenArchiveAware could not open the file (or the selected archive): "missing",
+// "a folder", "not readable (Permission denied)", ...; with an archive selected the text says so.
+std::string OV_OpenFailure(const char* name);

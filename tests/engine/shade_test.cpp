@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/ov_errorlog.h"
 #include "engine/ov_results.h"
 #include "engine/ov_shade.h"
 #include "support/test_util.h"
@@ -54,7 +56,9 @@ TEST_F(ShadeTables, MissingFileRegistersTheNameWithoutRows) {
   EXPECT_EQ(OV_ShadeTables[r].rows, 0);
   EXPECT_EQ(OV_ShadeTables[r].data, nullptr);
   EXPECT_EQ(OV_ShadeTables[r].neutralShade, OV_NO_NEUTRAL_SHADE);
+  EXPECT_EQ(OV_LoadFault, "missing");
   EXPECT_EQ(OV_LoadTable("none.tab"), OV_TABLE_ALREADY_LOADED);
+  EXPECT_EQ(OV_LoadFault, "");  // nothing was read this time
 }
 
 // A row count that the file does not back: no row is left undefined, and nothing is read
@@ -63,13 +67,14 @@ TEST_F(ShadeTables, RowCountsThatDoNotFitTheFileAreRefused) {
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
+    const char* fault;  // OV_LoadFault after the load
   } cases[] = {
-      {"NEGATIVE.TAB", TableFile(1, -1, 256)},
-      {"HUGE.TAB", TableFile(1, 0x7FFFFFFF, 512)},
-      {"WRAPS.TAB", TableFile(1, 0x01000001, 256)},  // x 256 is 256 modulo 2^32
-      {"SHORT.TAB", TableFile(1, 4, 3 * 256 + 100)},
-      {"HEADER.TAB", {7, 0, 0, 0, 2}},
-      {"EMPTY.TAB", {}},
+      {"NEGATIVE.TAB", TableFile(1, -1, 256), "not a shade table (a negative row count)"},
+      {"HUGE.TAB", TableFile(1, 0x7FFFFFFF, 512), "truncated at byte 520"},
+      {"WRAPS.TAB", TableFile(1, 0x01000001, 256), "truncated at byte 264"},  // x 256 is 256 modulo 2^32
+      {"SHORT.TAB", TableFile(1, 4, 3 * 256 + 100), "truncated at byte 876"},
+      {"HEADER.TAB", {7, 0, 0, 0, 2}, "truncated at byte 5"},
+      {"EMPTY.TAB", {}, "empty"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,10 +84,16 @@ TEST_F(ShadeTables, RowCountsThatDoNotFitTheFileAreRefused) {
     EXPECT_STREQ(OV_ShadeTables[r].name, c.name);
     EXPECT_EQ(OV_ShadeTables[r].rows, 0);
     EXPECT_EQ(OV_ShadeTables[r].data, nullptr);
+    EXPECT_EQ(OV_LoadFault, c.fault);
   }
+  // Neither is a folder of that name.
+  std::filesystem::create_directory(dir_.file("FOLDER.TAB"));
+  EXPECT_EQ(OV_ShadeTables[OV_LoadTable("FOLDER.TAB")].rows, 0);
+  EXPECT_EQ(OV_LoadFault, "a folder");
   // Bytes beyond the rows are not a fault.
   Write("LONG.TAB", TableFile(1, 2, 600));
   EXPECT_EQ(OV_ShadeTables[OV_LoadTable("LONG.TAB")].rows, 2);
+  EXPECT_EQ(OV_LoadFault, "");
 }
 
 TEST_F(ShadeTables, FullListRefusesTheLoad) {

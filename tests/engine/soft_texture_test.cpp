@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,17 +108,44 @@ TEST_F(SoftTextures, LoadsByExtensionAndRegistersUnderTheUpperCaseName) {
   EXPECT_EQ(OVGFX_LoadTexture(writable), OV_TEXTURE_ALREADY_LOADED);
 }
 
+// A file that cannot be read whole registers the name without an image and says why. A
+// truncated file gives neither the part of the image read nor the palette past its end.
 TEST_F(SoftTextures, UnreadableFilesRegisterTheNameWithoutAnImage) {
-  for (const char* name : {"missing.pcx", "plain.tga"}) {
-    SCOPED_TRACE(name);
-    const int32_t r = OVGFX_LoadTexture(name);
+  auto cut = [](std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
+  };
+  testutil::WriteFile(dir_.file("short.pcx"), cut(Pcx(8, 2), 150));
+  testutil::WriteFile(dir_.file("short.bmp"), cut(Bmp(5, 2), Bmp(5, 2).size() - 4));
+  testutil::WriteFile(dir_.file("short.blk"), cut(Blk(4, 3), 10));
+  testutil::WriteFile(dir_.file("empty.pcx"), {});
+  testutil::WriteText(dir_.file("words.bmp"), "not an image at all, but long enough for a header of 54 bytes");
+  std::filesystem::create_directory(dir_.file("folder.pcx"));
+  const struct {
+    const char* name;
+    std::string fault;
+  } cases[] = {{"missing.pcx", "missing"},
+               {"plain.tga", "not an image type the engine reads (by its extension)"},
+               {"missing.tga", "missing"},
+               {"short.pcx", "truncated at byte 150"},
+               {"short.bmp", "truncated at byte " + std::to_string(Bmp(5, 2).size() - 4)},
+               {"short.blk", "truncated at byte 10"},
+               {"empty.pcx", "empty"},
+               {"words.bmp", "not a BMP image"},
+               {"folder.pcx", "a folder"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t r = OVGFX_LoadTexture(c.name);
     ASSERT_GE(r, 0);
     EXPECT_NE(OV_Textures[r].name, nullptr);
     EXPECT_EQ(OV_Textures[r].image, nullptr);
     EXPECT_EQ(OV_Textures[r].width, 0);
     EXPECT_EQ(OV_Textures[r].height, 0);
+    EXPECT_EQ(OV_LoadFault, c.fault);
   }
   EXPECT_TRUE(PaletteUntouched());
+  ASSERT_GE(OVGFX_LoadTexture("tile.pcx"), 0);
+  EXPECT_EQ(OV_LoadFault, "");
 }
 
 TEST_F(SoftTextures, PaletteCopyCanBeSwitchedOff) {

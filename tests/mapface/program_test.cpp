@@ -26,6 +26,7 @@
 #include "shell/ov_shell.h"
 #include "support/hand_models.h"
 #include "support/test_util.h"
+#include "support/unreadable_files.h"
 #include "textured_model.h"
 
 namespace {
@@ -570,6 +571,66 @@ TEST(Program, RefusesAModelWithoutFacesAndAMissingName) {
   r = Mapface(dir.path(), "MISSING.OVM", "answer no\n");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("An error has occurred when loading the OVM file."), std::string::npos) << r.err;
+}
+
+// A model naming textures and shade tables that cannot be read still opens and is drawn as
+// before (those names are used by no face); each file is named on standard error with its
+// fault, and one box after loading lists them.
+TEST(Program, UnreadableFilesAreReportedAndTheModelOpens) {
+  for (const bool direct3d : {false, true}) {
+    if (direct3d && !Direct3DAvailable()) continue;
+    SCOPED_TRACE(direct3d ? "Direct3D" : "software");
+    Folder f;
+    const auto files = testutil::WriteUnreadableFiles(f.path(), f.dir.file("CHECKER.PCX"));
+    testutil::WriteFile(f.dir.file(f.model), testutil::NameMoreFiles(f.bytes(), testutil::TextureNames(files),
+                                                                      testutil::TableNames(files)));
+    Script s;
+    s.line(direct3d ? "answer yes" : "answer no");
+    s.moveTo(400, 440).screenshot("start.png");
+    s.line("key ESCAPE").wait(3);
+    const Outcome r = Mapface(f.path(), f.model, s.text());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find(testutil::LoadReport("MAPFACE", files)), std::string::npos) << r.err;
+    EXPECT_TRUE(MatchesGolden(f.dir.file("start.png"), direct3d ? "start_d3d.png" : "start.png", direct3d ? 8 : 0));
+  }
+}
+
+// Opened from another folder than its textures', the model names every file it did not find;
+// the box lists a screenful of them and counts the rest.
+TEST(Program, ModelFromAnotherFolderNamesWhatWasNotFound) {
+  Folder f;
+  std::vector<std::string> more;
+  for (int i = 0; i < 25; ++i) more.push_back("EXTRA" + std::to_string(i) + ".PCX");
+  // The model and its textures in a folder of their own; the program started beside it.
+  std::filesystem::create_directory(f.dir.file("models"));
+  testutil::WriteFile(f.dir.file("models/BLOCKS.OVM"), testutil::NameMoreFiles(f.bytes(), more, {}));
+  for (const std::string t : {"CHECKER.PCX", "WIDE.PCX"})
+    std::filesystem::rename(f.dir.file(t), f.dir.file("models/" + t));
+  const Outcome r = Mapface(f.path(), "models/BLOCKS.OVM", "answer no\nwait 3\nkey ESCAPE\nwait 3\n");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  std::vector<testutil::Unreadable> missing = {{"CHECKER.PCX", true, "missing"}, {"WIDE.PCX", true, "missing"}};
+  for (const std::string& name : more) missing.push_back({name, true, "missing"});
+  const std::string report = testutil::LoadReport("MAPFACE", missing);
+  ASSERT_NE(report.find("EXTRA17.PCX: missing\nand 7 more\n"), std::string::npos);  // 20 listed
+  EXPECT_NE(r.err.find(report), std::string::npos) << r.err;
+}
+
+// A model file that cannot be read: the message says which file and why, under either driver.
+TEST(Program, UnreadableModelSaysWhichAndWhy) {
+  Folder f;
+  const auto models = testutil::WriteUnreadableModels(f.path(), f.dir.file(f.model));
+  for (const bool direct3d : {false, true}) {
+    if (direct3d && !Direct3DAvailable()) continue;
+    for (const auto& m : models) {
+      SCOPED_TRACE(m.name + (direct3d ? ", Direct3D" : ""));
+      const Outcome r = Mapface(f.path(), m.name, direct3d ? "answer yes\n" : "answer no\n");
+      EXPECT_EQ(r.code, 1);
+      EXPECT_NE(r.err.find("[message box] MAPFACE: An error has occurred when loading the OVM file.\n" + m.name + ": " +
+                           m.reason + "\n"),
+                std::string::npos)
+          << r.err;
+    }
+  }
 }
 
 TEST(Program, EscapeQuitsAtOnceAndLeavesTheFileAlone) {

@@ -601,6 +601,41 @@ TEST_P(Hostile, LoadsWithRepairOrIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Faults, Hostile, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
+// A refused file says why; a chunk that cannot be read is named by where it starts, the
+// innermost one where chunks nest.
+TEST(HostileReasons, RefusalsSayWhy) {
+  SetUpTables();
+  const std::vector<uint8_t> golden = GoldenFile();
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::string reason;
+  } cases[] = {
+      {"empty", {}, "empty"},
+      {"other id", [&] { auto f = golden; f[0] = 0x04; return f; }(), "not a model file"},
+      {"one byte", {0x03}, "not a model file"},
+      {"half a header", {0x03, 0x03, 0x06}, "truncated at byte 3"},
+      {"cut short", std::vector<uint8_t>(golden.begin(), golden.end() - 10),
+       "truncated at byte " + std::to_string(golden.size() - 10)},
+      {"main length 0", [&] { auto f = golden; std::memset(&f[2], 0, 4); return f; }(), "damaged at byte 0"},
+      {"child below a header",
+       MainFile([](Bytes& o) { o.chunkWithLength(0x4000, 5, [](Bytes& b) { b.zeros(8); }); }), "damaged at byte 6"},
+      {"segment count", OneSegment(-1, [](Bytes&) {}), "damaged at byte 14"},  // after the 8-byte name chunk
+      {"vertex count", OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1030, [](Bytes& b) { b.i32(10); });
+       }),
+       "damaged at byte 32"},  // in the segment chunk at 14: its header, its count, the name chunk, this one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OV_ParseOVM(c.file.data(), c.file.size(), 0), nullptr);
+    EXPECT_EQ(std::string(LOVM_Error), c.reason);
+  }
+  EXPECT_NE(OV_ParseOVM(golden.data(), golden.size(), 0), nullptr);
+  EXPECT_STREQ(LOVM_Error, "");
+}
+
 // Every prefix of the golden file, and the golden file with bytes changed at random, loads
 // or is refused: never a crash, an overrun or a hang.
 TEST(HostileSweep, TruncationsAndMutationsOfTheGoldenFile) {

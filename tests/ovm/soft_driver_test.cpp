@@ -62,6 +62,11 @@ TEST(SoftDriverModel, TextureSizesComeFromTheImagesAndSurviveASave) {
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(OV_Textures[0].width, 320);
   EXPECT_EQ(OV_Textures[1].image, nullptr);  // a missing image keeps its name
+  ASSERT_EQ(OV_ModelLoadFailures.size(), 1u);  // and is listed with its entry and why
+  EXPECT_TRUE(OV_ModelLoadFailures[0].texture);
+  EXPECT_EQ(OV_ModelLoadFailures[0].number, 1);
+  EXPECT_EQ(OV_ModelLoadFailures[0].name, "GONE.PCX");
+  EXPECT_EQ(OV_ModelLoadFailures[0].reason, "missing");
   const OV_Face& wood = model->segments[0].faces[0];
   EXPECT_EQ(wood.u[0].fixed(), static_cast<int32_t>(0.3f * (320.0f * 65536.0f)));
   EXPECT_EQ(wood.v[0].fixed(), 20 << 16);
@@ -74,6 +79,8 @@ TEST(SoftDriverModel, TextureSizesComeFromTheImagesAndSurviveASave) {
   ASSERT_EQ(OV_SaveOVM("saved.ovm", model, 1), 1);
   OV_Model* again = OV_LoadOVM("saved.ovm", 0);
   ASSERT_NE(again, nullptr);
+  // The names were registered by the first read: this one loads no file, and lists none.
+  EXPECT_TRUE(OV_ModelLoadFailures.empty());
   ASSERT_EQ(OV_SaveOVM("again.ovm", again, 1), 1);
   EXPECT_EQ(testutil::ReadFile("saved.ovm"), testutil::ReadFile("again.ovm"));
   EXPECT_EQ(again->segments[0].faces[0].u[0].bits, wood.u[0].bits);

@@ -24,8 +24,12 @@
 #include "engine/ov_texture.h"
 #include "platform/d3d.h"
 #include "shell/ov_shell.h"
+#include "jix95/jix.h"
+#include "platform/png.h"
+#include "shell/ov_archive.h"
 #include "support/hand_models.h"
 #include "support/test_util.h"
+#include "support/unreadable_files.h"
 #include "tintbox/tintbox_fixture.h"
 #include "tools/tintbox/layout.h"
 
@@ -240,6 +244,107 @@ void TintboxProgram::EditSession(const char* answer) {
   }
 }
 
+// The sample naming the files of `files` besides its own; `good` writes them as readable
+// copies of the sample's last texture and first shade table instead, so that both versions
+// end their loads with the same palette.
+void NameFiles(const std::string& dir, const std::vector<testutil::Unreadable>& files, bool good) {
+  for (const auto& f : files) {
+    if (!good) break;
+    std::filesystem::remove(dir + "/" + f.name);
+    fs::copy_file(dir + (f.texture ? "/SKY.PCX" : "/SHADE.TAB"), dir + "/" + f.name);
+  }
+  testutil::WriteFile(dir + "/TEXTURED.OVM", testutil::NameMoreFiles(testutil::ReadFile(dir + "/TEXTURED.OVM"),
+                                                                     testutil::TextureNames(files),
+                                                                     testutil::TableNames(files)));
+}
+
+// Every entry of the texture page, then of the table page, saved as t<n>.png and s<n>.png.
+std::string PagesScript(const char* answer, const std::string& out, int textures, int tables) {
+  Script s;
+  s.Line(std::string("answer ") + answer).Line("wait 3");
+  Click(s, kPageTabs[1]);
+  for (int i = 0; i < textures; ++i)
+    Click(s.Line("screenshot " + out + "/t" + std::to_string(i) + ".png"), kNumberPair.plus);
+  Click(s, kPageTabs[2]);
+  for (int i = 0; i < tables; ++i)
+    Click(s.Line("screenshot " + out + "/s" + std::to_string(i) + ".png"), kNumberPair.plus);
+  s.Line("key ESCAPE");
+  return s.text();
+}
+
+struct Pixels {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+};
+Pixels Png(const std::string& path) {
+  Pixels p;
+  EXPECT_TRUE(PL_ReadPNG(path.c_str(), p.w, p.h, p.rgb)) << path;
+  return p;
+}
+
+// The textured sample naming five textures and two shade tables more, run once with those
+// files readable and once with each broken its own way. The model opens either way; the broken
+// run names every file and its fault on standard error and in one box, and its texture and
+// table pages differ from the readable run's only after the names of the files not read.
+void UnreadableSession(const char* answer) {
+  testutil::TempDir good, goodOut, badOut;
+  tintboxtest::CopySample(good.path());
+  const std::string bad = good.path() + "/../" + fs::path(good.path()).filename().string() + "-broken";
+  const auto files = testutil::WriteUnreadableFiles(good.path(), good.path() + "/CRATE.PCX");
+  fs::copy(good.path(), bad, fs::copy_options::recursive);
+  NameFiles(good.path(), files, true);
+  NameFiles(bad, files, false);
+  const int textures = 9, tables = 4;
+
+  const Outcome g = RunTintbox(good.path(), goodOut.path(), PagesScript(answer, goodOut.path(), textures, tables));
+  const Outcome b = RunTintbox(bad, badOut.path(), PagesScript(answer, badOut.path(), textures, tables));
+  fs::remove_all(bad);
+  ASSERT_EQ(g.code, 0) << g.err;
+  ASSERT_EQ(b.code, 0) << b.err;
+  EXPECT_EQ(g.err.find("Cannot read"), std::string::npos) << g.err;
+  EXPECT_NE(b.err.find(testutil::LoadReport("TINTBOX", files)), std::string::npos) << b.err;
+
+  // Where a mark may appear: in the name box, after the name as the readable run draws it.
+  testutil::ScopedChdir cd(ORVANE_BIN_DIR);
+  OV_SetArchive("guidata.ovb");
+  uint8_t* font = jloadfont("guifont.jfn");
+  OV_SetArchive(nullptr);
+  ASSERT_NE(font, nullptr);
+  const std::vector<std::string> textureNames = {"CRATE.PCX", "BRICK.PCX", "CHECKER.PCX", "SKY.PCX"},
+                                 tableNames = {"SHADE.TAB", "GLASS.TAB"};
+  for (int page = 0; page < 2; ++page) {
+    const std::vector<std::string>& own = page == 0 ? textureNames : tableNames;
+    const std::vector<std::string> more = page == 0 ? testutil::TextureNames(files) : testutil::TableNames(files);
+    for (int i = 0; i < (page == 0 ? textures : tables); ++i) {
+      const std::string shot = std::string(page == 0 ? "t" : "s") + std::to_string(i) + ".png";
+      SCOPED_TRACE(shot);
+      const Pixels a = Png(goodOut.file(shot)), c = Png(badOut.file(shot));
+      ASSERT_EQ(a.rgb.size(), c.rgb.size());
+      const bool unread = i >= static_cast<int>(own.size());
+      const std::string name = unread ? more[i - own.size()] : own[i];
+      const int x0 = 140 + jtextwidth(name.c_str(), font), y1 = 60 + jtextheight(name.c_str(), font);
+      int inside = 0, outside = 0;
+      for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) {
+          const size_t at = (static_cast<size_t>(y) * a.w + x) * 3;
+          if (a.rgb[at] == c.rgb[at] && a.rgb[at + 1] == c.rgb[at + 1] && a.rgb[at + 2] == c.rgb[at + 2]) continue;
+          (x >= x0 && x <= 365 && y >= 59 && y <= std::max(70, y1) ? inside : outside)++;
+        }
+      EXPECT_EQ(outside, 0);
+      if (unread) EXPECT_GT(inside, 0) << "no mark after " << name;
+      else EXPECT_EQ(inside, 0);
+    }
+  }
+  std::free(font);
+}
+
+TEST_F(TintboxProgram, UnreadableFilesAreReportedAndMarked) { UnreadableSession("no"); }
+
+TEST_F(TintboxProgram, UnreadableFilesAreReportedAndMarkedUnderDirect3D) {
+  if (!PL_OpenGLAvailable()) GTEST_SKIP() << "no OpenGL context here: \"Yes\" would run the software driver";
+  UnreadableSession("yes");
+}
+
 TEST_F(TintboxProgram, EscapeAndNoLeaveTheFileAsItWas) {
   // Escape quits at once, without a question.
   Outcome r = RunTintbox(dir_.path(), out_.path(), "answer no\nwait 3\nkey ESCAPE\n");
@@ -316,10 +421,22 @@ TEST_F(TintboxProgram, UsageAndUnreadableModel) {
   int status = std::system(cmd.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(testutil::ReadText(out_.file("e")).find("TINTBOX filename.OVM"), std::string::npos);
-  testutil::WriteText(dir_.file("TEXTURED.OVM"), "not a model");
-  r = RunTintbox(dir_.path(), out_.path(), "answer no\n");
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("An error has occurred when loading the OVM file."), std::string::npos) << r.err;
+  // A model that cannot be read: which file and why, under either driver.
+  for (const char* answer : {"no", "yes"}) {
+    if (std::string(answer) == "yes" && !PL_OpenGLAvailable()) continue;
+    for (const auto& m : testutil::WriteUnreadableModels(dir_.path(), dir_.file("TEXTURED.OVM"))) {
+      SCOPED_TRACE(m.name + " " + answer);
+      fs::remove_all(dir_.file("TEXTURED.OVM"));
+      if (fs::exists(dir_.file(m.name))) fs::rename(dir_.file(m.name), dir_.file("TEXTURED.OVM"));
+      r = RunTintbox(dir_.path(), out_.path(), std::string("answer ") + answer + "\n");
+      EXPECT_EQ(r.code, 1);
+      EXPECT_NE(r.err.find("[message box] TINTBOX: An error has occurred when loading the OVM file.\nTEXTURED.OVM: " +
+                           m.reason + "\n"),
+                std::string::npos)
+          << r.err;
+      testutil::WriteFile(dir_.file("TEXTURED.OVM"), original_);
+    }
+  }
 }
 
 // A name longer than 80 characters is used whole: loaded, shown and saved under that name,

@@ -12,12 +12,55 @@
 #include "platform/ddraw.h"
 #include "support/indexed_png.h"
 #include "support/rgb565_png.h"
+#include "support/test_util.h"
+#include "support/unreadable_files.h"
 #include "tintbox/tintbox_fixture.h"
 #include "tools/tintbox/tintbox.h"
 
 namespace {
 
 using tintboxtest::Tintbox;
+
+// The sample naming a file more of each page that cannot be read.
+class TintboxUnreadable : public Tintbox {
+ protected:
+  void Prepare() override {
+    const std::string model = dir_.file("TEXTURED.OVM");
+    testutil::WriteFile(model, testutil::NameMoreFiles(testutil::ReadFile(model), {"LOST.PCX"}, {"LOST.TAB"}));
+  }
+};
+
+// The entries whose files were not read are marked on their pages while they keep the name;
+// renamed or deleted, they are shown as any other entry.
+TEST_F(TintboxUnreadable, MarksTheEntriesNotRead) {
+  ASSERT_EQ(texturesused, 5);
+  ASSERT_EQ(tablesused, 3);
+  const struct {
+    int32_t mode, entry;
+    const char* shown;
+  } cases[] = {{1, 3, "SKY.PCX"}, {1, 4, "LOST.PCX (not read)"}, {2, 1, "GLASS.TAB"}, {2, 2, "LOST.TAB (not read)"}};
+  for (const auto& c : cases) {
+    editmode = c.mode;
+    (c.mode == 1 ? curtexture : curtable) = c.entry;
+    reloadgui = 1;
+    Clear();
+    initmenu();
+    EXPECT_EQ(TextAt(140, 60), c.shown);
+  }
+  char*& name = OV_ShadeTables[2].name;
+  std::free(name);
+  name = strdup("LOST2.TAB");
+  Clear();
+  showtablename();
+  EXPECT_EQ(TextAt(140, 60), "LOST2.TAB");
+  editmode = 1;
+  curtexture = 4;
+  textureptr = &OV_Textures[4];
+  deleteentry();
+  Clear();
+  showtexturename();
+  EXPECT_EQ(TextAt(140, 60), "EMPTY");
+}
 
 TEST_F(Tintbox, RenderMethodNamesAndUserDefinedNumbers) {
   const struct {

@@ -40,6 +40,7 @@ void CopySample(const std::string& dir) {
 
 void Tintbox::SetUp() {
   CopySample(dir_.path());
+  Prepare();
   testutil::ScopedChdir cd(dir_.path());
   // The program's folder holds guidata.ovb; the user's folder holds the model.
   OV_InitPaths(ORVANE_BIN_DIR "/test_tintbox");

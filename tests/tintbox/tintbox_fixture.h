@@ -26,6 +26,8 @@ class Tintbox : public ::testing::Test {
   void TearDown() override;
   // Started as for "Yes" to "Use Direct3D Hardware?".
   virtual bool Direct3D() const { return false; }
+  // Changes the copied sample in dir_ before the program reads it.
+  virtual void Prepare() {}
 
   // Texts drawn since the last Clear, and the first one drawn at (x, y).
   const std::vector<Text>& texts() const;

@@ -9,6 +9,7 @@
 #include "ddraw/softdriver.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_material.h"
+#include "engine/ov_ovm_reader.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "gui/gui.h"
@@ -66,6 +67,16 @@ std::string numbered(int32_t number, const char* name) { return format("%i (%s)"
 void shownumber(int32_t value) { showvalue({175, 39, 205, 50}, 180, 40, format("%i", value)); }
 // The name box of every page.
 void showname(const char* name) { showvalue({140, 59, 365, 70}, 140, 60, name ? name : kEmpty); }
+// A texture or shade-table name, marked while the entry keeps the name of a file that the model
+// load could not read: the entry has no image or rows, whatever the name promises.
+void showfilename(bool texture, int32_t number, const char* name) {
+  for (const OV_LoadFailure& f : OV_ModelLoadFailures)
+    if (name && f.texture == texture && f.number == number && f.name == name) {
+      showvalue({140, 59, 365, 70}, 140, 60, f.name + " (not read)");
+      return;
+    }
+  showname(name);
+}
 
 void showmipmaterial(int k) {
   const int32_t d = 20 * (k - 1);
@@ -235,9 +246,9 @@ void showmipshift2() { showmipshift(2); }
 void showmipshift3() { showmipshift(3); }
 void showmipshift4() { showmipshift(4); }
 void showtexturenumber() { shownumber(curtexture); }
-void showtexturename() { showname(textureptr->name); }
+void showtexturename() { showfilename(true, curtexture, textureptr->name); }
 void showtablenumber() { shownumber(curtable); }
-void showtablename() { showname(tableptr->name); }
+void showtablename() { showfilename(false, curtable, tableptr->name); }
 void showred() { showcolor(0, materialptr->r); }
 void showgreen() { showcolor(1, materialptr->g); }
 void showblue() { showcolor(2, materialptr->b); }

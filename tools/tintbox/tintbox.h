@@ -24,7 +24,8 @@ void appmain(int argc, char** argv);
 // The engine for OV_RendererMode (the driver, the three tables) and the GUI started.
 void startengine();
 // Reads the model file into editmodel and takes the counts in use; a file that cannot be read
-// ends the program.
+// ends the program, with the reason. Texture and shade-table files it names that could not be
+// read are reported (and marked on their pages).
 void loadmodel(const char* name);
 void editloop();
 void restorescreen();
