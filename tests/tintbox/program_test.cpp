@@ -425,6 +425,34 @@ TEST_F(TintboxProgram, DeletingUsedEntriesKeepsEveryFacesMapping) {
   }
 }
 
+// Stepping a material's shades and its texture changes the material, not the mapping of the
+// faces that use it: they keep the fractions of the file.
+TEST_F(TintboxProgram, EditingAMaterialKeepsItsFacesMapping) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir;
+    handmodel::WriteMappingModel(dir.path(), "MAPPING.OVM");
+    const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file("MAPPING.OVM")));
+    Script s;
+    s.Line("answer " + driver).Line("wait 3");
+    Click(s, kNumberPair.plus);  // GOURTEX
+    Click(s, MaterialPair(kShadesRow).plus);
+    Click(s, MaterialPair(kTextureRow).minus);  // STRIPE.PCX (128 x 32) to T64.PCX (64 x 64)
+    Click(s, kSaveButton).Answer(kSaveLines, true);
+    s.Line("key ESCAPE");
+    const Outcome r = RunTintbox(dir.path(), out_.path(), s.text(), "", ORVANE_BIN_DIR, "MAPPING.OVM");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(dir.file("MAPPING.OVM")));
+    ASSERT_TRUE(now.ok);
+    ASSERT_EQ(now.materials.size(), 3u);
+    EXPECT_EQ(now.materials[1].shades, 17);
+    EXPECT_EQ(now.TextureOf(now.materials[1]), "T64.PCX");
+    ASSERT_EQ(now.faces.size(), was.faces.size());
+    for (size_t i = 0; i < was.faces.size(); ++i)
+      for (int k = 0; k < 9; ++k) EXPECT_EQ(now.faces[i].values[k], was.faces[i].values[k]) << i << " " << k;
+  }
+}
+
 // A model whose textures, materials or shade tables do not all fit the engine's tables is
 // refused whole, naming the file, what it holds and the limit; one at every limit opens and
 // saves everything it holds.
