@@ -19,6 +19,7 @@ struct MaterialEntry {
   int32_t texture, shades;
   uint8_t table;
   uint16_t mip = 0;  // with mip mapping, the file number of the four distance materials; 0 none
+  int32_t method = 8;  // textured
 };
 
 struct FaceEntry {
@@ -35,7 +36,7 @@ struct SegmentEntry {
 
 void Material(Bytes& o, const MaterialEntry& m) {
   o.chunk(0x2101, [&](Bytes& b) { b.str(m.name); });
-  o.chunk(0x2102, [](Bytes& b) { b.i32(8); });  // textured
+  o.chunk(0x2102, [&](Bytes& b) { b.i32(m.method); });
   o.chunk(0x2103, [&](Bytes& b) { b.i32(m.texture); });
   o.chunk(0x2104, [](Bytes& b) { b.u8(0); });
   o.chunk(0x2105, [&](Bytes& b) { b.i32(m.shades); });
@@ -222,6 +223,18 @@ void WriteMappingModel(const std::string& folder, const std::string& name) {
                           {1, {0, 1, 3}, {0.125f, 0.5f, 0.875f}, {0.875f, 0.5f, 0.125f}, {0.375f, 0.625f, 0.875f}}}};
   testutil::WriteFile(folder + "/" + name,
                       ModelFile("MAPPING", {"SHADE.TAB", "GLASS.TAB"}, {"T64.PCX", "STRIPE.PCX"}, materials, {plate, band}));
+}
+
+void WriteUntexturedModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  // No texture names: every material's texture slot is empty.
+  const std::vector<MaterialEntry> materials = {{"PLAIN", 0, 32, 0, 0, 5}, {"NOSHADE", 0, 0, 0, 0, 3}};
+  const SegmentEntry sheet{"SHEET",
+                           {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1},
+                           {{0, {0, 1, 2}, {0.25f, 0.75f, 2.5f}, {-0.5f, 1.25f, 0.125f}, {0.25f, 0.5f, 0.75f}},
+                            {0, {0, 2, 3}, {0, 1, 4}, {4, 0, 1}, {1.0f, 0.5f, 0.125f}},
+                            {1, {0, 1, 3}, {0.5f, -1.5f, 3.0f}, {0.375f, 0.625f, 2.0f}, {0.25f, 0.5f, 1.5f}}}};
+  testutil::WriteFile(folder + "/" + name, ModelFile("UNTEXTURED", {"SHADE.TAB"}, {}, materials, {sheet}));
 }
 
 std::string FileModel::MaterialOf(uint16_t number) const {
