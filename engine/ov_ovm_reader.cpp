@@ -547,7 +547,7 @@ class Reader {
       for (int k = 0; k < 3; ++k) {
         f.u[k].bits = OV_FaceValueFromFile(F32(p + 16 + 4 * k), units.ku, units.uvFloat);
         f.v[k].bits = OV_FaceValueFromFile(F32(p + 28 + 4 * k), units.kv, units.uvFloat);
-        f.shade[k].bits = OV_FaceValueFromFile(F32(p + 40 + 4 * k), units.ks, units.floatUnits);
+        f.shade[k].bits = OV_FaceValueFromFile(F32(p + 40 + 4 * k), units.ks, units.shadeFloat);
       }
       f.nx = I16(p + 52);
       f.ny = I16(p + 54);
@@ -623,12 +623,39 @@ class Reader {
 
 }  // namespace
 
-OV_FaceUnits OV_FaceUnitsFor(uint16_t material) {
-  const OV_Material* m = (OV_Materials && material < OV_MaxMaterials) ? &OV_Materials[material] : nullptr;
-  const OV_Texture* t = nullptr;
+namespace {
+
+const OV_Material* TableMaterial(uint16_t material) {
+  return (OV_Materials && material < OV_MaxMaterials) ? &OV_Materials[material] : nullptr;
+}
+
+const OV_Texture* TextureOf(const OV_Material* m) {
   if (m && OV_Textures && m->texture >= 0 && m->texture < OV_MaxTextures && OV_Textures[m->texture].name)
-    t = &OV_Textures[m->texture];
-  return OV_FaceUnitsOf(m, t);
+    return &OV_Textures[m->texture];
+  return nullptr;
+}
+
+// The driver's factors as they stand, without keeping any value as the file's fraction.
+OV_FaceUnits DriverUnits(const OV_Material* m, const OV_Texture* t) {
+  OV_FaceUnits units{};
+  units.floatUnits = units.uvFloat = units.shadeFloat = OV_FloatTexCoords != 0;
+  if (units.floatUnits) {
+    units.ku = t ? t->uScale * 255.0f : 255.0f;
+    units.kv = t ? t->vScale * 255.0f : 255.0f;
+    units.ks = 1.0f;
+  } else {
+    units.ku = t ? static_cast<float>(t->width) * 65536.0f : 1.0f;
+    units.kv = t ? static_cast<float>(t->height) * 65536.0f : 1.0f;
+    units.ks = m ? static_cast<float>(m->shades) * 65536.0f : 0.0f;
+  }
+  return units;
+}
+
+}  // namespace
+
+OV_FaceUnits OV_FaceUnitsFor(uint16_t material) {
+  const OV_Material* m = TableMaterial(material);
+  return OV_FaceUnitsOf(m, TextureOf(m));
 }
 
 OV_FaceUnits OV_HeldFaceUnits(uint16_t material) {
@@ -639,17 +666,17 @@ OV_FaceUnits OV_HeldFaceUnits(uint16_t material) {
 void OV_ForgetHeldFaceUnits() { g_heldUnits.clear(); }
 
 OV_FaceUnits OV_FaceUnitsOf(const OV_Material* m, const OV_Texture* t) {
-  OV_FaceUnits units{};
-  units.floatUnits = OV_FloatTexCoords != 0;
-  units.uvFloat = units.floatUnits;
-  if (units.floatUnits) {
-    units.ku = t ? t->uScale * 255.0f : 255.0f;
-    units.kv = t ? t->vScale * 255.0f : 255.0f;
-    units.ks = 1.0f;
-  } else {
-    units.ku = t ? static_cast<float>(t->width) * 65536.0f : 1.0f;
-    units.kv = t ? static_cast<float>(t->height) * 65536.0f : 1.0f;
-    units.ks = m ? static_cast<float>(m->shades) * 65536.0f : 0.0f;
+  OV_FaceUnits units = DriverUnits(m, t);
+  if (!units.floatUnits) {
+    // Without a texture the factor 1.0 keeps only a fraction's integer part, and without
+    // shades the factor 0 keeps nothing: such faces keep the file's values instead. The
+    // material maps no texels without an image, and draws no shade of a face without shades
+    // unless its handler takes the face's shade as it stands.
+    units.uvFloat = t == nullptr;
+    if (m && m->shades == 0 && !OV_MaterialReadsFaceShades(*m)) {
+      units.shadeFloat = true;
+      units.ks = 1.0f;
+    }
   }
   // A name without an image (its file was missing): every factor of its size is 0 and would
   // lose the mapping, so its faces keep the file's u and v as they are.
@@ -658,6 +685,23 @@ OV_FaceUnits OV_FaceUnitsOf(const OV_Material* m, const OV_Texture* t) {
     units.ku = units.kv = 1.0f;
   }
   return units;
+}
+
+// The render methods by what their software shade handlers read of a face: the textured
+// handlers its u and v (unless the material maps from the normals); the vertex-colour,
+// colour-flat-textured, lit-flat-textured and colour-Gouraud-textured ones its shades as they
+// stand; the Gouraud-textured ones its shades too, clamped to the material's shades, which
+// gives 1.0 whatever the face holds when the material has none.
+bool OV_MaterialReadsFaceUV(const OV_Material& m) {
+  const int32_t r = m.renderMethod;
+  const bool textured = (r >= 6 && r <= 41) || (r >= 44 && r <= 67) || r == 69 || r == 70;
+  return textured && !(m.environmentMap && m.environmentAxis <= 2);
+}
+
+bool OV_MaterialReadsFaceShades(const OV_Material& m) {
+  const int32_t r = m.renderMethod;
+  if (r == 4 || r == 42 || (r >= 12 && r <= 29) || (r >= 48 && r <= 59)) return true;
+  return ((r >= 30 && r <= 35) || (r >= 60 && r <= 63)) && m.shades != 0;
 }
 
 uint32_t OV_FaceValueFromFile(float fraction, float k, bool floatUnits) {
@@ -708,6 +752,60 @@ float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits) {
 
 namespace {
 
+// A material that draws faces of another (a two-sided face's back material, a distance
+// material) reads their values as they stand. Where it reads one that those faces keep as
+// the file's fraction, every face of their material takes that value in the driver's units
+// after all, as a reader without the fractions would have made it, so that what is drawn
+// does not depend on it.
+void KeepDrawnFaceValues(OV_Model* model) {
+  if (OV_FloatTexCoords || !model) return;
+  std::vector<uint8_t> drawn;  // by material slot: 1 u and v read by another, 2 shades
+  auto note = [&](uint16_t owner, uint16_t other) {
+    const OV_Material* o = TableMaterial(other);
+    if (!o || other == owner) return;
+    const OV_FaceUnits held = OV_HeldFaceUnits(owner);
+    const int bits = (held.uvFloat && OV_MaterialReadsFaceUV(*o) ? 1 : 0) |
+                     (held.shadeFloat && OV_MaterialReadsFaceShades(*o) ? 2 : 0);
+    if (!bits) return;
+    if (owner >= drawn.size()) drawn.resize(static_cast<size_t>(owner) + 1, 0);
+    drawn[owner] = static_cast<uint8_t>(drawn[owner] | bits);
+  };
+  auto eachFace = [&](auto&& each) {
+    for (int32_t s = 0; s < model->segmentCount; ++s)
+      for (int32_t i = 0; i < model->segments[s].faceCount; ++i) each(model->segments[s].faces[i]);
+  };
+  eachFace([&](const OV_Face& f) {
+    const OV_Material* m = TableMaterial(f.material);
+    if (!m) return;
+    if (f.flags & OV_FACE_BACK) note(f.material, f.backMaterial);
+    if (m->mipMap)
+      for (const uint16_t mip : m->mipMapMaterial) note(f.material, mip);
+  });
+  if (drawn.empty()) return;
+  std::vector<OV_FaceUnits> from(drawn.size()), to(drawn.size());
+  for (size_t n = 0; n < drawn.size(); ++n) {
+    if (!drawn[n]) continue;
+    const OV_Material* m = TableMaterial(static_cast<uint16_t>(n));
+    from[n] = to[n] = OV_HeldFaceUnits(static_cast<uint16_t>(n));
+    const OV_FaceUnits plain = DriverUnits(m, TextureOf(m));
+    if (drawn[n] & 1) to[n].uvFloat = false, to[n].ku = plain.ku, to[n].kv = plain.kv;
+    if (drawn[n] & 2) to[n].shadeFloat = false, to[n].ks = plain.ks;
+    HoldFaceUnits(static_cast<uint16_t>(n), to[n]);
+  }
+  eachFace([&](OV_Face& f) {
+    if (f.material >= drawn.size() || !drawn[f.material]) return;
+    const OV_FaceUnits &a = from[f.material], &b = to[f.material];
+    auto convert = [](OV_FaceValue& value, bool wasFloat, bool isFloat, float k) {
+      if (wasFloat && !isFloat) value.bits = OV_FaceValueFromFile(value.real(), k, false);
+    };
+    for (int k = 0; k < 3; ++k) {
+      convert(f.u[k], a.uvFloat, b.uvFloat, b.ku);
+      convert(f.v[k], a.uvFloat, b.uvFloat, b.kv);
+      convert(f.shade[k], a.shadeFloat, b.shadeFloat, b.ks);
+    }
+  });
+}
+
 OV_Model* Refused(const std::string& why) {
   std::snprintf(LOVM_Error, sizeof LOVM_Error, "%s", why.c_str());
   return nullptr;
@@ -731,6 +829,7 @@ OV_Model* Parse(const uint8_t* bytes, size_t size, int32_t flags) {
   if (!model) return Refused("no room for the model");
   Reader reader(bytes, size, flags, true);
   if (!reader.Run(model)) return Refused("no room for the model");  // only memory exhaustion gets here
+  KeepDrawnFaceValues(model);
   for (OV_Camera* camera : reader.cameras) OV_AddCamera(camera);
   model->lastFrame = reader.highestFrame;
   OV_ModelBounds(model);

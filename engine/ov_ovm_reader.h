@@ -117,15 +117,20 @@ OV_Model* OV_ParseOVM(const uint8_t* bytes, size_t size, int32_t flags);
 
 // Face corner values between the file's fractions and the installed driver's units.
 // Software units (OV_FloatTexCoords 0): the 16.16 value trunc(fraction x k), k = texture
-// width (height) x 65536 for u (v), 1.0 for a material without a texture, shades x 65536 for
-// the shade. Direct3D units: the float fraction x k, k = texture scale x 255 (255 without a
-// texture), 1.0 for the shade. A texture whose file was missing (a name without an image,
-// size 0) has no texels to map onto: its faces keep the file's u and v as floats in either
-// unit, so that a save writes them back unchanged instead of zeros.
+// width (height) x 65536 for u (v), shades x 65536 for the shade. Direct3D units: the float
+// fraction x k, k = texture scale x 255 (255 without a texture), 1.0 for the shade. Where
+// software units have nothing to express a value in, a material without a texture (or with
+// a texture whose file was missing, a name without an image) for u and v, a material with
+// 0 shades for the shade, the face keeps the file's fraction as a float (k 1.0), so that a
+// save writes it back instead of a zero, where nothing drawn reads the value: the material's
+// own drawing does not (no image to map, no shades to add), and a model whose faces another
+// material draws from such a value (a two-sided face's back material, a distance material)
+// has the faces of that material read as trunc(fraction x k) after all.
 struct OV_FaceUnits {
   float ku, kv, ks;
-  bool floatUnits;  // shades (and u, v unless uvFloat says otherwise) in Direct3D units
-  bool uvFloat;     // u and v as floats: Direct3D units, or the fractions of a missing texture
+  bool floatUnits;  // Direct3D units
+  bool uvFloat;     // u and v as floats: Direct3D units, or the file's fractions
+  bool shadeFloat;  // shades as floats: Direct3D units, or the file's fractions
 };
 // The factors for faces of a table material (any number; one outside the table has none).
 OV_FaceUnits OV_FaceUnitsFor(uint16_t material);
@@ -139,6 +144,10 @@ OV_FaceUnits OV_FaceUnitsOf(const OV_Material* material, const OV_Texture* textu
 OV_FaceUnits OV_HeldFaceUnits(uint16_t material);
 // Forgets the factors noted by the reader: the material table is new (OV_AllocMaterials).
 void OV_ForgetHeldFaceUnits();
+// Software units: whether the shade handler of a material reads the face's u and v, and its
+// shades (so that a value a face keeps as the file's fraction would change what it draws).
+bool OV_MaterialReadsFaceUV(const OV_Material& material);
+bool OV_MaterialReadsFaceShades(const OV_Material& material);
 // The bits of a face value read from a file fraction.
 uint32_t OV_FaceValueFromFile(float fraction, float k, bool floatUnits);
 // The fraction to write for a face value: of the floats that read back as exactly this

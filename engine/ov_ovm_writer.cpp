@@ -325,7 +325,7 @@ void Face(Out& o, const OV_Segment& seg, const OV_Face& f, const Collected& mats
   const OV_FaceUnits units = OV_HeldFaceUnits(f.material);
   for (const OV_FaceValue& u : f.u) o.F32(OV_FaceValueToFile(u.bits, units.ku, units.uvFloat));
   for (const OV_FaceValue& v : f.v) o.F32(OV_FaceValueToFile(v.bits, units.kv, units.uvFloat));
-  for (const OV_FaceValue& s : f.shade) o.F32(OV_FaceValueToFile(s.bits, units.ks, units.floatUnits));
+  for (const OV_FaceValue& s : f.shade) o.F32(OV_FaceValueToFile(s.bits, units.ks, units.shadeFloat));
   o.I16(f.nx);
   o.I16(f.ny);
   o.I16(f.nz);
@@ -608,7 +608,7 @@ bool SameUnits(const OV_FaceUnits& a, const OV_FaceUnits& b) {
   return std::bit_cast<uint32_t>(a.ku) == std::bit_cast<uint32_t>(b.ku) &&
          std::bit_cast<uint32_t>(a.kv) == std::bit_cast<uint32_t>(b.kv) &&
          std::bit_cast<uint32_t>(a.ks) == std::bit_cast<uint32_t>(b.ks) && a.floatUnits == b.floatUnits &&
-         a.uvFloat == b.uvFloat;
+         a.uvFloat == b.uvFloat && a.shadeFloat == b.shadeFloat;
 }
 
 bool HasValues(const OV_Face& f) {

@@ -238,10 +238,11 @@ class SegmentBuilder {
       const OV_FaceUnits units = OV_FaceUnitsFor(s.material);
       for (int k = 0; k < 3; ++k) {
         f.vertices[k] = &seg->vertices[s.vertex[k]];
-        f.u[k].bits = OV_FaceValueFromFile(s.corner[k].u, units.ku, false);
-        f.v[k].bits = OV_FaceValueFromFile(s.corner[k].v, units.kv, false);
-        // Lighter towards the top of the model.
-        f.shade[k].bits = OV_FaceValueFromFile(0.5f + s.corner[k].y / 8.0f, units.ks, false);
+        f.u[k].bits = OV_FaceValueFromFile(s.corner[k].u, units.ku, units.uvFloat);
+        f.v[k].bits = OV_FaceValueFromFile(s.corner[k].v, units.kv, units.uvFloat);
+        // Lighter towards the top of the model; a material without shades has none to vary.
+        const float shade = OV_Materials[s.material].shades != 0 ? 0.5f + s.corner[k].y / 8.0f : 0.0f;
+        f.shade[k].bits = OV_FaceValueFromFile(shade, units.ks, units.shadeFloat);
       }
     }
     for (int k = 0; k < 16; k += 5) seg->localMatrix[k] = 1.0f;

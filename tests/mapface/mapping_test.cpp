@@ -205,6 +205,27 @@ TEST_F(Mapping, MissingFactorsLeaveTheFaceAlone) {
   }
 }
 
+// Under the software driver a face of a material without a texture and without shades holds
+// the file's fractions as floats; a material step onto a textured material with shades turns
+// them into that material's units, and a step back gives the same floats again.
+TEST_F(Mapping, MaterialStepFromAMaterialWithoutTextureOrShades) {
+  Software();
+  Material(0, 0, 0, 0);
+  Material(1, 64, 32, 16);
+  RealFace(0, 2.5f, -0.5f, 0.75f);
+  const OV_Face before = face;
+  selectface();
+  curmaterial = 1;
+  storemapping();
+  EXPECT_EQ(face.u[0].fixed(), 160 << 16);   // 2.5 of 64 texels
+  EXPECT_EQ(face.v[0].fixed(), -(16 << 16));  // -0.5 of 32
+  EXPECT_EQ(face.shade[0].fixed(), 12 << 16);  // 0.75 of 16 shades
+  EXPECT_EQ(editu[0], 1.0f);                   // shown clamped
+  curmaterial = 0;
+  storemapping();
+  EXPECT_EQ(0, std::memcmp(face.u, before.u, sizeof face.u + sizeof face.v + sizeof face.shade));
+}
+
 struct Aspect {
   int w, h;
   float umax, vmax;

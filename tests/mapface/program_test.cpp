@@ -301,14 +301,16 @@ void ExpectSameFaces(const handmodel::FileModel& was, const std::vector<uint8_t>
 // outside one, and under Direct3D no value drifts through the editor's scale.
 TEST(Program, OpeningAndSavingChangesNoFace) {
   for (const std::string& driver : Drivers()) {
-    for (const std::string model : {"TEXTURED.OVM", "MAPPING.OVM"}) {
+    for (const std::string model : {"TEXTURED.OVM", "MAPPING.OVM", "PLAIN.OVM"}) {
       SCOPED_TRACE(model + ", Direct3D " + driver);
       testutil::TempDir dir;
       if (model == "TEXTURED.OVM") {
         for (const auto& e : std::filesystem::directory_iterator(ORVANE_TEXTURED_SAMPLE))
           std::filesystem::copy(e.path(), dir.file(e.path().filename().string()));
-      } else {
+      } else if (model == "MAPPING.OVM") {
         handmodel::WriteMappingModel(dir.path(), model);
+      } else {
+        handmodel::WriteUntexturedModel(dir.path(), model);
       }
       const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file(model)));
       ASSERT_TRUE(was.ok);
@@ -327,6 +329,34 @@ TEST(Program, OpeningAndSavingChangesNoFace) {
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         ExpectSameFaces(was, testutil::ReadFile(dir.file(model)));
       }
+    }
+  }
+}
+
+// Faces of materials without a texture or without shades keep the file's u, v and shades
+// through material steps between them: one step moves the first face onto NOSHADE with its
+// values, a second one back onto PLAIN.
+TEST(Program, MaterialStepsKeepFacesWithoutTextureOrShades) {
+  for (const std::string& driver : Drivers()) {
+    for (const int steps : {1, 2}) {
+      SCOPED_TRACE(std::to_string(steps) + " steps, Direct3D " + driver);
+      testutil::TempDir dir;
+      handmodel::WriteUntexturedModel(dir.path(), "PLAIN.OVM");
+      const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file("PLAIN.OVM")));
+      ASSERT_TRUE(was.ok);
+      Script s;
+      s.line("answer " + driver);
+      for (int i = 0; i < steps; ++i) NextMaterial(s);
+      Save(s, true);
+      s.line("key ESCAPE").wait(3);
+      const Outcome r = Mapface(dir.path(), "PLAIN.OVM", s.text());
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(dir.file("PLAIN.OVM")));
+      ASSERT_TRUE(now.ok);
+      ASSERT_EQ(now.faces.size(), was.faces.size());
+      EXPECT_EQ(now.MaterialOf(now.faces[0].material), steps == 1 ? "NOSHADE" : "PLAIN");
+      for (size_t i = 0; i < was.faces.size(); ++i)
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(now.faces[i].values[k], was.faces[i].values[k]) << i << " " << k;
     }
   }
 }

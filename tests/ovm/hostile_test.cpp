@@ -568,6 +568,9 @@ const Row kRows[] = {
        EXPECT_EQ(f.shade[0].fixed(), 0);
      },
      [] {
+       // A material with a texture and shades, so that every value is held in 16.16 units.
+       OV_Textures[0].name = strdup("BIG.PCX");
+       OV_Textures[0].width = OV_Textures[0].height = 1024;
        OV_Material big{};
        std::strcpy(big.name, "BIG");
        big.shades = 1000;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 #include <random>
 
 #include "ddraw/ovglobal.h"
@@ -439,6 +440,59 @@ TEST_F(Writer, FacesKeepTheirFractionsWhateverBecomesOfTheirMaterial) {
         for (int k = 0; k < 9; ++k) EXPECT_EQ(now.faces[i].values[k], was.faces[i].values[k]) << i << " " << k;
       EXPECT_EQ(now.faces[1].material, c.change == changes[0].change ? 0 : 1);
     }
+  }
+}
+
+// Software units: faces of a material without a texture, or without shades, hold the file's
+// fractions, so that a save writes them back, wherever nothing drawn reads those values: not
+// the shades of a material whose handler takes them as they stand, nor those of a two-sided
+// face whose back material does. Direct3D units keep every fraction.
+TEST_F(Writer, FacesWithoutTextureOrShadesKeepTheFractionsNothingDrawnReads) {
+  const std::vector<uint8_t> f0 = MainFile([&](Bytes& o) {
+    o.chunk(0x2100, [&](Bytes& m) {
+      Material(m, "FLAT", 3, 0, 0, 0);
+      Material(m, "INKED", 4, 0, 0, 0);  // vertex colours: the face's shades as they stand
+      Material(m, "SIDED", 3, 0, 0, 0);
+      Material(m, "VCOL", 4, 0, 32, 0);
+    });
+    TriangleSegment(o, [](Bytes& b) {
+      b.i32(3);
+      for (const auto [front, back, flags] : {std::tuple{0, 0, 2}, std::tuple{1, 1, 2}, std::tuple{2, 3, 6}}) {
+        b.u16(static_cast<uint16_t>(front)).u16(static_cast<uint16_t>(back)).i32(0).i32(1).i32(2);
+        for (const float u : {0.25f, 0.75f, 2.5f}) b.f32(u);
+        for (const float v : {-0.5f, 1.25f, 0.125f}) b.f32(v);
+        for (const float shade : {0.25f, 0.5f, 1.5f}) b.f32(shade);
+        b.i16(0).i16(0).i16(1024).u8(static_cast<uint8_t>(flags)).u8(0).u8(0);
+      }
+    });
+  });
+  const handmodel::FileModel was = handmodel::ReadModelFile(f0);
+  ASSERT_EQ(was.faces.size(), 3u);
+  for (const bool floatUnits : {false, true}) {
+    SCOPED_TRACE(floatUnits ? "direct3d" : "software");
+    SetUpTables(floatUnits);
+    OV_Model* m = OV_ParseOVM(f0.data(), f0.size(), 0);
+    ASSERT_NE(m, nullptr);
+    const OV_Face* faces = m->segments[0].faces;
+    if (!floatUnits) {
+      EXPECT_EQ(faces[0].u[2].real(), 2.5f);
+      EXPECT_EQ(faces[0].shade[2].real(), 1.5f);
+      EXPECT_EQ(faces[1].u[2].real(), 2.5f);
+      EXPECT_EQ(faces[2].v[0].real(), -0.5f);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(faces[1].shade[k].bits, 0u) << k;  // drawn: no shades to express them in
+        EXPECT_EQ(faces[2].shade[k].bits, 0u) << k;
+      }
+    }
+    const std::vector<uint8_t> f1 = Build(m, 1);
+    EXPECT_EQ(f1, Build(m, 1));
+    const handmodel::FileModel now = handmodel::ReadModelFile(f1);
+    ASSERT_EQ(now.faces.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+      for (int k = 0; k < 9; ++k) {
+        const bool lost = !floatUnits && i > 0 && k >= 6;
+        EXPECT_EQ(now.faces[i].values[k], lost ? 0u : was.faces[i].values[k]) << i << " " << k;
+      }
   }
 }
 

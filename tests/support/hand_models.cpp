@@ -14,28 +14,29 @@ namespace {
 
 using ovmtest::Bytes;
 
-struct MaterialSpec {
+struct MaterialEntry {
   std::string name;
   int32_t texture, shades;
   uint8_t table;
   uint16_t mip = 0;  // with mip mapping, the file number of the four distance materials; 0 none
+  int32_t method = 8;  // textured
 };
 
-struct FaceSpec {
+struct FaceEntry {
   uint16_t material;
   int32_t vertex[3];
   float u[3], v[3], shade[3];
 };
 
-struct SegmentSpec {
+struct SegmentEntry {
   std::string name;
   std::vector<float> xyz;
-  std::vector<FaceSpec> faces;
+  std::vector<FaceEntry> faces;
 };
 
-void Material(Bytes& o, const MaterialSpec& m) {
+void Material(Bytes& o, const MaterialEntry& m) {
   o.chunk(0x2101, [&](Bytes& b) { b.str(m.name); });
-  o.chunk(0x2102, [](Bytes& b) { b.i32(8); });  // textured
+  o.chunk(0x2102, [&](Bytes& b) { b.i32(m.method); });
   o.chunk(0x2103, [&](Bytes& b) { b.i32(m.texture); });
   o.chunk(0x2104, [](Bytes& b) { b.u8(0); });
   o.chunk(0x2105, [&](Bytes& b) { b.i32(m.shades); });
@@ -50,7 +51,7 @@ void Material(Bytes& o, const MaterialSpec& m) {
   o.chunk(0x2199, [](Bytes&) {});
 }
 
-void Segment(Bytes& o, const SegmentSpec& s) {
+void Segment(Bytes& o, const SegmentEntry& s) {
   o.chunk(0x1010, [&](Bytes& b) { b.str(s.name); });
   o.chunk(0x1020, [](Bytes& b) { b.u32(0); });
   o.chunk(0x1030, [&](Bytes& b) {
@@ -59,7 +60,7 @@ void Segment(Bytes& o, const SegmentSpec& s) {
   });
   o.chunk(0x1040, [&](Bytes& b) {
     b.i32(static_cast<int32_t>(s.faces.size()));
-    for (const FaceSpec& f : s.faces) {
+    for (const FaceEntry& f : s.faces) {
       b.u16(f.material).u16(f.material);
       for (const int32_t v : f.vertex) b.i32(v);
       for (const float* values : {f.u, f.v, f.shade})
@@ -83,21 +84,21 @@ void Names(Bytes& o, uint16_t id, const std::vector<std::string>& names) {
 }
 
 std::vector<uint8_t> ModelFile(const std::string& name, const std::vector<std::string>& tables,
-                               const std::vector<std::string>& textures, const std::vector<MaterialSpec>& materials,
-                               const std::vector<SegmentSpec>& segments) {
+                               const std::vector<std::string>& textures, const std::vector<MaterialEntry>& materials,
+                               const std::vector<SegmentEntry>& segments) {
   Bytes o;
   o.chunk(0x0303, [&](Bytes& m) {
     m.chunk(0x0000, [](Bytes& b) { b.f32(2.5f); });
     Names(m, 0x2000, tables);
     Names(m, 0x2010, textures);
     m.chunk(0x2100, [&](Bytes& b) {
-      for (const MaterialSpec& s : materials) Material(b, s);
+      for (const MaterialEntry& s : materials) Material(b, s);
     });
     m.chunk(0x0100, [&](Bytes& b) { b.str(name); });
     m.chunk(0x0101, [](Bytes& b) { b.i32(0); });
     m.chunk(0x1000, [&](Bytes& b) {
       b.i32(static_cast<int32_t>(segments.size()));
-      for (const SegmentSpec& s : segments) Segment(b, s);
+      for (const SegmentEntry& s : segments) Segment(b, s);
     });
   });
   return o.b;
@@ -157,10 +158,10 @@ void WriteManyItemsModel(const std::string& folder, const std::string& name, int
     tableNames.push_back(Numbered("S%02d.TAB", i));
     testutil::WriteFile(folder + "/" + tableNames.back(), table);
   }
-  std::vector<MaterialSpec> mats;
+  std::vector<MaterialEntry> mats;
   for (int i = 0; i < materials; ++i)
     mats.push_back({Numbered("M%03d", i), textures ? i % textures : 0, 4, static_cast<uint8_t>(tables ? i % tables : 0)});
-  const SegmentSpec seg{"ONE", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, {0, 1, 2}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}}}};
+  const SegmentEntry seg{"ONE", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, {0, 1, 2}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}}}};
   testutil::WriteFile(folder + "/" + name, ModelFile("MANY", tableNames, textureNames, mats, {seg}));
 }
 
@@ -208,20 +209,32 @@ void WriteMappingModel(const std::string& folder, const std::string& name) {
   testutil::WriteFile(folder + "/STRIPE.PCX", Pcx(128, 32, Stripes));
   testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
   testutil::WriteFile(folder + "/GLASS.TAB", TableFile(16));
-  const std::vector<MaterialSpec> materials = {
+  const std::vector<MaterialEntry> materials = {
       {"CHECK", 0, 32, 0}, {"GOURTEX", 1, 16, 1, 2}, {"FARTEX", 1, 8, 1}};
   // The plate faces the viewer at z = -1; the band lies below it.
-  const SegmentSpec plate{"PLATE",
+  const SegmentEntry plate{"PLATE",
                           {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1},
                           {{0, {0, 1, 2}, {0, 0, 4}, {4, 0, 0}, {0.25f, 0.5f, 0.75f}},
                            {0, {0, 2, 3}, {0, 4, 4}, {4, 0, 4}, {1.0f, 0.5f, 0.125f}}}};
-  const SegmentSpec band{"BAND",
+  const SegmentEntry band{"BAND",
                          {-2, -3, -1, 2, -3, -1, 2, -2.5f, -1, -2, -2.5f, -1},
                          {{1, {0, 1, 2}, {0.5f, 0.0625f, 0.9375f}, {0.5f, 0.0625f, 0.0625f}, {0.5f, 0.25f, 0.75f}},
                           {1, {0, 2, 3}, {-0.5f, 1.5f, 2.25f}, {-1.25f, 0.375f, 3.0f}, {0.0f, 1.5f, -0.25f}},
                           {1, {0, 1, 3}, {0.125f, 0.5f, 0.875f}, {0.875f, 0.5f, 0.125f}, {0.375f, 0.625f, 0.875f}}}};
   testutil::WriteFile(folder + "/" + name,
                       ModelFile("MAPPING", {"SHADE.TAB", "GLASS.TAB"}, {"T64.PCX", "STRIPE.PCX"}, materials, {plate, band}));
+}
+
+void WriteUntexturedModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  // No texture names: every material's texture slot is empty.
+  const std::vector<MaterialEntry> materials = {{"PLAIN", 0, 32, 0, 0, 5}, {"NOSHADE", 0, 0, 0, 0, 3}};
+  const SegmentEntry sheet{"SHEET",
+                           {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1},
+                           {{0, {0, 1, 2}, {0.25f, 0.75f, 2.5f}, {-0.5f, 1.25f, 0.125f}, {0.25f, 0.5f, 0.75f}},
+                            {0, {0, 2, 3}, {0, 1, 4}, {4, 0, 1}, {1.0f, 0.5f, 0.125f}},
+                            {1, {0, 1, 3}, {0.5f, -1.5f, 3.0f}, {0.375f, 0.625f, 2.0f}, {0.25f, 0.5f, 1.5f}}}};
+  testutil::WriteFile(folder + "/" + name, ModelFile("UNTEXTURED", {"SHADE.TAB"}, {}, materials, {sheet}));
 }
 
 std::string FileModel::MaterialOf(uint16_t number) const {

@@ -54,6 +54,12 @@ size_t FilesIn(const std::string& folder);
 // that change nothing give the file's own bits back.
 void WriteMappingModel(const std::string& folder, const std::string& name);
 
+// A model without texture names, table "SHADE.TAB": materials "PLAIN" (Gouraud, 32 shades)
+// and "NOSHADE" (flat, 0 shades), neither with a texture; segment "SHEET" with two faces of
+// PLAIN and one of NOSHADE, all with u and v outside 0..1 and shades other than 0 (beyond 1 on
+// NOSHADE). Every value is exact in either driver's units.
+void WriteUntexturedModel(const std::string& folder, const std::string& name);
+
 // What a model file holds, read by the file's layout alone.
 struct FileMaterial {
   std::string name;

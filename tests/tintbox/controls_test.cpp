@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "shell/ov_input.h"
 #include "shell/ov_shell.h"
+#include "support/hand_models.h"
 #include "tintbox/tintbox_fixture.h"
 #include "tools/tintbox/layout.h"
 #include "tools/tintbox/tintbox.h"
@@ -217,7 +218,8 @@ TEST_F(Controls, EnvironmentBitFollowsTheMaterials) {
 }
 
 // Faces and materials that name a deleted material, texture or shade table are saved with
-// the file's first one of its kind, and read back on it exactly as they were in memory.
+// the file's first one of its kind; the faces keep the fractions they were loaded with, and
+// read back on that entry in its units.
 TEST_F(Controls, DeletedReferencesReadBackOnTheFirstEntry) {
   const OV_Segment& wall = editmodel->segments[2];
   ASSERT_EQ(wall.faces[0].material, 1);  // BRICK
@@ -242,6 +244,15 @@ TEST_F(Controls, DeletedReferencesReadBackOnTheFirstEntry) {
   {
     testutil::ScopedChdir cd(dir_.path());
     ASSERT_EQ(OV_SaveOVM("SAVED.OVM", editmodel, 1), 1);
+    // Saved again in the same run, the file is the same; every face has the fractions of the
+    // file it was loaded from.
+    ASSERT_EQ(OV_SaveOVM("AGAIN.OVM", editmodel, 1), 1);
+    EXPECT_EQ(testutil::ReadFile("AGAIN.OVM"), testutil::ReadFile("SAVED.OVM"));
+    const handmodel::FileModel loaded = handmodel::ReadModelFile(testutil::ReadFile("TEXTURED.OVM"));
+    const handmodel::FileModel saved = handmodel::ReadModelFile(testutil::ReadFile("SAVED.OVM"));
+    ASSERT_EQ(saved.faces.size(), loaded.faces.size());
+    for (size_t i = 0; i < loaded.faces.size(); ++i)
+      for (int k = 0; k < 9; ++k) EXPECT_EQ(saved.faces[i].values[k], loaded.faces[i].values[k]) << i << " " << k;
   }
   // Read back into fresh tables, as the next run of the program would.
   ASSERT_EQ(OV_AllocMaterials(512), 0);
@@ -254,7 +265,7 @@ TEST_F(Controls, DeletedReferencesReadBackOnTheFirstEntry) {
   EXPECT_EQ(OV_ModelTextureCount, 3);
   EXPECT_EQ(OV_ModelTableCount, 1);
   // The wall's faces are on material 0 (CRATE), with the same texture coordinates; CRATE has
-  // no shades, so their shades are 0.
+  // no shades, so their shades are held as the file's fractions of BRICK's 32.
   const OV_Face& f = m->segments[2].faces[0];
   EXPECT_EQ(f.material, 0);
   EXPECT_EQ(f.backMaterial, 0);
@@ -262,7 +273,7 @@ TEST_F(Controls, DeletedReferencesReadBackOnTheFirstEntry) {
     EXPECT_EQ(f.u[k].bits, before.u[k].bits) << k;
     EXPECT_EQ(f.v[k].bits, before.v[k].bits) << k;
     EXPECT_NE(before.shade[k].bits, 0u) << k;
-    EXPECT_EQ(f.shade[k].bits, 0u) << k;
+    EXPECT_EQ(f.shade[k].real(), static_cast<float>(before.shade[k].fixed() / (32.0 * 65536.0))) << k;
   }
   // CHROME and GLASS are on texture 0 (CRATE.PCX); GLASS on table 0 (SHADE.TAB).
   const int chrome = OV_FindMaterial("CHROME"), glass = OV_FindMaterial("GLASS");
@@ -277,9 +288,6 @@ TEST_F(Controls, DeletedReferencesReadBackOnTheFirstEntry) {
   EXPECT_EQ(OV_Materials[0].mipMapMaterial[2], 0);
   // The orb's faces (CHROME) keep their corner values on the texture they now name.
   for (int k = 0; k < 3; ++k) EXPECT_EQ(m->segments[3].faces[0].u[k].bits, orb.u[k].bits) << k;
-  // Saved again, the file is the same.
-  ASSERT_EQ(OV_SaveOVM("AGAIN.OVM", m, 1), 1);
-  EXPECT_EQ(testutil::ReadFile("AGAIN.OVM"), testutil::ReadFile("SAVED.OVM"));
   OV_FreeModel(m);
 }
 

@@ -121,6 +121,15 @@ class TintboxProgram : public ::testing::Test {
     OV_InstallSoftDriver();
   }
   bool Unchanged() const { return testutil::ReadFile(dir_.file("TEXTURED.OVM")) == original_; }
+  // Runs the script, then Escape, on the model in dir; the file as it is afterwards (not ok
+  // when the program failed).
+  handmodel::FileModel SavedModel(const testutil::TempDir& dir, const std::string& model, Script& s) {
+    s.Line("key ESCAPE");
+    const Outcome r = RunTintbox(dir.path(), out_.path(), s.text(), "", ORVANE_BIN_DIR, model);
+    EXPECT_EQ(r.code, 0) << r.err;
+    if (r.code != 0) return {};
+    return handmodel::ReadModelFile(testutil::ReadFile(dir.file(model)));
+  }
   void EditSession(const char* answer);
 
   testutil::TempDir dir_, out_;
@@ -212,8 +221,9 @@ void TintboxProgram::EditSession(const char* answer) {
   EXPECT_EQ(now.tables, (std::vector<std::string>{"SHADE.TAB"}));
 
   // Segments: the same geometry; the wall's faces named BRICK and now name the first material,
-  // with the same texture coordinates (both textures are 64 x 64) and the shades of a
-  // material without shades; the environment bit where an environment-mapped material is used.
+  // with the same texture coordinates (both textures are 64 x 64) and the shades they had, as
+  // the fractions that a material without shades holds; the environment bit where an
+  // environment-mapped material is used.
   ASSERT_EQ(now.segments.size(), was.segments.size());
   size_t face = 0;
   for (size_t s = 0; s < was.segments.size(); ++s) {
@@ -238,7 +248,10 @@ void TintboxProgram::EditSession(const char* answer) {
         EXPECT_EQ(fb.vertices[k] - b.vertices, fa.vertices[k] - a.vertices);
         EXPECT_EQ(fb.u[k].bits, fa.u[k].bits);
         EXPECT_EQ(fb.v[k].bits, fa.v[k].bits);
-        EXPECT_EQ(fb.shade[k].bits, was.faceMaterials[face] == "BRICK" ? 0u : fa.shade[k].bits);
+        if (was.faceMaterials[face] == "BRICK")
+          EXPECT_EQ(fb.shade[k].real(), static_cast<float>(fa.shade[k].fixed() / (32.0 * 65536.0)));
+        else
+          EXPECT_EQ(fb.shade[k].bits, fa.shade[k].bits);
       }
     }
   }
@@ -538,6 +551,71 @@ TEST_F(TintboxProgram, DeletingUsedEntriesKeepsEveryFacesMapping) {
         EXPECT_EQ(now.MaterialOf(b.back), named(original.MaterialOf(a.back), now.materials[0].name));
         for (int k = 0; k < 9; ++k) EXPECT_EQ(b.values[k], a.values[k]) << "value " << k;
       }
+    }
+  }
+}
+
+// Stepping a material's shades and its texture changes the material, not the mapping of the
+// faces that use it: they keep the fractions of the file.
+TEST_F(TintboxProgram, EditingAMaterialKeepsItsFacesMapping) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir;
+    handmodel::WriteMappingModel(dir.path(), "MAPPING.OVM");
+    const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file("MAPPING.OVM")));
+    Script s;
+    s.Line("answer " + driver).Line("wait 3");
+    Click(s, kNumberPair.plus);  // GOURTEX
+    Click(s, MaterialPair(kShadesRow).plus);
+    Click(s, MaterialPair(kTextureRow).minus);  // STRIPE.PCX (128 x 32) to T64.PCX (64 x 64)
+    Click(s, kSaveButton).Answer(kSaveLines, true);
+    const handmodel::FileModel now = SavedModel(dir, "MAPPING.OVM", s);
+    ASSERT_TRUE(now.ok);
+    ASSERT_EQ(now.materials.size(), 3u);
+    EXPECT_EQ(now.materials[1].shades, 17);
+    EXPECT_EQ(now.TextureOf(now.materials[1]), "T64.PCX");
+    ASSERT_EQ(now.faces.size(), was.faces.size());
+    for (size_t i = 0; i < was.faces.size(); ++i)
+      for (int k = 0; k < 9; ++k) EXPECT_EQ(now.faces[i].values[k], was.faces[i].values[k]) << i << " " << k;
+  }
+}
+
+// Faces of a material without a texture, or without shades, keep the u, v and shades of the
+// file, though the software driver has no texels or shades to hold them in: through two saves
+// without an edit, and when the material gets a texture (a new one in its empty slot) and
+// shades before the save.
+TEST_F(TintboxProgram, FacesWithoutTextureOrShadesKeepTheirMapping) {
+  for (const std::string& driver : Drivers()) {
+    for (const bool edited : {false, true}) {
+      SCOPED_TRACE(std::string(edited ? "texture and shades given" : "no edit") + ", Direct3D " + driver);
+      testutil::TempDir dir;
+      handmodel::WriteUntexturedModel(dir.path(), "PLAIN.OVM");
+      const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file("PLAIN.OVM")));
+      ASSERT_TRUE(was.ok);
+      Script s;
+      s.Line("answer " + driver).Line("wait 3");
+      if (edited) {
+        Click(s, kPageTabs[1]);
+        Click(s, kAddButton).Answer({"Are you sure you want to ADD", "a new texture?"}, true);
+        Click(s, kEditButton).Line("key END").Line("key BACK BACK BACK").Line("type t64.pcx").Line("key RETURN");
+        Click(s, kPageTabs[0]);
+        Click(s, kNumberPair.plus);  // NOSHADE
+        Click(s, MaterialPair(kShadesRow).plus);
+      }
+      Click(s, kSaveButton).Answer(kSaveLines, true);
+      s.Line("wait 3");
+      Click(s, kSaveButton).Answer(kSaveLines, true);
+      const handmodel::FileModel now = SavedModel(dir, "PLAIN.OVM", s);
+      ASSERT_TRUE(now.ok);
+      ASSERT_EQ(now.materials.size(), 2u);
+      if (edited) {
+        EXPECT_EQ(now.textures, std::vector<std::string>{"t64.pcx"});
+        EXPECT_EQ(now.TextureOf(now.materials[0]), "t64.pcx");
+        EXPECT_EQ(now.materials[1].shades, 1);
+      }
+      ASSERT_EQ(now.faces.size(), was.faces.size());
+      for (size_t i = 0; i < was.faces.size(); ++i)
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(now.faces[i].values[k], was.faces[i].values[k]) << i << " " << k;
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "ddraw/ovglobal.h"
 #include "engine/ov_material.h"
+#include "engine/ov_ovm_reader.h"
 #include "engine/ov_texture.h"
 #include "tools/mapface/mapface.h"
 
@@ -44,19 +45,36 @@ int32_t powerrow(int32_t q) { return q >= 8 ? 3 : q >= 4 ? 2 : q >= 2 ? 1 : 0; }
 const float kUFactor[7] = {1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.25f, 0.125f};
 const float kVFactor[7] = {0.125f, 0.25f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f};
 
-// A face value re-expressed from one unit to another, in double precision: Direct3D
-// floats, or software 16.16 values truncated toward zero. Where the units did not change
-// the value is kept bit for bit (there is nothing to convert, and a float divided and
-// multiplied again need not come back the same).
-// Without a new unit the face keeps its value; without an old one it has none to convert and
-// becomes 0, as the editor shows it.
-void reexpress(OV_FaceValue& value, float from, float to) {
-  if (from == to || !(to > 0.0f)) return;
-  const double scale = from > 0.0f ? static_cast<double>(to) / from : 0.0;
-  if (OV_FloatTexCoords)
-    value.setReal(static_cast<float>(value.real() * scale));
+// The unit of a face value: its factor (value = fraction x k) and whether it is a float or
+// a 16.16 number.
+struct Unit {
+  float k;
+  bool real;
+};
+
+// A face value re-expressed from one unit to another, in double precision (software 16.16
+// values truncated toward zero). Where the unit did not change the value is kept bit for bit
+// (there is nothing to convert, and a float divided and multiplied again need not come back
+// the same). Without a new unit the face keeps its value; without an old one it has none to
+// convert and becomes 0, as the editor shows it.
+void reexpress(OV_FaceValue& value, Unit from, Unit to) {
+  if ((from.k == to.k && from.real == to.real) || !(to.k > 0.0f)) return;
+  const double scale = from.k > 0.0f ? static_cast<double>(to.k) / from.k : 0.0;
+  const double scaled = (from.real ? static_cast<double>(value.real()) : value.fixed()) * scale;
+  if (to.real)
+    value.setReal(static_cast<float>(scaled));
   else
-    value.setFixed(truncfixed(value.fixed() * scale));
+    value.setFixed(truncfixed(scaled));
+}
+
+// The units the faces of materialptr hold u, v and shade in: the editor's own for a
+// texture's size under Direct3D (umax, vmax); otherwise those the faces were read in, which
+// keep the file's fractions where the driver has no size or no shades to express them in.
+void faceunits(Unit* u, Unit* v, Unit* shade) {
+  const OV_FaceUnits held = OV_HeldFaceUnits(static_cast<uint16_t>(materialptr - OV_Materials));
+  *u = OV_FloatTexCoords && texwidth > 0.0f ? Unit{umax, true} : Unit{held.ku, held.uvFloat};
+  *v = OV_FloatTexCoords && texheight > 0.0f ? Unit{vmax, true} : Unit{held.kv, held.uvFloat};
+  *shade = Unit{held.ks, held.shadeFloat};
 }
 
 }  // namespace
@@ -101,22 +119,22 @@ void readmapping() {
 }
 
 void storemapping() {
-  // The units the face's values are in now, those of the material it had (none for u or v
-  // without a texture), and those of the material it gets.
-  auto uunit = [] { return texwidth > 0.0f ? (OV_FloatTexCoords ? umax : texwidth) : 0.0f; };
-  auto vunit = [] { return texheight > 0.0f ? (OV_FloatTexCoords ? vmax : texheight) : 0.0f; };
-  const float oldu = uunit(), oldv = vunit(), oldshades = shadescale;
+  // The units of the material the face had (still materialptr), and of the one it gets.
+  Unit oldu, oldv, oldshade;
+  faceunits(&oldu, &oldv, &oldshade);
   materialptr = &OV_Materials[curmaterial];
   texturesize(materialptr, &texwidth, &texheight);
   calcuvscale();
   shadescale = OV_FloatTexCoords ? 1.0f : static_cast<float>(materialptr->shades);
+  Unit u, v, shade;
+  faceunits(&u, &v, &shade);
   // The face keeps its mapping, tiling and all, in the new texture: each value becomes the
   // same fraction of the new texture's size and of the new material's shades.
   OV_Face& f = *faceptr;
   for (int i = 0; i < 3; ++i) {
-    reexpress(f.u[i], oldu, uunit());
-    reexpress(f.v[i], oldv, vunit());
-    reexpress(f.shade[i], oldshades, shadescale);
+    reexpress(f.u[i], oldu, u);
+    reexpress(f.v[i], oldv, v);
+    reexpress(f.shade[i], oldshade, shade);
   }
   readmapping();
 }
