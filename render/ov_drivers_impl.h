@@ -114,10 +114,9 @@ struct AheadRows {
 // light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
 // found the run inside the write window; proof: what the setup has proven of it.
 // fromAhead (W runs of the families without light): the start is that of the sums, not of
-// u and v; gather: short W runs index their texels (and gouraud-textured ones their light
-// rows) by the bit gather.
+// u and v.
 template <Op op, bool X, bool useWrap, bool state, Proof proof = Proof::None, WrapKnown known = WrapKnown::No,
-          bool fromAhead = false, bool gather = false>
+          bool fromAhead = false>
 OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col, int32_t count, int32_t u,
                                 int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight, bool inside,
                                 AheadSums sums = {}) {
@@ -132,11 +131,6 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
   auto draw = [=](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
     if constexpr (useWrap) {
       const ov_span::WrapFetch fetch{cp->pixels, cp->wrapMask};
-      if constexpr (fromAhead && !pairs && known != WrapKnown::No && gather) {
-        ov_span::LoopGather<op, X, known == WrapKnown::Full>(
-            d, count, ov_span::GatherStart::OfSums(sums.u, sums.v, du, dv), fetch, lookup);
-        return;
-      }
       if constexpr (fromAhead && !pairs && known != WrapKnown::No) {
         ov_span::LoopShort<op, X, known == WrapKnown::Full>(
             d, count, ov_span::ShortStart::OfSums(sums.u, sums.v, du, dv), fetch, lookup);
@@ -144,10 +138,6 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
       }
       const auto start = fromAhead ? ov_span::WrapStart::OfSums(sums.u, sums.v, du, dv)
                                    : ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight);
-      if constexpr (op == Op::Gouraud && gather && !pairs && known != WrapKnown::No) {
-        ov_span::LoopGatherLit<X, known == WrapKnown::Full>(d, count, start, fetch, lookup);
-        return;
-      }
       if constexpr (known == WrapKnown::Full) ov_span::LoopWith<op, X, true, pairs>(d, count, start, fetch, lookup);
       else if constexpr (known == WrapKnown::Masked)
         ov_span::LoopWith<op, X, false, pairs>(d, count, start, fetch, lookup);
@@ -161,8 +151,8 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
 }
 
 // The affine run of a row from its start xs (16.16) and the start sums there: the body of
-// the affine driver, and the setups' row. gather: as TexturedRun's.
-template <Op op, bool wrap, bool X, bool state, Proof proof, WrapKnown known, bool gather = false>
+// the affine driver, and the setups' row.
+template <Op op, bool wrap, bool X, bool state, Proof proof, WrapKnown known>
 OV_SPAN_INLINE void AffineRow(const SpanContext& c, uint8_t* row, int32_t xs, int32_t xRight, AheadSums sums,
                               int32_t shade, int32_t du, int32_t dv, int32_t dshade) {
   constexpr bool proven = TexelsProven(proof);
@@ -178,15 +168,14 @@ OV_SPAN_INLINE void AffineRow(const SpanContext& c, uint8_t* row, int32_t xs, in
   }
   const bool inside = proof != Proof::None || c.Inside(L, count);
   if (useWrap && op != Op::Gouraud) {
-    TexturedRun<op, X, true, state, proof, known, true, gather>(c, row, L, count, 0, du, 0, dv, 0, 0, inside, sums);
+    TexturedRun<op, X, true, state, proof, known, true>(c, row, L, count, 0, du, 0, dv, 0, 0, inside, sums);
     return;
   }
   // u + OV_FixedMul(du, p): bits 16..47 of the sum.
   int32_t us = static_cast<int32_t>(static_cast<uint32_t>(sums.u >> 16));
   int32_t vs = static_cast<int32_t>(static_cast<uint32_t>(sums.v >> 16));
   if (useWrap) {
-    TexturedRun<op, X, true, state, proof, known, false, gather>(c, row, L, count, us, du, vs, dv, light, dlight,
-                                                               inside);
+    TexturedRun<op, X, true, state, proof, known>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
     return;
   }
   if (!proven) {

@@ -203,7 +203,7 @@ OV_SPAN_INLINE int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed,
 // alone is worked out once (Row reads the technique's state and leaves it as it is).
 template <Proof proof, bool keep, class Tech, class E>
 [[gnu::noinline]] void Rows(const Tech& technique, int32_t y, int32_t count, E& left, E& right) {
-  constexpr bool rightValues = !Tech::kLeftValuesOnly && Tech::NF > 0;
+  constexpr bool rightValues = Tech::NF > 0;
   Tech tech = technique;
   E l = left, r = right;
   const int32_t firstRow = g.rowMin;
@@ -259,7 +259,7 @@ OV_SPAN_INLINE int32_t Half(Tech& tech, int32_t y, int32_t count, E& shortEdge, 
 
 // The two-half walk of a triangle (vertex order on the full 16.16 y; the short edge runs on
 // into the lower half). Tech supplies:
-//   static constexpr int NI, NF; static constexpr bool kLeftValuesOnly;
+//   static constexpr int NI, NF;
 //   Values<NI, NF> Load(const OV_ScreenVertex&);  reads no state Begin sets
 //   void Gradients(const Edge& a, const Edge& b);   from a minus b, once per triangle
 //   void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n);
@@ -318,7 +318,7 @@ OV_SPAN_INLINE void Walk(const OV_Triangle* tri, Tech& tech) {
     shortEdge.Steps(vm, vb, mrows);
     const bool shortLeft = shortEdge.step.x > longEdge.step.x;
     // The upper half's right edge on the left now: its integer values n rows on.
-    if constexpr (!Tech::kLeftValuesOnly && Tech::NF == 0) {
+    if constexpr (Tech::NF == 0) {
       if (n > 0 && upperShortLeft != shortLeft) (shortLeft ? shortEdge : longEdge).AdvanceIntegers(n);
     }
     if (n <= 0) {

@@ -257,7 +257,7 @@ void OV_TriGouraud(OV_Triangle* tri) {
 
 void OV_SpanSourceTransform(uint8_t* dest, const uint8_t* table, int32_t count) {
 #if OV_HAVE_WIDE_LOOKUP
-  if (ov_raster::wideLookup) return ov_raster::WideSpan(dest, table, count);
+  if (ov_raster::WideLookups::On()) return ov_raster::WideSpan(dest, table, count);
 #endif
   for (int32_t i = 0; i < count; ++i) dest[i] = table[dest[i]];
 }
@@ -357,7 +357,7 @@ struct WideRuns {
 
 [[gnu::flatten]] OV_ONE_ROW_LOOP void OV_TriSourceTransform(OV_Triangle* tri, const uint8_t* table) {
 #if OV_HAVE_WIDE_LOOKUP
-  if (ov_raster::wideLookup) return TriSourceTransformWide(tri, table);
+  if (ov_raster::WideLookups::On()) return TriSourceTransformWide(tri, table);
 #endif
   if (!tri || !table || !ov_raster::BeginWindow()) return;
   ov_raster::PlainFill<false>(tri, TransformColumnsInside, [=] { TransformOther(tri, table); }, BytewiseRuns<true>{table});
