@@ -76,7 +76,7 @@ struct AheadSums {
 
 // The AheadSums of the rows of a half, stepped by adds instead of two multiplies a row. Row
 // by row the left edge's x steps by sx, u by su and v by sv, and the run starts at
-// xs = x + 0xFA00 with p = 0x10000 - (xs & 0xFFFF). In AheadSum(u, du, p) = (u << 16) +
+// xs = x + kRowLead with p = 0x10000 - (xs & 0xFFFF). In AheadSum(u, du, p) = (u << 16) +
 // du p + 0x8000, the next row's u adds su << 16 modulo 2^48 (u sits in bits 16..47) and its
 // p is p - (sx & 0xFFFF), plus 0x10000 when (xs & 0xFFFF) + (sx & 0xFFFF) carries, so du p
 // changes by exactly -du (sx & 0xFFFF), plus du << 16 on a carry. The stepped sums so equal
@@ -93,7 +93,7 @@ struct AheadRows {
       return (static_cast<uint64_t>(static_cast<uint32_t>(s)) << 16) - static_cast<uint64_t>(d * f);
     };
     const AheadSums plain{step(su, du), step(sv, dv)};
-    return {AheadSums::Of(u, v, du, dv, OV_FixedFracComplement(OV_WrapAdd(x, 0xFA00))),
+    return {AheadSums::Of(u, v, du, dv, OV_FixedFracComplement(OV_WrapAdd(x, kRowLead))),
             plain,
             {plain.u + static_cast<uint64_t>(static_cast<int64_t>(du) * 0x10000),
              plain.v + static_cast<uint64_t>(static_cast<int64_t>(dv) * 0x10000)},
@@ -102,7 +102,7 @@ struct AheadRows {
   // To the next row; x: the left edge's x of the row just drawn. A branch: a select or a
   // table of the two steps measured slower on the small triangles.
   OV_SPAN_INLINE void Next(int32_t x) {
-    const bool carry = (static_cast<uint32_t>(OV_WrapAdd(x, 0xFA00)) & 0xFFFF) + sxFraction > 0xFFFF;
+    const bool carry = (static_cast<uint32_t>(OV_WrapAdd(x, kRowLead)) & 0xFFFF) + sxFraction > 0xFFFF;
     const AheadSums& s = carry ? carried : step;
     at.u += s.u;
     at.v += s.v;
@@ -192,7 +192,7 @@ template <Op op, bool wrap, bool X, bool clip, bool state = true, Proof proof = 
           WrapKnown known = WrapKnown::No>
 OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
                                int32_t v, int32_t shade, int32_t du, int32_t dv, int32_t dshade) {
-  int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
+  int32_t xs = RowRule(op, Technique::Affine).Start(xLeft);
   if constexpr (clip) {
     if (xs > c.clipRight || xRight < OV_ClipLeftFixed) return;
     if (xs < OV_ClipLeftFixed) {
@@ -228,7 +228,7 @@ template <Op op, bool wrap, bool X, bool clip, bool state = true, Proof proof = 
           WrapKnown known = WrapKnown::No>
 OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
                               float vwl, float wr, float uwr, float vwr, int32_t shade, int32_t dshade) {
-  int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
+  int32_t xs = RowRule(op, Technique::Perspective).Start(xLeft);
   if constexpr (clip) {
     if (xs > c.clipRight || xRight < OV_ClipLeftFixed) return;
   }
@@ -333,11 +333,16 @@ struct EdgeRange {
 };
 
 // Whether every run of the next rows of a half lies inside the write window, its right end
-// short of the right clip bound: left edges xl (the run starts at xl + 0xFA00), right edges
-// xr as the driver takes them. width: the most pixels of any of those runs.
-OV_SPAN_INLINE bool RowsInWindow(const SpanContext& c, const EdgeRange& xl, const EdgeRange& xr, int64_t& width) {
-  if (!xr.Fits() || xl.lo < INT32_MIN || xl.hi + 0xFA00 > INT32_MAX || xr.hi > c.clipRight) return false;
-  const int64_t first = (xl.lo + 0xFA00) >> 16, last = xr.hi >> 16;
+// short of the right clip bound, under the row rule: left edges xl, right edges xr. width:
+// the most pixels of any of those runs. The starts and the rule's right ends must fit in 32
+// bits as the rows take them (a start below them lies left of column 0 anyway).
+OV_SPAN_INLINE bool RowsInWindow(const SpanContext& c, OV_RowRule rule, EdgeRange xl, EdgeRange xr, int64_t& width) {
+  xl.lo += rule.leftBias;
+  xl.hi += rule.leftBias;
+  xr.lo -= rule.rightBias;
+  xr.hi -= rule.rightBias;
+  if (!xr.Fits() || !xl.Fits() || xr.hi > c.clipRight) return false;
+  const int64_t first = xl.lo >> 16, last = xr.hi >> 16;
   width = std::max<int64_t>(last - first + 1, 0);
   return first >= c.colMin && last <= c.colMax;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "render/ov_row_rule.h"
 #include "render/ov_span.h"
 
 // The run bodies are inlined into their drivers: a perspective run is only 16 pixels.
@@ -22,8 +23,6 @@
 #define OV_SPAN_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace ov_span {
-
-enum class Op { Textured, Flat, Gouraud, Translucent };
 
 template <Op op, bool X>
 inline void Put(uint8_t* d, uint32_t t, const uint8_t* table, uint32_t row) {

@@ -25,21 +25,6 @@ namespace {
 
 constexpr float kTexelScale = 1.5258791e-05f;  // one unit in the last place above 2^-16
 
-// Right-edge bias of the translucent family: two triangles that share an edge do not both
-// blend the column under it.
-template <Op op>
-constexpr int32_t kAffineBias = op == Op::Translucent ? 0x5FF : 0;
-template <Op op>
-constexpr int32_t kPerspBias = op == Op::Translucent ? 0x600 : 0;
-
-// The right edges of the next rows as the drivers take them, less the family's bias.
-template <int32_t bias, class E>
-OV_SPAN_INLINE ov_raster::EdgeRange RightRange(const E& r, int32_t rows) {
-  ov_raster::EdgeRange e(r.at.x, r.step.x, rows);
-  e.lo -= bias;
-  e.hi -= bias;
-  return e;
-}
 
 // The mode's driver (W, X), what is known of the texture's W addressing and the coverage
 // mode are template arguments, so that each row runs its span body inline, with no call
@@ -48,6 +33,7 @@ template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known>
 struct AffineTech {
   static constexpr int NI = op == Op::Gouraud ? 3 : 2;
   static constexpr int NF = 0;
+  static constexpr OV_RowRule kRule = ov_raster::RowRule(op, ov_raster::Technique::Affine);
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
   int32_t du = 0, dv = 0, ds = 0;
@@ -72,7 +58,7 @@ struct AffineTech {
   OV_SPAN_INLINE Proof Proven(const E& l, const E& r, int32_t rows) const {
     if constexpr (cover) return Proof::None;
     int64_t width;
-    if (!ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kAffineBias<op>>(r, rows), width))
+    if (!ov_raster::RowsInWindow(ctx, kRule, {l.at.x, l.step.x, rows}, {r.at.x, r.step.x, rows}, width))
       return Proof::None;
     const bool texels =
         (wrap && (known != ov_raster::WrapKnown::No || ctx.wrapOk)) ||
@@ -95,11 +81,11 @@ struct AffineTech {
   }
   template <Proof proof>
   OV_SPAN_INLINE void Row(uint8_t* row, int32_t y, const E& l, const E& r, const RowState& s) {
-    const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
+    const int32_t xr = kRule.End(r.at.x);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if constexpr (cover) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
     else if constexpr (kStepped)
-      ov_raster::AffineRow<op, wrap, X, false, proof, known>(ctx, row, OV_WrapAdd(l.at.x, 0xFA00), xr, s.at, shade,
+      ov_raster::AffineRow<op, wrap, X, false, proof, known>(ctx, row, kRule.Start(l.at.x), xr, s.at, shade,
                                                              du, dv, ds);
     else
       ov_raster::AffineSpan<op, wrap, X, false, false, proof, known>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1],
@@ -112,6 +98,7 @@ template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known>
 struct PerspTech {
   static constexpr int NI = op == Op::Gouraud ? 1 : 0;
   static constexpr int NF = 3;
+  static constexpr OV_RowRule kRule = ov_raster::RowRule(op, ov_raster::Technique::Perspective);
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
   int32_t ds = 0;
@@ -140,7 +127,7 @@ struct PerspTech {
   OV_SPAN_INLINE Proof Proven(const E& l, const E& r, int32_t rows) const {
     if constexpr (cover) return Proof::None;
     int64_t width;
-    if (!ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kPerspBias<op>>(r, rows), width))
+    if (!ov_raster::RowsInWindow(ctx, kRule, {l.at.x, l.step.x, rows}, {r.at.x, r.step.x, rows}, width))
       return Proof::None;
     return ov_raster::ForWidth(kProof, width);
   }
@@ -149,7 +136,7 @@ struct PerspTech {
   OV_SPAN_INLINE void NextRow(RowState&, int32_t) const {}
   template <Proof proof>
   OV_SPAN_INLINE void Row(uint8_t* row, int32_t y, const E& l, const E& r, RowState) {
-    const int32_t xr = OV_WrapSub(r.at.x, kPerspBias<op>);
+    const int32_t xr = kRule.End(r.at.x);
     const int32_t shade = NI > 0 ? l.at.i[0] : 0;
     const float* a = l.at.f;
     const float* b = r.at.f;

@@ -52,7 +52,7 @@ OV_SPAN_INLINE void FillRow(uint8_t* row, int64_t a, int64_t b, uint8_t colour) 
 // The untextured Gouraud span; clip: the coverage mode's clipped form.
 template <bool clip>
 void GouraudSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int32_t dc) {
-  int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
+  int32_t xs = ov_raster::kGouraudRule.Start(xLeft);
   if constexpr (clip) {
     if (xs > OV_ClipRightFixed || xRight < OV_ClipLeftFixed) return;
     if (xs < OV_ClipLeftFixed) {
@@ -213,7 +213,7 @@ struct GouraudFill {
   // The proof puts the right edge short of the clip bound. One unsigned test puts the
   // shortest spans first and sends crossed edges (a huge count) to the rare branch.
   OV_SPAN_INLINE void Inside(uint8_t* row, int64_t xLeft, int64_t xRight) const {
-    const int64_t left = (xLeft + 0xFA00) >> 16;
+    const int64_t left = (xLeft + ov_raster::kGouraudRule.leftBias) >> 16;
     const uint64_t last = static_cast<uint64_t>((xRight >> 16) - left);  // pixels - 1
     uint8_t* const d = row + left;
     // Short spans (small triangles) from eight shades at a time, in two overlapping stores.

@@ -35,7 +35,8 @@ OV_SPAN_INLINE bool RowsInsideBox(const OV_ScreenVertex& a, const OV_ScreenVerte
                                   const SpanContext& w) {
   const int64_t lo = int64_t{std::min({a.x, b.x, c.x})} - 0xFFFF;
   const int64_t hi = int64_t{std::max({a.x, b.x, c.x})} + 0xFFFF;
-  return ((lo + 0xFA00) >> 16) >= w.colMin && hi <= w.clipRight && (hi >> 16) <= w.colMax && hi + 0xFA00 <= INT32_MAX;
+  constexpr int32_t lead = kGouraudRule.leftBias;
+  return ((lo + lead) >> 16) >= w.colMin && hi <= w.clipRight && (hi >> 16) <= w.colMax && hi + lead <= INT32_MAX;
 }
 
 // fill supplies, all inline:
