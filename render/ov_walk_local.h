@@ -1,4 +1,4 @@
-// The two-half triangle walk of the offset-table setups,
+// The two-half triangle walk of the offset-table setups and the untextured Gouraud fill,
 // inlined into its caller with the family's state, so that the edges and the per-triangle
 // values stay in registers across the rows (a walk called through references reads them
 // from memory again after every row's byte stores). Internal to render/.
