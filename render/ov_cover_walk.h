@@ -6,13 +6,14 @@
 #include "engine/ov_viewport.h"
 #include "render/ov_fixed.h"
 #include "render/ov_raster.h"
+#include "render/ov_row_rule.h"
 
 template <class Draw>
 void OV_CoverWalk(int32_t y, int32_t xLeft, int32_t xRight, Draw&& draw) {
   if (y < 0 || y >= OV_COVER_LINES) return;
   if (static_cast<float>(OV_CoverCount[y]) == OV_CurrentViewport.width) return;
   const int32_t savedLeft = OV_ClipLeftFixed, savedRight = OV_ClipRightFixed;
-  const int32_t L = OV_WrapAdd(xLeft, 0xFA00) >> 16;
+  const int32_t L = OV_WrapAdd(xLeft, ov_raster::kRowLead) >> 16;
   const int32_t R = xRight >> 16;
   int32_t open = R - L + 1;
   OV_CoverSegment* list = OV_CoverLists[y];

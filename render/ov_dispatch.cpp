@@ -96,17 +96,15 @@ constexpr OV_RasterKind KindOf(Group g, int which) {
   return OV_RASTER_NONE;
 }
 
-// The row rule of a textured kind: the plain offset-table rasterizer starts its rows at
-// (left + 1) >> 16, every other at (left + 0xFA00) >> 16; the translucent ones pull the right
-// edge in, so that two triangles sharing an edge do not both blend the column under it.
+// The row rule of a textured kind: its family's in its technique (the kinds run three to a
+// family, affine, perspective, offset-table, from OV_RASTER_TEXTURED on).
 constexpr OV_RowRule RowRuleOf(OV_RasterKind kind) {
-  switch (kind) {
-    case OV_RASTER_LTEXTURED: return {1, 0};
-    case OV_RASTER_TRANSLUCENT: return {0xFA00, 0x5FF};
-    case OV_RASTER_PTRANSLUCENT:
-    case OV_RASTER_LTRANSLUCENT: return {0xFA00, 0x600};
-    default: return {0xFA00, 0};
-  }
+  using ov_span::Op;
+  using ov_raster::Technique;
+  constexpr Op kFamilies[] = {Op::Textured, Op::Flat, Op::Gouraud, Op::Translucent};
+  constexpr Technique kTechniques[] = {Technique::Affine, Technique::Perspective, Technique::Offset};
+  const int k = kind - OV_RASTER_TEXTURED;
+  return ov_raster::RowRule(kFamilies[k / 3], kTechniques[k % 3]);
 }
 constexpr OV_RowRule Widest(OV_RowRule a, OV_RowRule b) {
   return {a.leftBias < b.leftBias ? a.leftBias : b.leftBias, a.rightBias < b.rightBias ? a.rightBias : b.rightBias};

@@ -76,7 +76,7 @@ struct AheadSums {
 
 // The AheadSums of the rows of a half, stepped by adds instead of two multiplies a row. Row
 // by row the left edge's x steps by sx, u by su and v by sv, and the run starts at
-// xs = x + 0xFA00 with p = 0x10000 - (xs & 0xFFFF). In AheadSum(u, du, p) = (u << 16) +
+// xs = x + kRowLead with p = 0x10000 - (xs & 0xFFFF). In AheadSum(u, du, p) = (u << 16) +
 // du p + 0x8000, the next row's u adds su << 16 modulo 2^48 (u sits in bits 16..47) and its
 // p is p - (sx & 0xFFFF), plus 0x10000 when (xs & 0xFFFF) + (sx & 0xFFFF) carries, so du p
 // changes by exactly -du (sx & 0xFFFF), plus du << 16 on a carry. The stepped sums so equal
@@ -93,7 +93,7 @@ struct AheadRows {
       return (static_cast<uint64_t>(static_cast<uint32_t>(s)) << 16) - static_cast<uint64_t>(d * f);
     };
     const AheadSums plain{step(su, du), step(sv, dv)};
-    return {AheadSums::Of(u, v, du, dv, OV_FixedFracComplement(OV_WrapAdd(x, 0xFA00))),
+    return {AheadSums::Of(u, v, du, dv, OV_FixedFracComplement(OV_WrapAdd(x, kRowLead))),
             plain,
             {plain.u + static_cast<uint64_t>(static_cast<int64_t>(du) * 0x10000),
              plain.v + static_cast<uint64_t>(static_cast<int64_t>(dv) * 0x10000)},
@@ -102,7 +102,7 @@ struct AheadRows {
   // To the next row; x: the left edge's x of the row just drawn. A branch: a select or a
   // table of the two steps measured slower on the small triangles.
   OV_SPAN_INLINE void Next(int32_t x) {
-    const bool carry = (static_cast<uint32_t>(OV_WrapAdd(x, 0xFA00)) & 0xFFFF) + sxFraction > 0xFFFF;
+    const bool carry = (static_cast<uint32_t>(OV_WrapAdd(x, kRowLead)) & 0xFFFF) + sxFraction > 0xFFFF;
     const AheadSums& s = carry ? carried : step;
     at.u += s.u;
     at.v += s.v;
@@ -114,10 +114,9 @@ struct AheadRows {
 // light, dlight: 8.8 light and step of the gouraud-textured family. inside: the caller has
 // found the run inside the write window; proof: what the setup has proven of it.
 // fromAhead (W runs of the families without light): the start is that of the sums, not of
-// u and v; gather: short W runs index their texels (and gouraud-textured ones their light
-// rows) by the bit gather.
+// u and v.
 template <Op op, bool X, bool useWrap, bool state, Proof proof = Proof::None, WrapKnown known = WrapKnown::No,
-          bool fromAhead = false, bool gather = false>
+          bool fromAhead = false>
 OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col, int32_t count, int32_t u,
                                 int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight, bool inside,
                                 AheadSums sums = {}) {
@@ -132,11 +131,6 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
   auto draw = [=](uint8_t* d) OV_SPAN_INLINE_LAMBDA {
     if constexpr (useWrap) {
       const ov_span::WrapFetch fetch{cp->pixels, cp->wrapMask};
-      if constexpr (fromAhead && !pairs && known != WrapKnown::No && gather) {
-        ov_span::LoopGather<op, X, known == WrapKnown::Full>(
-            d, count, ov_span::GatherStart::OfSums(sums.u, sums.v, du, dv), fetch, lookup);
-        return;
-      }
       if constexpr (fromAhead && !pairs && known != WrapKnown::No) {
         ov_span::LoopShort<op, X, known == WrapKnown::Full>(
             d, count, ov_span::ShortStart::OfSums(sums.u, sums.v, du, dv), fetch, lookup);
@@ -144,10 +138,6 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
       }
       const auto start = fromAhead ? ov_span::WrapStart::OfSums(sums.u, sums.v, du, dv)
                                    : ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight);
-      if constexpr (op == Op::Gouraud && gather && !pairs && known != WrapKnown::No) {
-        ov_span::LoopGatherLit<X, known == WrapKnown::Full>(d, count, start, fetch, lookup);
-        return;
-      }
       if constexpr (known == WrapKnown::Full) ov_span::LoopWith<op, X, true, pairs>(d, count, start, fetch, lookup);
       else if constexpr (known == WrapKnown::Masked)
         ov_span::LoopWith<op, X, false, pairs>(d, count, start, fetch, lookup);
@@ -161,8 +151,8 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
 }
 
 // The affine run of a row from its start xs (16.16) and the start sums there: the body of
-// the affine driver, and the setups' row. gather: as TexturedRun's.
-template <Op op, bool wrap, bool X, bool state, Proof proof, WrapKnown known, bool gather = false>
+// the affine driver, and the setups' row.
+template <Op op, bool wrap, bool X, bool state, Proof proof, WrapKnown known>
 OV_SPAN_INLINE void AffineRow(const SpanContext& c, uint8_t* row, int32_t xs, int32_t xRight, AheadSums sums,
                               int32_t shade, int32_t du, int32_t dv, int32_t dshade) {
   constexpr bool proven = TexelsProven(proof);
@@ -178,15 +168,14 @@ OV_SPAN_INLINE void AffineRow(const SpanContext& c, uint8_t* row, int32_t xs, in
   }
   const bool inside = proof != Proof::None || c.Inside(L, count);
   if (useWrap && op != Op::Gouraud) {
-    TexturedRun<op, X, true, state, proof, known, true, gather>(c, row, L, count, 0, du, 0, dv, 0, 0, inside, sums);
+    TexturedRun<op, X, true, state, proof, known, true>(c, row, L, count, 0, du, 0, dv, 0, 0, inside, sums);
     return;
   }
   // u + OV_FixedMul(du, p): bits 16..47 of the sum.
   int32_t us = static_cast<int32_t>(static_cast<uint32_t>(sums.u >> 16));
   int32_t vs = static_cast<int32_t>(static_cast<uint32_t>(sums.v >> 16));
   if (useWrap) {
-    TexturedRun<op, X, true, state, proof, known, false, gather>(c, row, L, count, us, du, vs, dv, light, dlight,
-                                                               inside);
+    TexturedRun<op, X, true, state, proof, known>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
     return;
   }
   if (!proven) {
@@ -203,7 +192,7 @@ template <Op op, bool wrap, bool X, bool clip, bool state = true, Proof proof = 
           WrapKnown known = WrapKnown::No>
 OV_SPAN_INLINE void AffineSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
                                int32_t v, int32_t shade, int32_t du, int32_t dv, int32_t dshade) {
-  int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
+  int32_t xs = RowRule(op, Technique::Affine).Start(xLeft);
   if constexpr (clip) {
     if (xs > c.clipRight || xRight < OV_ClipLeftFixed) return;
     if (xs < OV_ClipLeftFixed) {
@@ -239,7 +228,7 @@ template <Op op, bool wrap, bool X, bool clip, bool state = true, Proof proof = 
           WrapKnown known = WrapKnown::No>
 OV_SPAN_INLINE void PerspSpan(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, float wl, float uwl,
                               float vwl, float wr, float uwr, float vwr, int32_t shade, int32_t dshade) {
-  int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
+  int32_t xs = RowRule(op, Technique::Perspective).Start(xLeft);
   if constexpr (clip) {
     if (xs > c.clipRight || xRight < OV_ClipLeftFixed) return;
   }
@@ -344,11 +333,16 @@ struct EdgeRange {
 };
 
 // Whether every run of the next rows of a half lies inside the write window, its right end
-// short of the right clip bound: left edges xl (the run starts at xl + 0xFA00), right edges
-// xr as the driver takes them. width: the most pixels of any of those runs.
-OV_SPAN_INLINE bool RowsInWindow(const SpanContext& c, const EdgeRange& xl, const EdgeRange& xr, int64_t& width) {
-  if (!xr.Fits() || xl.lo < INT32_MIN || xl.hi + 0xFA00 > INT32_MAX || xr.hi > c.clipRight) return false;
-  const int64_t first = (xl.lo + 0xFA00) >> 16, last = xr.hi >> 16;
+// short of the right clip bound, under the row rule: left edges xl, right edges xr. width:
+// the most pixels of any of those runs. The starts and the rule's right ends must fit in 32
+// bits as the rows take them (a start below them lies left of column 0 anyway).
+OV_SPAN_INLINE bool RowsInWindow(const SpanContext& c, OV_RowRule rule, EdgeRange xl, EdgeRange xr, int64_t& width) {
+  xl.lo += rule.leftBias;
+  xl.hi += rule.leftBias;
+  xr.lo -= rule.rightBias;
+  xr.hi -= rule.rightBias;
+  if (!xr.Fits() || !xl.Fits() || xr.hi > c.clipRight) return false;
+  const int64_t first = xl.lo >> 16, last = xr.hi >> 16;
   width = std::max<int64_t>(last - first + 1, 0);
   return first >= c.colMin && last <= c.colMax;
 }

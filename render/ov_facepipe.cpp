@@ -202,7 +202,7 @@ bool UpperRowHasPixel(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const 
     right = std::max(right, on ? xs[k] : INT32_MIN);
     far |= static_cast<uint32_t>(xs[k]) + 0x20000000u >= 0x40000000u;
   }
-  return far || (OV_WrapSub(right, rule.rightBias) >> 16) >= (OV_WrapAdd(left, rule.leftBias) >> 16);
+  return far || rule.Last(right) >= rule.First(left);
 }
 
 // Whether a triangle of the method whose corners lie on the integer rows r0, r1 and r2 can

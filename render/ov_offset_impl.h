@@ -75,14 +75,9 @@ inline bool OffsetInRange(int32_t u, int32_t v, int32_t count) {
          std::min<int64_t>(v, v1) >= 0 && std::max<int64_t>(v, v1) < g.tex.height;
 }
 
-// Right-end bias of the translucent offset-table family: two triangles that share an edge
-// do not both blend the column under it.
+// The offset-table families' row rule.
 template <Op op>
-constexpr int32_t kOffsetBias = op == Op::Translucent ? 0x600 : 0;
-
-// Added to xLeft before the shift that gives a run's first pixel.
-template <Op op>
-constexpr int32_t kOffsetLead = op == Op::Textured ? 1 : 0xFA00;
+constexpr OV_RowRule kOffsetRule = RowRule(op, Technique::Offset);
 
 // Whether the offset-table runs of the next rows of a half, at most width pixels, read only
 // entries of the table and texels inside the image, for one coordinate: e the range of the
@@ -99,8 +94,8 @@ OV_SPAN_INLINE bool OffsetTexelsInside(const EdgeRange& e, int32_t d, int64_t wi
 
 // The offset-table rows of a half that the setup has proven inside the write window, their
 // texels inside the image and the table built for them: the driver less its tests. The proof
-// has found every run's right end, less the bias, short of the right clip bound, every
-// xLeft + lead and every left v non-negative: so both ends of a run share one 64-bit value
+// has found every run's right end, as the rule takes it, short of the right clip bound, every
+// start and every left v non-negative: so both ends of a run share one 64-bit value
 // (right end high, left low) and u and v another (u high, v low), each stepped by one add
 // that is exact over these rows, and the loop keeps its values in registers.
 template <Op op, bool X, bool clampLight, class Edge>
@@ -109,7 +104,7 @@ OV_SPAN_INLINE void OffsetRowsInside(const SpanContext& c, uint8_t* row, int32_t
   auto pack = [](int32_t high, int32_t low) OV_SPAN_INLINE_LAMBDA {
     return (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) + static_cast<uint64_t>(static_cast<int64_t>(low));
   };
-  uint64_t ends = pack(OV_WrapSub(r.x, kOffsetBias<op>), OV_WrapAdd(l.x, kOffsetLead<op>));
+  uint64_t ends = pack(kOffsetRule<op>.End(r.x), kOffsetRule<op>.Start(l.x));
   const uint64_t endsStep = pack(r.dx, l.dx);
   uint64_t uv = pack(l.u, l.v);
   const uint64_t uvStep = pack(l.du, l.dv);
@@ -135,23 +130,23 @@ OV_SPAN_INLINE void OffsetRowsInside(const SpanContext& c, uint8_t* row, int32_t
 template <Op op, bool X, bool clampLight>
 OV_SPAN_INLINE void OffsetRowInside(const SpanContext& c, uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u,
                                     int32_t v, int32_t shade, int32_t dshade) {
-  const int32_t first = OV_WrapAdd(xLeft, kOffsetLead<op>) >> 16;
-  const int32_t count = (OV_WrapSub(xRight, kOffsetBias<op>) >> 16) - first + 1;
+  const int32_t first = kOffsetRule<op>.First(xLeft);
+  const int32_t count = kOffsetRule<op>.Last(xRight) - first + 1;
   if (count < 1) return;
   const uint8_t* start = c.pixels + static_cast<ptrdiff_t>(v >> 16) * c.pitch + (u >> 16);
   ov_span::LoopLWith<op, X, clampLight>(row + first, count, ov_span::OffsetFetch{OV_SpanOffsetTable, start}, c.table,
                                         static_cast<uint32_t>(shade), static_cast<uint32_t>(dshade), c.maxRow);
 }
 
-// Offset-table driver. The first pixel is (xLeft + kOffsetLead) >> 16; the right end is
-// pulled in by kOffsetBias.
+// Offset-table driver, under the family's rule (the clipped form meets the clip with the
+// common lead, kRowLead).
 template <Op op, bool clip>
 void OffsetSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade, int32_t du,
                 int32_t dv, int32_t dshade) {
-  xRight = OV_WrapSub(xRight, kOffsetBias<op>);
+  xRight = kOffsetRule<op>.End(xRight);
   int32_t first;
   if constexpr (clip) {
-    const int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
+    const int32_t xs = OV_WrapAdd(xLeft, kRowLead);
     if (xs > OV_ClipRightFixed || xRight < OV_ClipLeftFixed) return;
     if (xs < OV_ClipLeftFixed) {
       const int32_t k = LeftCut(xs);
@@ -160,10 +155,10 @@ void OffsetSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t 
       shade = OV_WrapAdd(shade, OV_WrapMul(k, dshade));
       first = OV_ClipLeftFixed >> 16;
     } else {
-      first = OV_WrapAdd(xLeft, kOffsetLead<op>) >> 16;
+      first = kOffsetRule<op>.First(xLeft);
     }
   } else {
-    first = OV_WrapAdd(xLeft, kOffsetLead<op>) >> 16;
+    first = kOffsetRule<op>.First(xLeft);
   }
   const int32_t R = std::min(xRight, OV_ClipRightFixed) >> 16;
   const int32_t count = R - first + 1;
@@ -194,11 +189,11 @@ void OffsetSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t 
   }
 }
 
-// The intervals are met by the biased right end; the driver biases the edge itself.
+// The intervals are met by the rule's right end; the driver takes the edge by the rule itself.
 template <Op op>
 void CoverOffset(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t u, int32_t v, int32_t shade, int32_t du,
                  int32_t dv, int32_t dshade, int32_t y) {
-  OV_CoverWalk(y, xLeft, OV_WrapSub(xRight, kOffsetBias<op>),
+  OV_CoverWalk(y, xLeft, kOffsetRule<op>.End(xRight),
                [&] { OffsetSpan<op, true>(row, xLeft, xRight, u, v, shade, du, dv, dshade); });
 }
 

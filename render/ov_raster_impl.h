@@ -203,7 +203,7 @@ OV_SPAN_INLINE int32_t LeftCut(int32_t xs) { return OV_WrapSub(OV_ClipLeftFixed,
 // alone is worked out once (Row reads the technique's state and leaves it as it is).
 template <Proof proof, bool keep, class Tech, class E>
 [[gnu::noinline]] void Rows(const Tech& technique, int32_t y, int32_t count, E& left, E& right) {
-  constexpr bool rightValues = !Tech::kLeftValuesOnly && Tech::NF > 0;
+  constexpr bool rightValues = Tech::NF > 0;
   Tech tech = technique;
   E l = left, r = right;
   const int32_t firstRow = g.rowMin;
@@ -259,12 +259,13 @@ OV_SPAN_INLINE int32_t Half(Tech& tech, int32_t y, int32_t count, E& shortEdge, 
 
 // The two-half walk of a triangle (vertex order on the full 16.16 y; the short edge runs on
 // into the lower half). Tech supplies:
-//   static constexpr int NI, NF; static constexpr bool kLeftValuesOnly;
+//   static constexpr int NI, NF;
 //   Values<NI, NF> Load(const OV_ScreenVertex&);  reads no state Begin sets
 //   void Gradients(const Edge& a, const Edge& b);   from a minus b, once per triangle
-//   void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n);
 //   bool Begin();                              after the gradients, before any row; false:
 //                                              draw nothing
+//   void Prepared(const OV_ScreenVertex& top, const OV_ScreenVertex& mid, int32_t longDx, int32_t n);
+//                                              after Begin, as in LocalWalk
 //   static constexpr Proof kProof;             the most it proves of a half's rows
 //   Proof Proven(const Edge& left, const Edge& right, int32_t rows);   what it proves of the next
 //                                              rows of a half: None, kProof or Narrowed(kProof)
@@ -276,7 +277,10 @@ OV_SPAN_INLINE int32_t Half(Tech& tech, int32_t y, int32_t count, E& shortEdge, 
 //   void NextRow(RowState&, int32_t x);        to the next row; x: the left edge's x of the row drawn
 //   void End();
 // Inline into each setup, so that the technique's state and the edges stay values of the
-// setup's own (the page stores may alias anything in memory).
+// setup's own (the page stores may alias anything in memory). The rows of a half are a
+// function of their own (Rows), unlike LocalWalk's: inline, as LocalWalk has them, the 8x8
+// triangles of these techniques took 6-19% more instructions (callgrind: textured affine
+// 13.7%, perspective 18.8%, gouraud-textured affine W 5.7%, translucent perspective X 15.1%).
 template <class Tech>
 OV_SPAN_INLINE void Walk(const OV_Triangle* tri, Tech& tech) {
   using E = Edge<Tech::NI, Tech::NF>;
@@ -296,9 +300,9 @@ OV_SPAN_INLINE void Walk(const OV_Triangle* tri, Tech& tech) {
     const bool shortLeft = shortEdge.step.x < longEdge.step.x;
     if (shortLeft) tech.Gradients(longEdge, shortEdge);
     else tech.Gradients(shortEdge, longEdge);
-    tech.Prepared(top, mid, longEdge.step.x, n);
     // Begun after the gradients, so that its stores run while their divide is under way.
     if (!tech.Begin()) return;
+    tech.Prepared(top, mid, longEdge.step.x, n);
     lastRow = g.rowMax;
     int32_t count = n;
     if (topRow + count - 1 > lastRow) count = lastRow - topRow + 1;
@@ -318,14 +322,14 @@ OV_SPAN_INLINE void Walk(const OV_Triangle* tri, Tech& tech) {
     shortEdge.Steps(vm, vb, mrows);
     const bool shortLeft = shortEdge.step.x > longEdge.step.x;
     // The upper half's right edge on the left now: its integer values n rows on.
-    if constexpr (!Tech::kLeftValuesOnly && Tech::NF == 0) {
+    if constexpr (Tech::NF == 0) {
       if (n > 0 && upperShortLeft != shortLeft) (shortLeft ? shortEdge : longEdge).AdvanceIntegers(n);
     }
     if (n <= 0) {
       if (shortLeft) tech.Gradients(shortEdge, longEdge);
       else tech.Gradients(longEdge, shortEdge);
-      tech.Prepared(top, mid, longEdge.step.x, 0);
       if (!tech.Begin()) return;
+      tech.Prepared(top, mid, longEdge.step.x, 0);
       lastRow = g.rowMax;
     }
     int32_t count = mrows;

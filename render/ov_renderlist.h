@@ -10,6 +10,7 @@
 #include "engine/ov_records.h"
 #include "render/ov_facepipe.h"
 #include "render/ov_raster.h"
+#include "render/ov_row_rule.h"
 
 // The rasterizer a triangle is drawn with.
 enum OV_RasterKind : int32_t {
@@ -115,11 +116,6 @@ class OV_RasterChooser {
   };
   std::vector<Slot> slots_;  // by material number
   uint32_t list_ = 1;
-};
-// Where a textured rasterizer puts a row's pixels: columns (left + leftBias) >> 16 through
-// (right - rightBias) >> 16 of the row's edges (the clip only takes columns away).
-struct OV_RowRule {
-  int32_t leftBias, rightBias;
 };
 // Per render method, for the face pipeline's test of triangles that draw nothing: whether
 // the textured rasterizers draw it, and the widest row rule of the kinds the dispatch may

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "render/ov_bit_gather.h"
+#include "render/ov_row_rule.h"
 #include "render/ov_span.h"
 
 // The run bodies are inlined into their drivers: a perspective run is only 16 pixels.
@@ -23,8 +23,6 @@
 #define OV_SPAN_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace ov_span {
-
-enum class Op { Textured, Flat, Gouraud, Translucent };
 
 template <Op op, bool X>
 inline void Put(uint8_t* d, uint32_t t, const uint8_t* table, uint32_t row) {
@@ -233,46 +231,6 @@ struct WrapCursorShort {
   OV_SPAN_INLINE void step() { A += DA; }
 };
 
-// The short cursor's layout turned over for the bit gather: v.fv in the top 24 bits, u.fu in
-// the low 24, u's carries gathering in the 16 bits between (a run of fewer than 2^16 steps
-// cannot fill them). Taken from the same sums as ShortStart::OfSums, so the same texels (the
-// rounding's leftover bits are not kept: nothing reads them).
-struct GatherStart {
-  uint64_t A, DA;
-  OV_SPAN_INLINE static GatherStart OfSums(uint64_t us, uint64_t vs, int32_t du, int32_t dv) {
-    return {(static_cast<uint64_t>(ShortStart::V24(us, vs)) << 40) | ((us >> 16) & 0xFFFFFFu),
-            (static_cast<uint64_t>(static_cast<uint32_t>(dv)) << 40) | (static_cast<uint32_t>(du) & 0xFFFFFFu)};
-  }
-};
-
-// The gather's selection of v's integer bits in the top byte under the wrap mask, (rows x
-// 256) - 1 for a power-of-two number of rows (full: 256 rows).
-template <bool full>
-OV_SPAN_INLINE uint64_t GatherVBits(uint32_t mask) {
-  return static_cast<uint64_t>(((full ? 0xFFFFu : mask) >> 8) & 0xFF) << 56;
-}
-
-template <bool full>
-struct WrapCursorGather {
-  const uint8_t* texture;
-  uint64_t select;  // u's integer byte and v's integer bits under the wrap mask
-  uint64_t A, DA;
-
-  OV_SPAN_INLINE WrapCursorGather(const uint8_t* t, uint32_t mask, const GatherStart& s)
-      : texture(t), select(0xFF0000u | GatherVBits<full>(mask)), A(s.A), DA(s.DA) {}
-  OV_SPAN_INLINE uint32_t texel() const { return texture[BitGather(A, select)]; }
-  OV_SPAN_INLINE uint32_t rowBase() const { return 0; }
-  OV_SPAN_INLINE void step() { A += DA; }
-};
-
-// The short runs by the bit gather: only where ov_raster::bitGather is set.
-template <Op op, bool X, bool full>
-OV_SPAN_INLINE void LoopGather(uint8_t* dest, int32_t count, const GatherStart& s, WrapFetch f, const Lookup& t) {
-  WrapCursorGather<full> c(f.texture, f.mask, s);
-  c.step();
-  Pixels<op, X, WrapCursorGather<full>, false>(dest, count, c, t.table);
-}
-
 template <Op op, bool X, bool full>
 OV_SPAN_INLINE void LoopShort(uint8_t* dest, int32_t count, const ShortStart& s, WrapFetch f, const Lookup& t) {
   WrapCursorShort<full> c(f.texture, f.mask, s);
@@ -297,52 +255,6 @@ OV_SPAN_INLINE void LoopWith(uint8_t* dest, int32_t count, const WrapStart& w, W
     Pixels<op, X, Cursor, pairs>(dest, count, c, t.table);
   };
   if (!gouraud || LightsInTable(t.light, t.dlight, count, t.maxRow)) run(std::false_type{});
-  else run(std::true_type{});
-}
-
-// The gouraud-textured W cursor by the bit gather: v.fv on top of a 64-bit accumulator of
-// its own, whose low 40 bits stay zero, so that one gather takes v's integer bits under the
-// wrap mask with eight zeros below them (v x 256); the light's row is gathered the same way
-// from U, whose low 24 bits stay zero. The same texels and rows as WrapCursor's.
-template <bool full, bool clampLight>
-struct WrapCursorGatherLit {
-  static constexpr uint64_t kLightRow = 0xFF000000FFu;  // U's light integer, and eight zeros
-  const uint8_t* texture;
-  uint64_t selectV;
-  uint32_t maxRowBase;
-  uint64_t V, DV, U, DU;
-
-  OV_SPAN_INLINE WrapCursorGatherLit(const uint8_t* t, uint32_t mask, const WrapStart& w, uint32_t maxRow)
-      : texture(t),
-        selectV(0xFFu | GatherVBits<full>(mask)),
-        maxRowBase(maxRow << 8),
-        V(static_cast<uint64_t>(w.V) << 32),
-        DV(static_cast<uint64_t>(w.DV) << 32),
-        U(w.U),
-        DU(w.DU) {}
-  OV_SPAN_INLINE uint32_t texel() const {
-    return texture[BitGather(V, selectV) | static_cast<uint32_t>(U >> 56)];
-  }
-  OV_SPAN_INLINE uint32_t rowBase() const {
-    const uint32_t row = static_cast<uint32_t>(BitGather(U, kLightRow));
-    if constexpr (clampLight) return std::min(row, maxRowBase);
-    else return row;
-  }
-  OV_SPAN_INLINE void step() {
-    U += DU;
-    V += DV;
-  }
-};
-
-// The gouraud-textured short runs by the bit gather: only where ov_raster::bitGather is set.
-template <bool X, bool full>
-OV_SPAN_INLINE void LoopGatherLit(uint8_t* dest, int32_t count, const WrapStart& w, WrapFetch f, const Lookup& t) {
-  auto run = [&](auto clampLight) OV_SPAN_INLINE_LAMBDA {
-    using Cursor = WrapCursorGatherLit<full, decltype(clampLight)::value>;
-    Cursor c(f.texture, f.mask, w, t.maxRow);
-    Pixels<Op::Gouraud, X, Cursor, false>(dest, count, c, t.table);
-  };
-  if (LightsInTable(t.light, t.dlight, count, t.maxRow)) run(std::false_type{});
   else run(std::true_type{});
 }
 

@@ -50,14 +50,8 @@ struct OffsetFamily {
   // inside the image; the table then gets an entry for every pixel of them.
   OV_SPAN_INLINE bool Proven(const Edge& l, const Edge& r, int32_t rows) {
     if constexpr (cover) return false;
-    ov_raster::EdgeRange xl(l.x, l.dx, rows), xr(r.x, r.dx, rows);
-    // As RowsInWindow takes them: left ends before the lead 0xFA00, right ends less the bias.
-    xl.lo += ov_raster::kOffsetLead<op> - 0xFA00;
-    xl.hi += ov_raster::kOffsetLead<op> - 0xFA00;
-    xr.lo -= ov_raster::kOffsetBias<op>;
-    xr.hi -= ov_raster::kOffsetBias<op>;
     int64_t width;
-    if (!ov_raster::RowsInWindow(ctx, xl, xr, width) ||
+    if (!ov_raster::RowsInWindow(ctx, ov_raster::kOffsetRule<op>, {l.x, l.dx, rows}, {r.x, r.dx, rows}, width) ||
         !ov_raster::OffsetTexelsInside({l.u, l.du, rows}, du, width, ctx.width) ||
         !ov_raster::OffsetTexelsInside({l.v, l.dv, rows}, dv, width, ctx.height))
       return false;

@@ -7,7 +7,6 @@
 #include <type_traits>
 
 #include "ddraw/ovglobal.h"
-#include "render/ov_bit_gather.h"
 #include "render/ov_drivers_impl.h"
 #include "render/ov_raster.h"
 #include "render/ov_spandrivers.h"
@@ -26,31 +25,15 @@ namespace {
 
 constexpr float kTexelScale = 1.5258791e-05f;  // one unit in the last place above 2^-16
 
-// Right-edge bias of the translucent family: two triangles that share an edge do not both
-// blend the column under it.
-template <Op op>
-constexpr int32_t kAffineBias = op == Op::Translucent ? 0x5FF : 0;
-template <Op op>
-constexpr int32_t kPerspBias = op == Op::Translucent ? 0x600 : 0;
-
-// The right edges of the next rows as the drivers take them, less the family's bias.
-template <int32_t bias, class E>
-OV_SPAN_INLINE ov_raster::EdgeRange RightRange(const E& r, int32_t rows) {
-  ov_raster::EdgeRange e(r.at.x, r.step.x, rows);
-  e.lo -= bias;
-  e.hi -= bias;
-  return e;
-}
 
 // The mode's driver (W, X), what is known of the texture's W addressing and the coverage
 // mode are template arguments, so that each row runs its span body inline, with no call
-// and no per-row test of the texture on the way. gather: the narrow W rows index their
-// texels by the bit gather (the Gathered form).
-template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known, bool gather = false>
-struct AffineTechOf {
+// and no per-row test of the texture on the way.
+template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known>
+struct AffineTech {
   static constexpr int NI = op == Op::Gouraud ? 3 : 2;
   static constexpr int NF = 0;
-  static constexpr bool kLeftValuesOnly = false;
+  static constexpr OV_RowRule kRule = ov_raster::RowRule(op, ov_raster::Technique::Affine);
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
   int32_t du = 0, dv = 0, ds = 0;
@@ -75,7 +58,7 @@ struct AffineTechOf {
   OV_SPAN_INLINE Proof Proven(const E& l, const E& r, int32_t rows) const {
     if constexpr (cover) return Proof::None;
     int64_t width;
-    if (!ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kAffineBias<op>>(r, rows), width))
+    if (!ov_raster::RowsInWindow(ctx, kRule, {l.at.x, l.step.x, rows}, {r.at.x, r.step.x, rows}, width))
       return Proof::None;
     const bool texels =
         (wrap && (known != ov_raster::WrapKnown::No || ctx.wrapOk)) ||
@@ -86,8 +69,6 @@ struct AffineTechOf {
   // The W runs' start sums, stepped row by row; the plain runs take theirs afresh (stepped,
   // the gouraud-textured X rows measured slower).
   static constexpr bool kStepped = wrap && known != ov_raster::WrapKnown::No && !cover;
-  using Gathered = std::conditional_t<kStepped && !gather,
-                                      AffineTechOf<op, wrap, X, cover, known, true>, void>;
   struct Fresh {};
   using RowState = std::conditional_t<kStepped, ov_raster::AheadRows, Fresh>;
   OV_SPAN_INLINE RowState RowsFrom(const E& l) const {
@@ -100,12 +81,12 @@ struct AffineTechOf {
   }
   template <Proof proof>
   OV_SPAN_INLINE void Row(uint8_t* row, int32_t y, const E& l, const E& r, const RowState& s) {
-    const int32_t xr = OV_WrapSub(r.at.x, kAffineBias<op>);
+    const int32_t xr = kRule.End(r.at.x);
     const int32_t shade = NI > 2 ? l.at.i[NI > 2 ? 2 : 0] : 0;
     if constexpr (cover) ov_raster::CoverAffine<op>(row, l.at.x, xr, l.at.i[0], l.at.i[1], shade, du, dv, ds, y);
     else if constexpr (kStepped)
-      ov_raster::AffineRow<op, wrap, X, false, proof, known, gather>(ctx, row, OV_WrapAdd(l.at.x, 0xFA00), xr, s.at,
-                                                                     shade, du, dv, ds);
+      ov_raster::AffineRow<op, wrap, X, false, proof, known>(ctx, row, kRule.Start(l.at.x), xr, s.at, shade,
+                                                             du, dv, ds);
     else
       ov_raster::AffineSpan<op, wrap, X, false, false, proof, known>(ctx, row, l.at.x, xr, l.at.i[0], l.at.i[1],
                                                                        shade, du, dv, ds);
@@ -114,13 +95,10 @@ struct AffineTechOf {
 };
 
 template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known>
-using AffineTech = AffineTechOf<op, wrap, X, cover, known>;
-
-template <Op op, bool wrap, bool X, bool cover, ov_raster::WrapKnown known>
 struct PerspTech {
   static constexpr int NI = op == Op::Gouraud ? 1 : 0;
   static constexpr int NF = 3;
-  static constexpr bool kLeftValuesOnly = false;
+  static constexpr OV_RowRule kRule = ov_raster::RowRule(op, ov_raster::Technique::Perspective);
   using E = Edge<NI, NF>;
   const OV_TexImage* image;
   int32_t ds = 0;
@@ -149,17 +127,16 @@ struct PerspTech {
   OV_SPAN_INLINE Proof Proven(const E& l, const E& r, int32_t rows) const {
     if constexpr (cover) return Proof::None;
     int64_t width;
-    if (!ov_raster::RowsInWindow(ctx, {l.at.x, l.step.x, rows}, RightRange<kPerspBias<op>>(r, rows), width))
+    if (!ov_raster::RowsInWindow(ctx, kRule, {l.at.x, l.step.x, rows}, {r.at.x, r.step.x, rows}, width))
       return Proof::None;
     return ov_raster::ForWidth(kProof, width);
   }
-  using Gathered = void;  // the perspective rows keep the shifted index
   struct RowState {};
   OV_SPAN_INLINE RowState RowsFrom(const E&) const { return {}; }
   OV_SPAN_INLINE void NextRow(RowState&, int32_t) const {}
   template <Proof proof>
   OV_SPAN_INLINE void Row(uint8_t* row, int32_t y, const E& l, const E& r, RowState) {
-    const int32_t xr = OV_WrapSub(r.at.x, kPerspBias<op>);
+    const int32_t xr = kRule.End(r.at.x);
     const int32_t shade = NI > 0 ? l.at.i[0] : 0;
     const float* a = l.at.f;
     const float* b = r.at.f;
@@ -182,38 +159,27 @@ template <class Tech>
   ov_raster::Walk(tri, tech);
 }
 
-// The technique's Gathered form (void: none) where the processor has a fast bit gather; chosen
-// per triangle, since a choice per half measured as slow as the gather's gain.
-template <class Tech>
-void WalkWith(const OV_Triangle* tri, const OV_TexImage* image) {
-  using Gathered = typename Tech::Gathered;
-  if constexpr (!std::is_void_v<Gathered>) {
-    if (ov_raster::bitGather) return WalkOne<Gathered>(tri, image);
-  }
-  WalkOne<Tech>(tri, image);
-}
-
 template <template <Op, bool, bool, bool, ov_raster::WrapKnown> class Tech, Op op>
 void DrawMode(OV_Triangle* tri, const OV_TexImage* image) {
   using ov_raster::WrapKnown;
   if (!tri) return;
   if (OV_FrontToBack) {
-    WalkWith<Tech<op, false, false, true, WrapKnown::No>>(tri, image);
+    WalkOne<Tech<op, false, false, true, WrapKnown::No>>(tri, image);
     return;
   }
   const bool X = OV_TextureMode & 2;
   if ((OV_TextureMode & 1) && image && OV_WrapCapable(image)) {
     if (image->height == 256) {
-      if (X) WalkWith<Tech<op, true, true, false, WrapKnown::Full>>(tri, image);
-      else WalkWith<Tech<op, true, false, false, WrapKnown::Full>>(tri, image);
+      if (X) WalkOne<Tech<op, true, true, false, WrapKnown::Full>>(tri, image);
+      else WalkOne<Tech<op, true, false, false, WrapKnown::Full>>(tri, image);
     } else {
-      if (X) WalkWith<Tech<op, true, true, false, WrapKnown::Masked>>(tri, image);
-      else WalkWith<Tech<op, true, false, false, WrapKnown::Masked>>(tri, image);
+      if (X) WalkOne<Tech<op, true, true, false, WrapKnown::Masked>>(tri, image);
+      else WalkOne<Tech<op, true, false, false, WrapKnown::Masked>>(tri, image);
     }
     return;
   }
-  if (X) WalkWith<Tech<op, false, true, false, WrapKnown::No>>(tri, image);
-  else WalkWith<Tech<op, false, false, false, WrapKnown::No>>(tri, image);
+  if (X) WalkOne<Tech<op, false, true, false, WrapKnown::No>>(tri, image);
+  else WalkOne<Tech<op, false, false, false, WrapKnown::No>>(tri, image);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "render/ov_drivers_impl.h"
 #include "render/ov_raster.h"
 #include "render/ov_raster_impl.h"
-#include "render/ov_walk_gouraud.h"
+#include "render/ov_walk_local.h"
 #include "render/ov_walk_plain.h"
 #include "render/ov_wide_lookup.h"
 
@@ -52,7 +52,7 @@ OV_SPAN_INLINE void FillRow(uint8_t* row, int64_t a, int64_t b, uint8_t colour) 
 // The untextured Gouraud span; clip: the coverage mode's clipped form.
 template <bool clip>
 void GouraudSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int32_t dc) {
-  int32_t xs = OV_WrapAdd(xLeft, 0xFA00);
+  int32_t xs = ov_raster::kGouraudRule.Start(xLeft);
   if constexpr (clip) {
     if (xs > OV_ClipRightFixed || xRight < OV_ClipLeftFixed) return;
     if (xs < OV_ClipLeftFixed) {
@@ -186,34 +186,64 @@ struct EightShades {
 #endif
 };
 
-// What the Gouraud walk draws: rows proven inside the window inline, with no guard; the
-// others through the span drivers (or the coverage mode's walk).
+// Whether every row's span lies inside the write window, its right end short of the clip
+// bound, with no edge wrapping: the edges' x stay between the vertices' but for the short
+// edge's truncated steps, which it carries on into the lower half (under one unit a row, so
+// under a pixel in all). The left bound is at least 0, so the vertices' x are positive and
+// no difference of two of them wraps.
+OV_SPAN_INLINE bool RowsInsideBox(const OV_ScreenVertex* v) {
+  const int64_t lo = int64_t{std::min({v[0].x, v[1].x, v[2].x})} - 0xFFFF;
+  const int64_t hi = int64_t{std::max({v[0].x, v[1].x, v[2].x})} + 0xFFFF;
+  constexpr int32_t lead = ov_raster::kGouraudRule.leftBias;
+  return ((lo + lead) >> 16) >= g.colMin && hi <= OV_ClipRightFixed && (hi >> 16) <= g.colMax &&
+         hi + lead <= INT32_MAX;
+}
+
+// The Gouraud fill's family of the walk: rows proven inside the window inline, with no
+// guard, the proof taken once for the whole triangle from its vertices' box; the others
+// through the span drivers (or the coverage mode's walk). Only the left edge's shade steps;
+// the right edge's is not read.
 struct GouraudFill {
-  ov_raster::SpanContext window{};  // the write window alone
-  bool proofs = false;
+  using Edge = ov_raster::LocalEdge<false, true>;
+  static constexpr bool kRightValues = false;
+  const OV_Triangle* tri;
+  bool proven = false;
   int32_t dc = 0;
   EightShades shades;
 
   OV_SPAN_INLINE bool Begin() {
     if (!ov_raster::BeginWindow()) return false;
-    window.colMin = g.colMin;
-    window.colMax = g.colMax;
-    window.clipRight = OV_ClipRightFixed;
-    proofs = !OV_FrontToBack;
+    proven = !OV_FrontToBack && RowsInsideBox(tri->v);
     return true;
   }
-  OV_SPAN_INLINE void Gradient(int32_t step) {
-    dc = step;
-    shades.Prepare(step);
+  OV_SPAN_INLINE void Gradients(const Edge& a, const Edge& b) {
+    dc = ov_raster::EdgeGradient(a.ds, b.ds, a.dx, b.dx);
+    shades.Prepare(dc);
   }
-  // A run of rows proven inside the window: the left edge's shade at its first row and its
-  // step; Inside draws the current row, Next steps to the next.
-  OV_SPAN_INLINE void Start(int32_t shade, int32_t rowStep) { shades.Start(static_cast<uint32_t>(shade), rowStep); }
-  OV_SPAN_INLINE void Next() { shades.Next(); }
+  void Prepared(const OV_ScreenVertex&, const OV_ScreenVertex&, int32_t, int32_t) {}
+  OV_SPAN_INLINE bool Proven(const Edge&, const Edge&, int32_t) const { return proven; }
+  // The proven rows: no edge wraps, so they step as plain 64-bit sums, whose whole columns
+  // need no widening for the address; one counter, the row address ends the loop.
+  OV_SPAN_INLINE void RowsInside(uint8_t* row, int32_t rows, ptrdiff_t pitch, const Edge& l, const Edge& r) {
+    if (rows <= 0) return;
+    uint8_t* const last = row + static_cast<ptrdiff_t>(rows) * pitch;
+    int64_t l64 = l.x, r64 = r.x;
+    shades.Start(static_cast<uint32_t>(l.s), l.ds);
+    do {
+      Inside(row, l64, r64);
+      shades.Next();
+      l64 += l.dx;
+      r64 += r.dx;
+      row += pitch;
+    } while (row != last);
+  }
+  OV_SPAN_INLINE void RowChecked(uint8_t* row, int32_t y, const Edge& l, const Edge& r) const {
+    Checked(row, y, l.x, l.s, r.x);
+  }
   // The proof puts the right edge short of the clip bound. One unsigned test puts the
   // shortest spans first and sends crossed edges (a huge count) to the rare branch.
   OV_SPAN_INLINE void Inside(uint8_t* row, int64_t xLeft, int64_t xRight) const {
-    const int64_t left = (xLeft + 0xFA00) >> 16;
+    const int64_t left = (xLeft + ov_raster::kGouraudRule.leftBias) >> 16;
     const uint64_t last = static_cast<uint64_t>((xRight >> 16) - left);  // pixels - 1
     uint8_t* const d = row + left;
     // Short spans (small triangles) from eight shades at a time, in two overlapping stores.
@@ -251,13 +281,13 @@ struct GouraudFill {
 
 void OV_TriGouraud(OV_Triangle* tri) {
   if (!tri) return;
-  GouraudFill fill;
-  ov_raster::GouraudWalk(tri, fill);
+  GouraudFill fill{tri};
+  ov_raster::LocalWalk(tri, fill);
 }
 
 void OV_SpanSourceTransform(uint8_t* dest, const uint8_t* table, int32_t count) {
 #if OV_HAVE_WIDE_LOOKUP
-  if (ov_raster::wideLookup) return ov_raster::WideSpan(dest, table, count);
+  if (ov_raster::WideLookups::On()) return ov_raster::WideSpan(dest, table, count);
 #endif
   for (int32_t i = 0; i < count; ++i) dest[i] = table[dest[i]];
 }
@@ -357,7 +387,7 @@ struct WideRuns {
 
 [[gnu::flatten]] OV_ONE_ROW_LOOP void OV_TriSourceTransform(OV_Triangle* tri, const uint8_t* table) {
 #if OV_HAVE_WIDE_LOOKUP
-  if (ov_raster::wideLookup) return TriSourceTransformWide(tri, table);
+  if (ov_raster::WideLookups::On()) return TriSourceTransformWide(tri, table);
 #endif
   if (!tri || !table || !ov_raster::BeginWindow()) return;
   ov_raster::PlainFill<false>(tri, TransformColumnsInside, [=] { TransformOther(tri, table); }, BytewiseRuns<true>{table});

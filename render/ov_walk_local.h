@@ -1,7 +1,10 @@
-// The two-half triangle walk of the offset-table setups,
+// The two-half triangle walk of the offset-table setups and the untextured Gouraud fill,
 // inlined into its caller with the family's state, so that the edges and the per-triangle
 // values stay in registers across the rows (a walk called through references reads them
-// from memory again after every row's byte stores). Internal to render/.
+// from memory again after every row's byte stores). Apart from ov_raster::Walk, whose rows
+// are a function per half: with theirs so, the 8x8 triangles here took 12-39% more
+// instructions (callgrind: textured offset-table 20%, gouraud-textured 18%, translucent X
+// 12%, the Gouraud fill 39%). Internal to render/.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,11 @@
-// The walk of the flat fill and the source transform: the vertices in order, the long edge
+// The walks of the flat fill and the source transform: the vertices in order, the long edge
 // from top to bottom and the short edge restarting at the middle vertex for the lower half,
-// each half's sides chosen by the steps. Internal to render/.
+// each half's sides chosen by the steps. Three walks, each kept for its triangles' speed:
+// the general one (PlainWalk) for triangles the window cuts; InsideWalk for the rest, without
+// the cuts (through PlainWalk: large flat triangles 21% more instructions, x1.10 the time,
+// large source-transform ones x1.66 the time); NarrowWalk for small ones, edges carried as
+// addresses (through the other two: 8x8 flat triangles 12% more instructions, source-transform
+// ones 14% more, x1.33 the time). Internal to render/.
 #pragma once
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define OV_HAVE_WIDE_LOOKUP 1
 #include <immintrin.h>
-// Functions using the wide registers; the callers choose them only when wideLookup is set.
+// Functions using the wide registers; the callers choose them only when WideLookups::On().
 #define OV_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
 #else
 #define OV_HAVE_WIDE_LOOKUP 0
@@ -20,9 +20,31 @@
 
 namespace ov_raster {
 
-// Whether the wide lookups run: set at start from what the processor offers; tests clear it
-// to check the one-pixel forms.
-extern bool wideLookup;
+// Whether the wide lookups run: chosen once at start from what the processor offers, the
+// one-pixel forms until then and wherever it lacks them. Only ScopedWideLookups changes the
+// choice, so that no other write can send a processor without them into their instructions.
+class WideLookups {
+ public:
+  static bool On() { return on_; }
+  static bool Available();  // whether the processor (and the compiler) offer them
+
+ private:
+  friend class ScopedWideLookups;
+  static bool on_;
+};
+
+// For the tests: the one-pixel forms (on false) or, where available, the wide lookups until
+// the end of the scope.
+class ScopedWideLookups {
+ public:
+  explicit ScopedWideLookups(bool on) : saved_(WideLookups::on_) { WideLookups::on_ = on && WideLookups::Available(); }
+  ~ScopedWideLookups() { WideLookups::on_ = saved_; }
+  ScopedWideLookups(const ScopedWideLookups&) = delete;
+  ScopedWideLookups& operator=(const ScopedWideLookups&) = delete;
+
+ private:
+  bool saved_;
+};
 
 #if OV_HAVE_WIDE_LOOKUP
 struct WideTable {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ddraw/ovglobal.h"
-#include "render/ov_bit_gather.h"
 #include "render/ov_drivers_impl.h"
 #include "render/ov_raster_impl.h"
 #include "render/ov_spandrivers.h"
@@ -318,62 +317,6 @@ TEST_F(TexturedTest, RowsInsideTheClipDrawAsRowsCrossingIt) {
             ASSERT_EQ(cut.at(x, y), whole.at(x, y)) << "setup " << s << " mode " << mode << " round " << round
                                                     << " at " << x << "," << y;
       }
-}
-
-// Where the processor has the bit gather, the affine W setups index their texels (and the
-// gouraud-textured one its light rows) by it; they must draw exactly what the shifts draw: W
-// and XW, textures of 256, 64 and 1 rows, narrow and wider triangles, texel positions far
-// outside the image (wraps, and u's integer running into v's), lights within a table of 256
-// rows and past the last of 40.
-TEST_F(TexturedTest, BitGatherDrawsAsTheShifts) {
-  if (!ov_raster::ProcessorHasBitGather()) GTEST_SKIP() << "this processor has no bit gather";
-  std::mt19937 rng(47);
-  std::vector<rtest::Texture> textures;
-  for (int rows : {256, 64, 1}) {
-    textures.emplace_back(256, rows);
-    for (int i = 0; i < 256 * rows; ++i) {
-      const uint32_t r = rng();
-      textures.back().bytes[i] = static_cast<uint8_t>(r % 5 == 0 ? 0 : r >> 8);  // texel 0 for X
-    }
-  }
-  const std::vector<uint8_t> table = rtest::ShiftTable(256);
-  using Setup = void (*)(OV_Triangle*, const OV_TexImage*, const uint8_t*);
-  const Setup setups[] = {
-      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t*) { OV_TriTextured(t, i); },
-      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriFlatTextured(t, i, s + 256); },
-      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriTranslucent(t, i, s); },
-      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriGouraudTextured(t, i, s, 256); },
-      [](OV_Triangle* t, const OV_TexImage* i, const uint8_t* s) { OV_TriGouraudTextured(t, i, s, 40); },
-  };
-  std::uniform_real_distribution<double> at(-4.0, 68.0), size(-14.0, 14.0), tc(-700.0, 700.0), light(0.0, 60.0);
-  const bool saved = ov_raster::bitGather;
-  for (int s = 0; s < 5; ++s)
-    for (int mode : {1, 3})
-      for (const rtest::Texture& tex : textures)
-        for (int round = 0; round < 60; ++round) {
-          OV_TextureMode = mode;
-          const OV_TexImage img = tex.image();
-          const double x = at(rng), y = at(rng), scale = round % 4 ? 1.0 : 4.0;  // narrow, or wider
-          OV_Triangle tri{};
-          for (auto& v : tri.v)
-            v = SV(x + scale * size(rng), y + scale * size(rng), tc(rng), tc(rng), Fx(light(rng)));
-          Page pages[2] = {Page(64, 64), Page(64, 64)};
-          for (int gather = 0; gather < 2; ++gather) {
-            for (int py = 0; py < 64; ++py)
-              for (int px = 0; px < 64; ++px) pages[gather].at(px, py) = static_cast<uint8_t>(px * 7 + py * 3);
-            pages[gather].Select();
-            ov_raster::bitGather = gather;
-            OV_Triangle t = tri;
-            setups[s](&t, &img, table.data());
-            ov_raster::bitGather = saved;
-            EXPECT_TRUE(pages[gather].GuardsIntact());
-          }
-          for (int py = 0; py < 64; ++py)
-            for (int px = 0; px < 64; ++px)
-              ASSERT_EQ(pages[1].at(px, py), pages[0].at(px, py))
-                  << "setup " << s << " mode " << mode << " rows " << tex.height << " round " << round << " at "
-                  << px << "," << py;
-        }
 }
 
 // The affine rows' start sums stepped row by row are those worked out afresh for every row,

@@ -247,7 +247,7 @@ TEST_F(UntexturedTest, SmallTrianglesDrawAsTheGeneralWalk) {
 // them; they must re-map exactly the pixels the one-pixel forms do, once each: small and
 // narrow triangles, rows longer than a register, rows cut by the clip and the page's edges.
 TEST_F(UntexturedTest, WideLookupsRemapAsOnePixelAtATime) {
-  if (!ov_raster::wideLookup) GTEST_SKIP() << "this processor has no wide table lookups";
+  if (!ov_raster::WideLookups::Available()) GTEST_SKIP() << "this processor has no wide table lookups";
   std::vector<uint8_t> table(256);
   for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i * 37 + 11);  // no entry maps to itself twice
   uint32_t seed = 12345;
@@ -272,12 +272,11 @@ TEST_F(UntexturedTest, WideLookupsRemapAsOnePixelAtATime) {
       OV_SetRasterClip(2, 1, 140, 85);
       for (int y = 0; y < 90; ++y)
         for (int x = 0; x < 150; ++x) page.at(x, y) = static_cast<uint8_t>(x * 7 + y * 3);
-      ov_raster::wideLookup = wide;
+      const ov_raster::ScopedWideLookups choice(wide);
       OV_Triangle t = tri;
       OV_TriSourceTransform(&t, table.data());
       OV_SpanSourceTransform(&page.at(0, 88), table.data(), 150);
       OV_SpanSourceTransform(&page.at(5, 89), table.data(), 0);
-      ov_raster::wideLookup = true;
       EXPECT_TRUE(page.GuardsIntact());
     }
     for (int y = 0; y < 90; ++y)
