@@ -28,10 +28,8 @@ using ref::Technique;
 // The source transform re-maps its rows pixel by pixel or, where the processor has byte
 // permutes, through its wide lookup; draw runs with the wide form on (where it exists) or off.
 void WithWideLookup(bool wide, const std::function<void()>& draw) {
-  const bool saved = ov_raster::wideLookup;
-  ov_raster::wideLookup = wide && saved;
+  const ov_raster::ScopedWideLookups choice(wide && ov_raster::WideLookups::On());
   draw();
-  ov_raster::wideLookup = saved;
 }
 
 enum class Kind { Textured, Flat, Gouraud, SourceTransform };
