@@ -286,7 +286,7 @@ TEST_F(Panel, HeldButtonsWaitForATickBetweenPasses) {
   for (const Hold& h : holds) {
     SCOPED_TRACE(h.what);
     editshade[curvertex] = h.shade;
-    storemapping();
+    storeshade();
     const std::string script = "mouse -2000 -2000 -\nmouse " + std::to_string(h.x) + " " + std::to_string(h.y) +
                                " L\nwait " + std::to_string(kPolls - 1) + "\nmouse 0 0 -\nkey ESCAPE\n";
     NewScript(script.c_str());
