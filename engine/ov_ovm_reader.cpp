@@ -663,7 +663,10 @@ OV_FaceUnits OV_HeldFaceUnits(uint16_t material) {
   return OV_FaceUnitsFor(material);
 }
 
-void OV_ForgetHeldFaceUnits() { g_heldUnits.clear(); }
+// Sized with the material table, so that a read adds nothing the engine keeps past its model.
+void OV_ForgetHeldFaceUnits() {
+  g_heldUnits.assign(OV_MaxMaterials > 0 ? static_cast<size_t>(OV_MaxMaterials) : 0, HeldUnits{{}, false});
+}
 
 OV_FaceUnits OV_FaceUnitsOf(const OV_Material* m, const OV_Texture* t) {
   OV_FaceUnits units = DriverUnits(m, t);

@@ -142,7 +142,8 @@ OV_FaceUnits OV_FaceUnitsOf(const OV_Material* material, const OV_Texture* textu
 // edited or emptied afterwards, so these, not the material's present ones, turn them back
 // into the file's fractions.
 OV_FaceUnits OV_HeldFaceUnits(uint16_t material);
-// Forgets the factors noted by the reader: the material table is new (OV_AllocMaterials).
+// Forgets the factors noted by the reader: the material table is new (OV_AllocMaterials, after
+// it has set OV_MaxMaterials).
 void OV_ForgetHeldFaceUnits();
 // Software units: whether the shade handler of a material reads the face's u and v, and its
 // shades (so that a value a face keeps as the file's fraction would change what it draws).
