@@ -46,9 +46,13 @@ constexpr OV_RowRule RowRule(ov_span::Op op, Technique t) {
           !translucent ? 0 : t == Technique::Affine ? 0x5FF : 0x600};
 }
 
-// The untextured Gouraud fill's rule. The flat fill and the source transform take whole
-// columns from their walks: the flat fill from the left edge's own column, the source
-// transform from the one after it, both through the right edge's.
+// The untextured Gouraud fill's rule.
 inline constexpr OV_RowRule kGouraudRule{kRowLead, 0};
+
+// The flat fill and the source transform take whole columns from their walks (left >> 16 and
+// right >> 16): the flat fill starts at the left edge's own column, the source transform this
+// many columns after it; both end at the right edge's column.
+inline constexpr int32_t kFlatLeadColumns = 0;
+inline constexpr int32_t kTransformLeadColumns = 1;
 
 }  // namespace ov_raster

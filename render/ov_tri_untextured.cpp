@@ -74,7 +74,7 @@ void GouraudSpan(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int32_t
 // is at least 0, so no edge wraps. The columns' part alone serves the narrow walk, which
 // tests the rows itself.
 OV_SPAN_INLINE bool FlatColumnsInside(const ov_raster::PlainSpan& s) {
-  return s.colMin >= g.colMin && s.colMax <= g.colMax && s.xMax <= OV_ClipRightFixed;
+  return s.colMin + ov_raster::kFlatLeadColumns >= g.colMin && s.colMax <= g.colMax && s.xMax <= OV_ClipRightFixed;
 }
 OV_SPAN_INLINE bool FlatInside(const ov_raster::PlainEdges& c) {
   return FlatColumnsInside(ov_raster::SpanOf(c)) && c.topRow >= g.rowMin;
@@ -86,7 +86,7 @@ OV_SPAN_INLINE bool FlatInside(const ov_raster::PlainEdges& c) {
   ov_raster::PlainWalk<true>(tri, [&](int32_t y, int32_t left, int32_t& right) {
     if (right > OV_ClipRightFixed) right = OV_ClipRightFixed;
     if (y < g.rowMin) return;
-    const int32_t a = std::max(left >> 16, g.colMin);
+    const int32_t a = std::max((left >> 16) + ov_raster::kFlatLeadColumns, g.colMin);
     const int32_t b = std::min(right >> 16, g.colMax);
     FillRow<false>(ov_raster::RowAddress(y), a, b, colour);
   });
@@ -97,7 +97,9 @@ OV_SPAN_INLINE bool FlatInside(const ov_raster::PlainEdges& c) {
   const ov_raster::PlainEdges c = ov_raster::PlainCornerValues<true>(tri);
   if (!FlatInside(c)) return FlatClipped(tri, colour);
   ov_raster::InsideWalk(c, OV_Target.pixels, OV_Target.pitch, g.rowMax,
-                               [=](uint8_t* p, int64_t a, int64_t b) { FillRow<false>(p, a, b, colour); });
+                               [=](uint8_t* p, int64_t a, int64_t b) {
+                                 FillRow<false>(p, a + ov_raster::kFlatLeadColumns, b, colour);
+                               });
 }
 
 }  // namespace
@@ -114,7 +116,7 @@ OV_SPAN_INLINE bool FlatInside(const ov_raster::PlainEdges& c) {
   if (!tri || !ov_raster::BeginWindow()) return;
   ov_raster::PlainFill<true>(
       tri, FlatColumnsInside, [=] { FlatOther(tri, colour); },
-      [=](uint8_t* p, int64_t a, int64_t b) { FillRow<true>(p, a, b, colour); });
+      [=](uint8_t* p, int64_t a, int64_t b) { FillRow<true>(p, a + ov_raster::kFlatLeadColumns, b, colour); });
 }
 
 void OV_SpanGouraud(uint8_t* row, int32_t xLeft, int32_t xRight, int32_t c, int32_t dc) {
@@ -319,7 +321,7 @@ OV_SPAN_INLINE void TransformRow(uint8_t* row, int64_t a, int64_t b, const uint8
 // (as for the flat fill; the runs start one column right of the left edge and no edge wraps).
 // A narrow triangle's columns lie less than 16 apart, so it needs no test of their distance.
 OV_SPAN_INLINE bool TransformColumnsInside(const ov_raster::PlainSpan& s) {
-  return s.colMin + 1 >= g.colMin && s.colMax <= g.colMax;
+  return s.colMin + ov_raster::kTransformLeadColumns >= g.colMin && s.colMax <= g.colMax;
 }
 OV_SPAN_INLINE bool TransformInside(const ov_raster::PlainEdges& c) {
   const ov_raster::PlainSpan s = ov_raster::SpanOf(c);
@@ -332,18 +334,18 @@ OV_SPAN_INLINE bool TransformInside(const ov_raster::PlainEdges& c) {
   const int32_t rightCol = std::min(OV_ClipRightFixed >> 16, g.colMax);
   ov_raster::PlainWalk<false>(tri, [&](int32_t y, int32_t left, int32_t&right) {
     if (y < g.rowMin) return;
-    const int32_t a = std::max((left >> 16) + 1, g.colMin);
+    const int32_t a = std::max((left >> 16) + ov_raster::kTransformLeadColumns, g.colMin);
     const int32_t b = std::min(right >> 16, rightCol);
     if (b >= a) OV_SpanSourceTransform(ov_raster::RowAddress(y) + a, table, b - a + 1);
   });
 }
 
-// The runs of a source-transform walk: columns a + 1 .. b of the row at p (the walk gives the
+// The runs of a source-transform walk: columns a + lead .. b of the row at p (the walk gives the
 // edges' whole columns), one pixel at a time.
 template <bool narrow>
 struct BytewiseRuns {
   const uint8_t* table;
-  OV_SPAN_INLINE void operator()(uint8_t* p, int64_t a, int64_t b) const { TransformRow<narrow>(p, a + 1, b, table); }
+  OV_SPAN_INLINE void operator()(uint8_t* p, int64_t a, int64_t b) const { TransformRow<narrow>(p, a + ov_raster::kTransformLeadColumns, b, table); }
 };
 
 // Every triangle but the narrow ones inside the window.
@@ -366,8 +368,9 @@ template <bool narrow>
 struct WideRuns {
   ov_raster::WideTable table;
   OV_WIDE_TARGET void operator()(uint8_t* p, int64_t a, int64_t b) const {
-    if constexpr (narrow) table.Row16(p + a + 1, ov_raster::kShortMasks.m[b - a + 16]);
-    else table.Span(p + a + 1, b - a);
+    constexpr int64_t lead = ov_raster::kTransformLeadColumns;  // columns a + lead .. b
+    if constexpr (narrow) table.Row16(p + a + lead, ov_raster::kShortMasks.m[b - a + 17 - lead]);
+    else table.Span(p + a + lead, b - a + 1 - lead);
   }
 };
 
