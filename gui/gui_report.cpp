@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ddraw/ovglobal.h"
 #include "engine/ov_ovm_reader.h"
 #include "platform/win32.h"
 
@@ -27,4 +28,12 @@ void GUI_ReportLoadFailures(const char* caption) {
 
 std::string GUI_ModelLoadError(const char* name) {
   return std::string("An error has occurred when loading the OVM file.\n") + (name ? name : "") + ": " + LOVM_Error;
+}
+
+OV_Model* GUI_LoadEditModel(const char* name, const char* caption) {
+  OV_Model* model = OV_LoadOVM(name, 0);
+  if (!model) OV_FatalError(GUI_ModelLoadError(name).c_str(), caption);
+  const std::string over = OV_ModelOverLimits(name);
+  if (!over.empty()) OV_FatalError(over.c_str(), caption);
+  return model;
 }

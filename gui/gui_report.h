@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/ov_records.h"
+
 // Most names one box lists: a screenful of lines; the rest are counted ("and 3 more").
 constexpr int GUI_REPORT_MAX_NAMES = 20;
 
@@ -16,3 +18,7 @@ void GUI_ReportLoadFailures(const char* caption);
 // The message of a model file that could not be loaded: the fixed first line, then the file
 // name and the reader's reason (LOVM_Error).
 std::string GUI_ModelLoadError(const char* name);
+// The model an editor edits, read from `name`; a file that cannot be read, or that holds more
+// than the engine's tables take (a save would drop the rest), ends the program with its
+// message under the caption.
+OV_Model* GUI_LoadEditModel(const char* name, const char* caption);

@@ -457,7 +457,7 @@ TEST_F(Writer, FacesWithoutTextureOrShadesKeepTheFractionsNothingDrawnReads) {
     });
     TriangleSegment(o, [](Bytes& b) {
       b.i32(3);
-      for (const auto [front, back, flags] : {std::tuple{0, 0, 2}, std::tuple{1, 1, 2}, std::tuple{2, 3, 6}}) {
+      for (const auto& [front, back, flags] : {std::tuple{0, 0, 2}, std::tuple{1, 1, 2}, std::tuple{2, 3, 6}}) {
         b.u16(static_cast<uint16_t>(front)).u16(static_cast<uint16_t>(back)).i32(0).i32(1).i32(2);
         for (const float u : {0.25f, 0.75f, 2.5f}) b.f32(u);
         for (const float v : {-0.5f, 1.25f, 0.125f}) b.f32(v);

@@ -117,10 +117,10 @@ uint8_t Squares(int x, int y) { return ((x / 8 + y / 8) & 1) ? 60 : 140; }
 uint8_t Stripes(int x, int) { return static_cast<uint8_t>(20 + 20 * (x / 16)); }
 uint8_t Plain(int, int) { return 90; }
 
-std::string Numbered(const char* format, int n) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, n);
-  return text;
+// n with leading zeros to `width` digits.
+std::string Padded(int n, size_t width) {
+  const std::string digits = std::to_string(n);
+  return std::string(digits.size() < width ? width - digits.size() : 0, '0') + digits;
 }
 
 }  // namespace
@@ -151,16 +151,16 @@ void WriteManyItemsModel(const std::string& folder, const std::string& name, int
   std::vector<std::string> textureNames, tableNames;
   const std::vector<uint8_t> image = Pcx(8, 8, Plain), table = TableFile(4);
   for (int i = 0; i < textures; ++i) {
-    textureNames.push_back(Numbered("T%03d.PCX", i));
+    textureNames.push_back("T" + Padded(i, 3) + ".PCX");
     testutil::WriteFile(folder + "/" + textureNames.back(), image);
   }
   for (int i = 0; i < tables; ++i) {
-    tableNames.push_back(Numbered("S%02d.TAB", i));
+    tableNames.push_back("S" + Padded(i, 2) + ".TAB");
     testutil::WriteFile(folder + "/" + tableNames.back(), table);
   }
   std::vector<MaterialEntry> mats;
   for (int i = 0; i < materials; ++i)
-    mats.push_back({Numbered("M%03d", i), textures ? i % textures : 0, 4, static_cast<uint8_t>(tables ? i % tables : 0)});
+    mats.push_back({"M" + Padded(i, 3), textures ? i % textures : 0, 4, static_cast<uint8_t>(tables ? i % tables : 0)});
   const SegmentEntry seg{"ONE", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, {0, 1, 2}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}}}};
   testutil::WriteFile(folder + "/" + name, ModelFile("MANY", tableNames, textureNames, mats, {seg}));
 }

@@ -60,11 +60,7 @@ void appmain(int argc, char** argv) {
 
   OV_CopyTexturePalette = 1;
   std::strcpy(modelfile, argv[1]);
-  editmodel = OV_LoadOVM(argv[1], 0);
-  if (!editmodel) OV_FatalError(GUI_ModelLoadError(argv[1]).c_str(), "MAPFACE");
-  // Items beyond the tables were not loaded, and a save would drop them.
-  const std::string over = OV_ModelOverLimits(argv[1]);
-  if (!over.empty()) OV_FatalError(over.c_str(), "MAPFACE");
+  editmodel = GUI_LoadEditModel(argv[1], "MAPFACE");
   // Every segment may be without faces; then there is nothing to map.
   if (facedsegment(0, 1) < 0) OV_FatalError("The model has no faces to map.", "MAPFACE");
   GUI_ReportLoadFailures("MAPFACE");

@@ -83,11 +83,7 @@ void startengine() {
 
 void loadmodel(const char* name) {
   modelfile = name;
-  editmodel = OV_LoadOVM(name, 0);
-  if (!editmodel) OV_FatalError(GUI_ModelLoadError(name).c_str(), "TINTBOX");
-  // Items beyond the tables were not loaded, and a save would drop them.
-  const std::string over = OV_ModelOverLimits(name);
-  if (!over.empty()) OV_FatalError(over.c_str(), "TINTBOX");
+  editmodel = GUI_LoadEditModel(name, "TINTBOX");
   materialsused = OV_ModelMaterialCount;
   texturesused = OV_ModelTextureCount;
   tablesused = OV_ModelTableCount;
