@@ -72,6 +72,25 @@ struct AheadSums {
   OV_SPAN_INLINE static AheadSums Of(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t p) {
     return {ov_span::AheadSum(u, du, p), ov_span::AheadSum(v, dv, p)};
   }
+  OV_SPAN_INLINE uint64_t U() const { return u; }
+  OV_SPAN_INLINE uint64_t V() const { return v; }
+};
+
+// The same two sums held in one vector, so that the rows step both with one add (and the
+// short rows' lanes come from it without the general registers, which the row walk needs).
+struct AheadPair {
+  __m128i uv;  // u's sum in the low 64 bits, v's in the high
+  OV_SPAN_INLINE static AheadPair Of(AheadSums s) {
+    return {_mm_set_epi64x(static_cast<int64_t>(s.v), static_cast<int64_t>(s.u))};
+  }
+  OV_SPAN_INLINE uint64_t U() const { return static_cast<uint64_t>(_mm_cvtsi128_si64(uv)); }
+  OV_SPAN_INLINE uint64_t V() const { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(uv, uv))); }
+  // LoopLanes' start: bits 8..39 of u's sum in lane 0, of v's in lane 2 with u's bits 24..31
+  // added on v's integer (WrapStart::OfSums's values).
+  OV_SPAN_INLINE __m128i Lanes() const {
+    const __m128i high = _mm_and_si128(_mm_srli_epi64(uv, 16), _mm_set_epi32(0, 0, 0, static_cast<int32_t>(0xFF000000u)));
+    return _mm_add_epi32(_mm_srli_epi64(uv, 8), _mm_slli_si128(high, 8));
+  }
 };
 
 // The AheadSums of the rows of a half, stepped by adds instead of two multiplies a row. Row
@@ -82,8 +101,8 @@ struct AheadSums {
 // changes by exactly -du (sx & 0xFFFF), plus du << 16 on a carry. The stepped sums so equal
 // the direct ones modulo 2^48, and no reader of the sums takes a bit above 47.
 struct AheadRows {
-  AheadSums at;
-  AheadSums step, carried;  // the row steps without and with the carry
+  AheadPair at;
+  AheadPair step, carried;  // the row steps without and with the carry
   uint32_t sxFraction;
 
   OV_SPAN_INLINE static AheadRows From(int32_t x, int32_t u, int32_t v, int32_t sx, int32_t su, int32_t sv,
@@ -92,20 +111,18 @@ struct AheadRows {
     auto step = [f](int32_t s, int32_t d) OV_SPAN_INLINE_LAMBDA {
       return (static_cast<uint64_t>(static_cast<uint32_t>(s)) << 16) - static_cast<uint64_t>(d * f);
     };
-    const AheadSums plain{step(su, du), step(sv, dv)};
-    return {AheadSums::Of(u, v, du, dv, OV_FixedFracComplement(OV_WrapAdd(x, kRowLead))),
-            plain,
-            {plain.u + static_cast<uint64_t>(static_cast<int64_t>(du) * 0x10000),
-             plain.v + static_cast<uint64_t>(static_cast<int64_t>(dv) * 0x10000)},
+    const uint64_t su16 = step(su, du), sv16 = step(sv, dv);
+    return {AheadPair::Of(AheadSums::Of(u, v, du, dv, OV_FixedFracComplement(OV_WrapAdd(x, kRowLead)))),
+            AheadPair::Of({su16, sv16}),
+            AheadPair::Of({su16 + static_cast<uint64_t>(static_cast<int64_t>(du) * 0x10000),
+                           sv16 + static_cast<uint64_t>(static_cast<int64_t>(dv) * 0x10000)}),
             static_cast<uint32_t>(f)};
   }
   // To the next row; x: the left edge's x of the row just drawn. A branch: a select or a
   // table of the two steps measured slower on the small triangles.
   OV_SPAN_INLINE void Next(int32_t x) {
     const bool carry = (static_cast<uint32_t>(OV_WrapAdd(x, kRowLead)) & 0xFFFF) + sxFraction > 0xFFFF;
-    const AheadSums& s = carry ? carried : step;
-    at.u += s.u;
-    at.v += s.v;
+    at.uv = _mm_add_epi64(at.uv, (carry ? carried : step).uv);
   }
 };
 
@@ -115,11 +132,12 @@ struct AheadRows {
 // found the run inside the write window; proof: what the setup has proven of it.
 // fromAhead (W runs of the families without light): the start is that of the sums, not of
 // u and v.
+// sums: AheadSums or AheadPair.
 template <Op op, bool X, bool useWrap, bool state, Proof proof = Proof::None, WrapKnown known = WrapKnown::No,
-          bool fromAhead = false>
+          bool fromAhead = false, class Sums = AheadSums>
 OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col, int32_t count, int32_t u,
                                 int32_t du, int32_t v, int32_t dv, uint32_t light, uint32_t dlight, bool inside,
-                                AheadSums sums = {}) {
+                                Sums sums = {}) {
   if constexpr (state) {
     SetRunState(du, dv, useWrap, c.pitch);
     if constexpr (op == Op::Gouraud) OV_SpanLight = static_cast<uint16_t>(light);
@@ -132,11 +150,12 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
     if constexpr (useWrap) {
       const ov_span::WrapFetch fetch{cp->pixels, cp->wrapMask};
       if constexpr (fromAhead && !pairs && known != WrapKnown::No) {
-        ov_span::LoopShort<op, X, known == WrapKnown::Full>(
-            d, count, ov_span::ShortStart::OfSums(sums.u, sums.v, du, dv), fetch, lookup);
-        return;
+        if (count <= ov_span::kLaneRun) [[likely]] {
+          ov_span::LoopLanes<op, X, known == WrapKnown::Full>(d, count, sums.Lanes(), du, dv, fetch, lookup);
+          return;
+        }
       }
-      const auto start = fromAhead ? ov_span::WrapStart::OfSums(sums.u, sums.v, du, dv)
+      const auto start = fromAhead ? ov_span::WrapStart::OfSums(sums.U(), sums.V(), du, dv)
                                    : ov_span::WrapStart::Fixed(u, v, du, dv, op == Op::Gouraud, light, dlight);
       if constexpr (known == WrapKnown::Full) ov_span::LoopWith<op, X, true, pairs>(d, count, start, fetch, lookup);
       else if constexpr (known == WrapKnown::Masked)
@@ -151,9 +170,9 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
 }
 
 // The affine run of a row from its start xs (16.16) and the start sums there: the body of
-// the affine driver, and the setups' row.
-template <Op op, bool wrap, bool X, bool state, Proof proof, WrapKnown known>
-OV_SPAN_INLINE void AffineRow(const SpanContext& c, uint8_t* row, int32_t xs, int32_t xRight, AheadSums sums,
+// the affine driver, and the setups' row (sums: AheadSums or AheadPair).
+template <Op op, bool wrap, bool X, bool state, Proof proof, WrapKnown known, class Sums>
+OV_SPAN_INLINE void AffineRow(const SpanContext& c, uint8_t* row, int32_t xs, int32_t xRight, Sums sums,
                               int32_t shade, int32_t du, int32_t dv, int32_t dshade) {
   constexpr bool proven = TexelsProven(proof);
   const int32_t L = xs >> 16;
@@ -168,12 +187,12 @@ OV_SPAN_INLINE void AffineRow(const SpanContext& c, uint8_t* row, int32_t xs, in
   }
   const bool inside = proof != Proof::None || c.Inside(L, count);
   if (useWrap && op != Op::Gouraud) {
-    TexturedRun<op, X, true, state, proof, known, true>(c, row, L, count, 0, du, 0, dv, 0, 0, inside, sums);
+    TexturedRun<op, X, true, state, proof, known, true, Sums>(c, row, L, count, 0, du, 0, dv, 0, 0, inside, sums);
     return;
   }
   // u + OV_FixedMul(du, p): bits 16..47 of the sum.
-  int32_t us = static_cast<int32_t>(static_cast<uint32_t>(sums.u >> 16));
-  int32_t vs = static_cast<int32_t>(static_cast<uint32_t>(sums.v >> 16));
+  int32_t us = static_cast<int32_t>(static_cast<uint32_t>(sums.U() >> 16));
+  int32_t vs = static_cast<int32_t>(static_cast<uint32_t>(sums.V() >> 16));
   if (useWrap) {
     TexturedRun<op, X, true, state, proof, known>(c, row, L, count, us, du, vs, dv, light, dlight, inside);
     return;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include <emmintrin.h>
+
 #include "render/ov_row_rule.h"
 #include "render/ov_span.h"
 
@@ -196,23 +198,14 @@ struct WrapCursor {
   }
 };
 
-// W cursor of the short runs of the families without light: u.fu in the top 24 bits of one
-// 64-bit value and v.fv in its low 24, so that one add steps both. The carries out of v
+// W cursor of the short runs of the families without light that LoopLanes does not draw (the
+// perspective runs, whose steps change every run: working out the lanes' steps each run
+// measured x1.04-1.13 the time on the 8x8 cases): u.fu in the top 24 bits of one 64-bit
+// value and v.fv in its low 24, so that one add steps both. The carries out of v
 // gather in the 16 bits between, which a run of fewer than 2^16 steps cannot fill.
 struct ShortStart {
   uint64_t A, DA;
   OV_SPAN_INLINE static ShortStart Of(const WrapStart& w) { return {((w.U >> 40) << 40) | (w.V >> 8), w.DU | (w.DV >> 8)}; }
-  // WrapStart::OfSums's values in this form, from the same sums: u's 24 bits from bits
-  // 16..39 of its sum, v's from bits 16..39 of its own plus u's bits 24..31 on v's integer.
-  // Bits 32..39 keep what the rounding left in bits 8..15 of u's sum: the gap then starts
-  // below 2^16 - 2^8, which a run of fewer than 2^8 steps cannot fill.
-  OV_SPAN_INLINE static uint32_t V24(uint64_t us, uint64_t vs) {
-    return (static_cast<uint32_t>(vs >> 16) + (static_cast<uint32_t>(us >> 24) & 0xFF0000u)) & 0xFFFFFFu;
-  }
-  OV_SPAN_INLINE static ShortStart OfSums(uint64_t us, uint64_t vs, int32_t du, int32_t dv) {
-    return {((us >> 8) << 32) | V24(us, vs),
-            (static_cast<uint64_t>(static_cast<uint32_t>(du)) << 40) | (static_cast<uint32_t>(dv) & 0xFFFFFFu)};
-  }
 };
 
 template <bool full>
@@ -236,6 +229,62 @@ OV_SPAN_INLINE void LoopShort(uint8_t* dest, int32_t count, const ShortStart& s,
   WrapCursorShort<full> c(f.texture, f.mask, s);
   c.step();
   Pixels<op, X, WrapCursorShort<full>, false>(dest, count, c, t.table);
+}
+
+// The longest run LoopLanes draws.
+inline constexpr int32_t kLaneRun = 16;
+
+// {d, 2d, 3d, 4d} modulo 2^32.
+OV_SPAN_INLINE __m128i Multiples(uint32_t d) {
+  const __m128i one = _mm_set1_epi32(static_cast<int32_t>(d)), two = _mm_add_epi32(one, one);
+  return _mm_add_epi32(_mm_unpacklo_epi32(one, two), _mm_slli_si128(two, 8));
+}
+
+// The short W rows of the families without light (step, then fetch): the texel indices
+// (v << 8 | u) of the run are worked out four pixels to a vector first, and the pixels then
+// only fetch and store, entered at the run's length. A row of a small triangle spends as much
+// on its start as on its pixels, which this keeps short. count: 1..kLaneRun.
+// start: u.fu << 8 in lane 0 and v.fv << 8 in lane 2, the low bytes as the rounding left
+// them (adding the steps, zero there, never carries out of them); du, dv: 16.16 steps.
+template <Op op, bool X, bool full>
+OV_SPAN_INLINE void LoopLanes(uint8_t* dest, int32_t count, __m128i start, int32_t du, int32_t dv, WrapFetch f,
+                              const Lookup& t) {
+  const __m128i du1 = Multiples(static_cast<uint32_t>(du) << 8), dv1 = Multiples(static_cast<uint32_t>(dv) << 8);
+  const __m128i du4 = _mm_shuffle_epi32(du1, 0xFF), dv4 = _mm_shuffle_epi32(dv1, 0xFF);
+  const __m128i rows = _mm_set1_epi32(0xFF00), mask = _mm_set1_epi32(static_cast<int32_t>(f.mask));
+  __m128i u = _mm_add_epi32(_mm_shuffle_epi32(start, 0x00), du1);
+  __m128i v = _mm_add_epi32(_mm_shuffle_epi32(start, 0xAA), dv1);
+  alignas(16) uint32_t index[kLaneRun];
+  for (int32_t k = 0; k < count; k += 4) {
+    __m128i i = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), rows), _mm_srli_epi32(u, 24));
+    if constexpr (!full) i = _mm_and_si128(i, mask);
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + k), i);
+    u = _mm_add_epi32(u, du4);
+    v = _mm_add_epi32(v, dv4);
+  }
+  auto put = [&](int32_t k) OV_SPAN_INLINE_LAMBDA {
+    const uint32_t texel = f.texture[index[k]];
+    if (!X || texel != 0) dest[k] = Value<op>(dest + k, texel, t.table, 0);
+  };
+  switch (count) {
+    case 16: put(15); [[fallthrough]];
+    case 15: put(14); [[fallthrough]];
+    case 14: put(13); [[fallthrough]];
+    case 13: put(12); [[fallthrough]];
+    case 12: put(11); [[fallthrough]];
+    case 11: put(10); [[fallthrough]];
+    case 10: put(9); [[fallthrough]];
+    case 9: put(8); [[fallthrough]];
+    case 8: put(7); [[fallthrough]];
+    case 7: put(6); [[fallthrough]];
+    case 6: put(5); [[fallthrough]];
+    case 5: put(4); [[fallthrough]];
+    case 4: put(3); [[fallthrough]];
+    case 3: put(2); [[fallthrough]];
+    case 2: put(1); [[fallthrough]];
+    case 1: put(0); break;
+    default: __builtin_unreachable();
+  }
 }
 
 // W loops. Translucent, flat-textured and textured step before every fetch; the

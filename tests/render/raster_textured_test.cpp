@@ -344,8 +344,8 @@ TEST(AffineRowSums, SteppedSumsMatchTheDirectOnes) {
     for (int row = 0; row < 40; ++row) {
       const auto direct =
           ov_raster::AheadSums::Of(u, v, c.du, c.dv, OV_FixedFracComplement(OV_WrapAdd(x, 0xFA00)));
-      ASSERT_EQ(rows.at.u & kBits, direct.u & kBits) << "row " << row << " x " << c.x << " sx " << c.sx;
-      ASSERT_EQ(rows.at.v & kBits, direct.v & kBits) << "row " << row << " x " << c.x << " sx " << c.sx;
+      ASSERT_EQ(rows.at.U() & kBits, direct.u & kBits) << "row " << row << " x " << c.x << " sx " << c.sx;
+      ASSERT_EQ(rows.at.V() & kBits, direct.v & kBits) << "row " << row << " x " << c.x << " sx " << c.sx;
       rows.Next(x);
       x = OV_WrapAdd(x, c.sx);
       u = OV_WrapAdd(u, c.su);
