@@ -243,7 +243,7 @@ OV_SPAN_INLINE __m128i Multiples(uint32_t d) {
 // The short W rows of the families without light (step, then fetch): the texel indices
 // (v << 8 | u) of the run are worked out four pixels to a vector first, and the pixels then
 // only fetch and store, entered at the run's length. A row of a small triangle spends as much
-// on its start as on its pixels, which this keeps short. count: 1..kLaneRun.
+// on its start as on its pixels, which this keeps short. count: at most kLaneRun.
 // start: u.fu << 8 in lane 0 and v.fv << 8 in lane 2, the low bytes as the rounding left
 // them (adding the steps, zero there, never carries out of them); du, dv: 16.16 steps.
 template <Op op, bool X, bool full>
@@ -283,7 +283,7 @@ OV_SPAN_INLINE void LoopLanes(uint8_t* dest, int32_t count, __m128i start, int32
     case 3: put(2); [[fallthrough]];
     case 2: put(1); [[fallthrough]];
     case 1: put(0); break;
-    default: __builtin_unreachable();
+    default: break;  // no pixel
   }
 }
 
