@@ -242,8 +242,10 @@ OV_SPAN_INLINE __m128i Multiples(uint32_t d) {
 
 // The short W rows of the families without light (step, then fetch): the texel indices
 // (v << 8 | u) of the run are worked out four pixels to a vector first, and the pixels then
-// only fetch and store, entered at the run's length. A row of a small triangle spends as much
-// on its start as on its pixels, which this keeps short. count: at most kLaneRun.
+// only fetch and store. A row of a small triangle spends as much on its start as on its
+// pixels, which this keeps short (entering the pixels at the run's length through a switch
+// took fewer instructions but measured up to x1.11 the time on the flat-textured XW 8x8
+// case). count: at most kLaneRun.
 // start: u.fu << 8 in lane 0 and v.fv << 8 in lane 2, the low bytes as the rounding left
 // them (adding the steps, zero there, never carries out of them); du, dv: 16.16 steps.
 template <Op op, bool X, bool full>
@@ -266,25 +268,7 @@ OV_SPAN_INLINE void LoopLanes(uint8_t* dest, int32_t count, __m128i start, int32
     const uint32_t texel = f.texture[index[k]];
     if (!X || texel != 0) dest[k] = Value<op>(dest + k, texel, t.table, 0);
   };
-  switch (count) {
-    case 16: put(15); [[fallthrough]];
-    case 15: put(14); [[fallthrough]];
-    case 14: put(13); [[fallthrough]];
-    case 13: put(12); [[fallthrough]];
-    case 12: put(11); [[fallthrough]];
-    case 11: put(10); [[fallthrough]];
-    case 10: put(9); [[fallthrough]];
-    case 9: put(8); [[fallthrough]];
-    case 8: put(7); [[fallthrough]];
-    case 7: put(6); [[fallthrough]];
-    case 6: put(5); [[fallthrough]];
-    case 5: put(4); [[fallthrough]];
-    case 4: put(3); [[fallthrough]];
-    case 3: put(2); [[fallthrough]];
-    case 2: put(1); [[fallthrough]];
-    case 1: put(0); break;
-    default: break;  // no pixel
-  }
+  for (int32_t k = 0; k < count; ++k) put(k);
 }
 
 // W loops. Translucent, flat-textured and textured step before every fetch; the
