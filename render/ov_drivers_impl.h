@@ -150,6 +150,8 @@ OV_SPAN_INLINE void TexturedRun(const SpanContext& c, uint8_t* row, int32_t col,
     if constexpr (useWrap) {
       const ov_span::WrapFetch fetch{cp->pixels, cp->wrapMask};
       if constexpr (fromAhead && !pairs && known != WrapKnown::No) {
+        // Narrow rows fit the lanes; a longer run (none is) would take the cursor below.
+        static_assert(kNarrowRun <= ov_span::kLaneRun);
         if (count <= ov_span::kLaneRun) [[likely]] {
           ov_span::LoopLanes<op, X, known == WrapKnown::Full>(d, count, sums.Lanes(), du, dv, fetch, lookup);
           return;

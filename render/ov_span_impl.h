@@ -264,11 +264,10 @@ OV_SPAN_INLINE void LoopLanes(uint8_t* dest, int32_t count, __m128i start, int32
     u = _mm_add_epi32(u, du4);
     v = _mm_add_epi32(v, dv4);
   }
-  auto put = [&](int32_t k) OV_SPAN_INLINE_LAMBDA {
+  for (int32_t k = 0; k < count; ++k) {
     const uint32_t texel = f.texture[index[k]];
     if (!X || texel != 0) dest[k] = Value<op>(dest + k, texel, t.table, 0);
-  };
-  for (int32_t k = 0; k < count; ++k) put(k);
+  }
 }
 
 // W loops. Translucent, flat-textured and textured step before every fetch; the
