@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/ov_ovm_reader.h"
 #include "engine/ov_results.h"
+#include "shell/ov_names.h"
 
 OV_Material* OV_Materials = nullptr;
 int32_t OV_MaxMaterials = 0;
@@ -83,29 +83,12 @@ const char* const OV_RenderMethodNames[OV_RENDER_METHOD_COUNT] = {
     "T_LIGHTMAP_TIMES",
 };
 
-void OV_UpperInPlace(char* s) {
-  for (; *s; ++s) *s = OV_UpperAscii(*s);
-}
-
-bool OV_NamesEqual(const char* a, const char* b, size_t limit) {
-  size_t i = 0;
-  for (; i < limit; ++i) {
-    const char ca = OV_UpperAscii(a[i]);
-    const char cb = OV_UpperAscii(b[i]);
-    if (ca != cb) return false;
-    if (ca == 0) return true;
-  }
-  // `b` ran to its limit without a terminator: equal only if `a` ends there too.
-  return a[i] == 0;
-}
-
 int OV_AllocMaterials(int32_t n) {
   if (n <= 0) return OV_OUT_OF_MEMORY;
   auto* table = static_cast<OV_Material*>(std::calloc(static_cast<size_t>(n), sizeof(OV_Material)));
   if (!table) return OV_OUT_OF_MEMORY;
   OV_Materials = table;
   OV_MaxMaterials = n;
-  OV_ForgetHeldFaceUnits();  // the factors noted belong to the old table's materials
   for (int32_t i = 0; i < n; ++i) {
     OV_Material& m = table[i];
     m.r = m.g = m.b = 255.0f;

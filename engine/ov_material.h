@@ -27,10 +27,3 @@ void OV_SetMaterialColor(OV_Material* material, float r, float g, float b);
 void OV_SetMipMapMaterial(OV_Material* material, uint8_t k, uint16_t number);
 void OV_SetMipMap(OV_Material* material, uint8_t value);
 
-// Upper-cases ASCII a-z only (locale-independent); other bytes stay.
-inline char OV_UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-// Compares two names ignoring the case of ASCII letters; `limit` bounds the second name,
-// which may be a fixed-size field without a terminator.
-bool OV_NamesEqual(const char* a, const char* b, size_t limit = static_cast<size_t>(-1));
-// Upper-cases a string in place (ASCII a-z only).
-void OV_UpperInPlace(char* s);

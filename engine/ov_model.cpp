@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/ov_face_values.h"
+
 OV_Camera* OV_CameraList = nullptr;
 OV_Camera* OV_CurrentCamera = nullptr;
 
 OV_Model* OV_AllocModel() { return static_cast<OV_Model*>(std::calloc(1, sizeof(OV_Model))); }
 
 void OV_FreeSegmentArrays(OV_Segment* g) {
+  OV_ForgetFaceArray(g->faces);
   std::free(g->vertices);
   std::free(g->transformed);
   std::free(g->faces);
@@ -30,6 +33,7 @@ void OV_FreeSegments(OV_Segment* segments, int32_t count) {
     std::free(segments[k].name);
     OV_FreeSegmentArrays(&segments[k]);
   }
+  OV_ForgetSegmentArray(segments);
   std::free(segments);
 }
 

@@ -15,6 +15,7 @@
 #include "ddraw/ovglobal.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_errorlog.h"
+#include "engine/ov_face_values.h"
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
 #include "engine/ov_results.h"
@@ -26,22 +27,11 @@ int32_t OV_ModelTableCount = 0;
 int32_t OV_ModelTextureCount = 0;
 int32_t OV_ModelMaterialCount = 0;
 OV_ModelHoldings OV_ModelHeld = {0, 0, 0};
+OV_ModelHoldings OV_ModelLeftOut = {0, 0, 0};
 std::vector<OV_LoadFailure> OV_ModelLoadFailures;
 char LOVM_Error[160] = {};
 
 namespace {
-
-// The factors faces were read with, by material slot; unset slots are not noted.
-struct HeldUnits {
-  OV_FaceUnits units;
-  bool set;
-};
-std::vector<HeldUnits> g_heldUnits;
-
-void HoldFaceUnits(uint16_t material, const OV_FaceUnits& units) {
-  if (material >= g_heldUnits.size()) g_heldUnits.resize(static_cast<size_t>(material) + 1, HeldUnits{{}, false});
-  g_heldUnits[material] = {units, true};
-}
 
 // Little-endian field access over the file image. Callers check the range first.
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -240,6 +230,7 @@ class Reader {
     if (apply_) {
       (textures ? OV_ModelTextureCount : OV_ModelTableCount) = kept;
       (textures ? OV_ModelHeld.textures : OV_ModelHeld.tables) = count;
+      (textures ? OV_ModelLeftOut.textures : OV_ModelLeftOut.tables) = count - kept;
     }
     int32_t* map = textures ? textureMap_ : tableMap_;
     (textures ? textureCount_ : tableCount_) = kept;
@@ -257,6 +248,7 @@ class Reader {
       }
       // A failed registration leaves number 0: a result code is never used as a number.
       if (r < 0 && (OV_ErrorFlags & 1)) OV_LogResult(r, name.c_str());
+      if (r < 0) ++(textures ? OV_ModelLeftOut.textures : OV_ModelLeftOut.tables);
       map[i] = r < 0 ? 0 : r;
     }
     return true;
@@ -332,6 +324,7 @@ class Reader {
     if (!apply_) return true;
     OV_ModelMaterialCount = count;
     OV_ModelHeld.materials = held;
+    OV_ModelLeftOut.materials += held - count;
     materialCount_ = count;
     // Distance materials name file materials, which may come later in the chunk: renumber
     // them once the whole map is known. A number the file does not have means "itself".
@@ -355,6 +348,7 @@ class Reader {
         m.texture = (work.texture >= 0 && work.texture < textureCount_) ? textureMap_[work.texture] : 0;
         m.shadeTable = static_cast<uint8_t>(work.shadeTable < tableCount_ ? tableMap_[work.shadeTable] : 0);
         r = OV_AddMaterial(&m);
+        if (r < 0) ++OV_ModelLeftOut.materials;
         if (r >= 0) {
           added.push_back(r);
           fileMips.push_back({work.mipMapMaterial[0], work.mipMapMaterial[1], work.mipMapMaterial[2],
@@ -532,6 +526,7 @@ class Reader {
     if (n == 0) return true;
     seg->faces = static_cast<OV_Face*>(std::calloc(static_cast<size_t>(n), sizeof(OV_Face)));
     if (!seg->faces) return false;
+    OV_NoteFaceArray(seg->faces, n);
     for (int32_t i = 0; i < n; ++i) {
       const uint8_t* p = At(body.pos + static_cast<size_t>(i) * OVM_FACE_SIZE);
       OV_Face& f = seg->faces[i];
@@ -542,13 +537,9 @@ class Reader {
         if (index < 0 || index >= seg->vertexCount) index = 0;
         f.vertices[k] = OV_VertexAt(seg->vertices, index);
       }
-      const OV_FaceUnits units = OV_FaceUnitsFor(f.material);
-      HoldFaceUnits(f.material, units);
-      for (int k = 0; k < 3; ++k) {
-        f.u[k].bits = OV_FaceValueFromFile(F32(p + 16 + 4 * k), units.ku, units.uvFloat);
-        f.v[k].bits = OV_FaceValueFromFile(F32(p + 28 + 4 * k), units.kv, units.uvFloat);
-        f.shade[k].bits = OV_FaceValueFromFile(F32(p + 40 + 4 * k), units.ks, units.shadeFloat);
-      }
+      uint32_t fractions[OV_FACE_VALUES];
+      for (int n = 0; n < OV_FACE_VALUES; ++n) fractions[n] = U32(p + 16 + 4 * n);
+      OV_FaceFromFile(&f, fractions);
       f.nx = I16(p + 52);
       f.ny = I16(p + 54);
       f.nz = I16(p + 56);
@@ -625,190 +616,6 @@ class Reader {
 
 namespace {
 
-const OV_Material* TableMaterial(uint16_t material) {
-  return (OV_Materials && material < OV_MaxMaterials) ? &OV_Materials[material] : nullptr;
-}
-
-const OV_Texture* TextureOf(const OV_Material* m) {
-  if (m && OV_Textures && m->texture >= 0 && m->texture < OV_MaxTextures && OV_Textures[m->texture].name)
-    return &OV_Textures[m->texture];
-  return nullptr;
-}
-
-// The driver's factors as they stand, without keeping any value as the file's fraction.
-OV_FaceUnits DriverUnits(const OV_Material* m, const OV_Texture* t) {
-  OV_FaceUnits units{};
-  units.floatUnits = units.uvFloat = units.shadeFloat = OV_FloatTexCoords != 0;
-  if (units.floatUnits) {
-    units.ku = t ? t->uScale * 255.0f : 255.0f;
-    units.kv = t ? t->vScale * 255.0f : 255.0f;
-    units.ks = 1.0f;
-  } else {
-    units.ku = t ? static_cast<float>(t->width) * 65536.0f : 1.0f;
-    units.kv = t ? static_cast<float>(t->height) * 65536.0f : 1.0f;
-    units.ks = m ? static_cast<float>(m->shades) * 65536.0f : 0.0f;
-  }
-  return units;
-}
-
-}  // namespace
-
-OV_FaceUnits OV_FaceUnitsFor(uint16_t material) {
-  const OV_Material* m = TableMaterial(material);
-  return OV_FaceUnitsOf(m, TextureOf(m));
-}
-
-OV_FaceUnits OV_HeldFaceUnits(uint16_t material) {
-  if (material < g_heldUnits.size() && g_heldUnits[material].set) return g_heldUnits[material].units;
-  return OV_FaceUnitsFor(material);
-}
-
-// Sized with the material table, so that a read adds nothing the engine keeps past its model.
-void OV_ForgetHeldFaceUnits() {
-  g_heldUnits.assign(OV_MaxMaterials > 0 ? static_cast<size_t>(OV_MaxMaterials) : 0, HeldUnits{{}, false});
-}
-
-OV_FaceUnits OV_FaceUnitsOf(const OV_Material* m, const OV_Texture* t) {
-  OV_FaceUnits units = DriverUnits(m, t);
-  if (!units.floatUnits) {
-    // Without a texture the factor 1.0 keeps only a fraction's integer part, and without
-    // shades the factor 0 keeps nothing: such faces keep the file's values instead. The
-    // material maps no texels without an image, and draws no shade of a face without shades
-    // unless its handler takes the face's shade as it stands.
-    units.uvFloat = t == nullptr;
-    if (m && m->shades == 0 && !OV_MaterialReadsFaceShades(*m)) {
-      units.shadeFloat = true;
-      units.ks = 1.0f;
-    }
-  }
-  // A name without an image (its file was missing): every factor of its size is 0 and would
-  // lose the mapping, so its faces keep the file's u and v as they are.
-  if (t && (t->width <= 0 || t->height <= 0 || (units.floatUnits && (t->uScale == 0.0f || t->vScale == 0.0f)))) {
-    units.uvFloat = true;
-    units.ku = units.kv = 1.0f;
-  }
-  return units;
-}
-
-// The render methods by what their software shade handlers read of a face: the textured
-// handlers its u and v (unless the material maps from the normals); the vertex-colour,
-// colour-flat-textured, lit-flat-textured and colour-Gouraud-textured ones its shades as they
-// stand; the Gouraud-textured ones its shades too, clamped to the material's shades, which
-// gives 1.0 whatever the face holds when the material has none.
-bool OV_MaterialReadsFaceUV(const OV_Material& m) {
-  const int32_t r = m.renderMethod;
-  const bool textured = (r >= 6 && r <= 41) || (r >= 44 && r <= 67) || r == 69 || r == 70;
-  return textured && !(m.environmentMap && m.environmentAxis <= 2);
-}
-
-bool OV_MaterialReadsFaceShades(const OV_Material& m) {
-  const int32_t r = m.renderMethod;
-  if (r == 4 || r == 42 || (r >= 12 && r <= 29) || (r >= 48 && r <= 59)) return true;
-  return ((r >= 30 && r <= 35) || (r >= 60 && r <= 63)) && m.shades != 0;
-}
-
-uint32_t OV_FaceValueFromFile(float fraction, float k, bool floatUnits) {
-  const float value = fraction * k;
-  if (floatUnits) return std::bit_cast<uint32_t>(value);
-  // Truncation toward zero; a value outside 32 bits saturates and NaN gives 0, where a plain
-  // conversion would be undefined. The low end stops at -INT32_MAX, so that no file can give a
-  // shade equal to OV_NO_NEUTRAL_SHADE.
-  int32_t fixed;
-  if (!(value == value)) fixed = 0;
-  else if (value >= 2147483648.0f) fixed = INT32_MAX;
-  else if (value <= -2147483648.0f) fixed = -INT32_MAX;
-  else fixed = static_cast<int32_t>(value);
-  return static_cast<uint32_t>(fixed);
-}
-
-float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits) {
-  if (k == 0.0f || !std::isfinite(k)) return 0.0f;
-  double wanted;
-  if (floatUnits) {
-    const float value = std::bit_cast<float>(bits);
-    if (!std::isfinite(value)) return 0.0f;
-    wanted = static_cast<double>(value) / k;
-  } else {
-    wanted = static_cast<double>(static_cast<int32_t>(bits)) / k;
-    if (wanted == 0.0) return 0.0f;
-  }
-  const float guess = static_cast<float>(wanted);
-  // The nearest float usually reads back as the value. Where the float grid is coarser or
-  // finer than the value's steps it may not; a neighbour a few steps away then does.
-  if (OV_FaceValueFromFile(guess, k, floatUnits) == bits) return guess;
-  float best = guess;
-  double bestDistance = -1.0;
-  for (const float direction : {INFINITY, -INFINITY}) {
-    float c = guess;
-    for (int step = 0; step < 4; ++step) {
-      c = std::nextafter(c, direction);
-      if (OV_FaceValueFromFile(c, k, floatUnits) != bits) continue;
-      const double distance = std::fabs(static_cast<double>(c) - wanted);
-      if (bestDistance < 0 || distance < bestDistance) {
-        best = c;
-        bestDistance = distance;
-      }
-    }
-  }
-  return std::isnan(best) ? 0.0f : best;
-}
-
-namespace {
-
-// A material that draws faces of another (a two-sided face's back material, a distance
-// material) reads their values as they stand. Where it reads one that those faces keep as
-// the file's fraction, every face of their material takes that value in the driver's units
-// after all, as a reader without the fractions would have made it, so that what is drawn
-// does not depend on it.
-void KeepDrawnFaceValues(OV_Model* model) {
-  if (OV_FloatTexCoords || !model) return;
-  std::vector<uint8_t> drawn;  // by material slot: 1 u and v read by another, 2 shades
-  auto note = [&](uint16_t owner, uint16_t other) {
-    const OV_Material* o = TableMaterial(other);
-    if (!o || other == owner) return;
-    const OV_FaceUnits held = OV_HeldFaceUnits(owner);
-    const int bits = (held.uvFloat && OV_MaterialReadsFaceUV(*o) ? 1 : 0) |
-                     (held.shadeFloat && OV_MaterialReadsFaceShades(*o) ? 2 : 0);
-    if (!bits) return;
-    if (owner >= drawn.size()) drawn.resize(static_cast<size_t>(owner) + 1, 0);
-    drawn[owner] = static_cast<uint8_t>(drawn[owner] | bits);
-  };
-  auto eachFace = [&](auto&& each) {
-    for (int32_t s = 0; s < model->segmentCount; ++s)
-      for (int32_t i = 0; i < model->segments[s].faceCount; ++i) each(model->segments[s].faces[i]);
-  };
-  eachFace([&](const OV_Face& f) {
-    const OV_Material* m = TableMaterial(f.material);
-    if (!m) return;
-    if (f.flags & OV_FACE_BACK) note(f.material, f.backMaterial);
-    if (m->mipMap)
-      for (const uint16_t mip : m->mipMapMaterial) note(f.material, mip);
-  });
-  if (drawn.empty()) return;
-  std::vector<OV_FaceUnits> from(drawn.size()), to(drawn.size());
-  for (size_t n = 0; n < drawn.size(); ++n) {
-    if (!drawn[n]) continue;
-    const OV_Material* m = TableMaterial(static_cast<uint16_t>(n));
-    from[n] = to[n] = OV_HeldFaceUnits(static_cast<uint16_t>(n));
-    const OV_FaceUnits plain = DriverUnits(m, TextureOf(m));
-    if (drawn[n] & 1) to[n].uvFloat = false, to[n].ku = plain.ku, to[n].kv = plain.kv;
-    if (drawn[n] & 2) to[n].shadeFloat = false, to[n].ks = plain.ks;
-    HoldFaceUnits(static_cast<uint16_t>(n), to[n]);
-  }
-  eachFace([&](OV_Face& f) {
-    if (f.material >= drawn.size() || !drawn[f.material]) return;
-    const OV_FaceUnits &a = from[f.material], &b = to[f.material];
-    auto convert = [](OV_FaceValue& value, bool wasFloat, bool isFloat, float k) {
-      if (wasFloat && !isFloat) value.bits = OV_FaceValueFromFile(value.real(), k, false);
-    };
-    for (int k = 0; k < 3; ++k) {
-      convert(f.u[k], a.uvFloat, b.uvFloat, b.ku);
-      convert(f.v[k], a.uvFloat, b.uvFloat, b.kv);
-      convert(f.shade[k], a.shadeFloat, b.shadeFloat, b.ks);
-    }
-  });
-}
-
 OV_Model* Refused(const std::string& why) {
   std::snprintf(LOVM_Error, sizeof LOVM_Error, "%s", why.c_str());
   return nullptr;
@@ -817,7 +624,7 @@ OV_Model* Refused(const std::string& why) {
 // The start of every read: nothing failed yet.
 void StartRead() {
   OV_ModelMaterialCount = 0;
-  OV_ModelHeld = {0, 0, 0};
+  OV_ModelHeld = OV_ModelLeftOut = {0, 0, 0};
   OV_ModelLoadFailures.clear();
   LOVM_Error[0] = 0;
 }
@@ -832,7 +639,7 @@ OV_Model* Parse(const uint8_t* bytes, size_t size, int32_t flags) {
   if (!model) return Refused("no room for the model");
   Reader reader(bytes, size, flags, true);
   if (!reader.Run(model)) return Refused("no room for the model");  // only memory exhaustion gets here
-  KeepDrawnFaceValues(model);
+  OV_NoteSegmentArray(model->segments, model->segmentCount);
   for (OV_Camera* camera : reader.cameras) OV_AddCamera(camera);
   model->lastFrame = reader.highestFrame;
   OV_ModelBounds(model);

@@ -81,6 +81,9 @@ struct OV_ModelHoldings {
   int32_t tables, textures, materials;
 };
 extern OV_ModelHoldings OV_ModelHeld;
+// What of the last file read found no room: names and materials beyond what one file can
+// number, and those the engine's tables were too full to take.
+extern OV_ModelHoldings OV_ModelLeftOut;
 // For a program that edits the last file read in the engine's tables: a text naming the file,
 // what it holds and the limit, for the first kind of item that the tables (or a file) cannot
 // hold whole, as "NAME holds 600 materials; at most 512 can be edited."; empty when all fit.
@@ -106,7 +109,7 @@ extern char LOVM_Error[160];
 // Reads a model file: registers its shade tables and textures (the latter through the
 // driver slot OVGFX_LoadTexture), adds its materials, renumbers every reference into the
 // engine's tables and converts face coordinates and shades into the installed driver's
-// units. Returns null when the file cannot be opened or read: not an OVM file, a chunk
+// units, noting the file's fractions for the save (engine/ov_face_values.h). Returns null when the file cannot be opened or read: not an OVM file, a chunk
 // shorter than its header, a count or length that does not fit its chunk. Smaller faults
 // are repaired while reading (an index out of range becomes 0, a bad hierarchy link is
 // dropped, an over-long string is cut).
@@ -115,43 +118,3 @@ OV_Model* OV_LoadOVM(const char* name, int32_t flags);
 // Parses a model file held in memory, as OV_LoadOVM does after reading the file.
 OV_Model* OV_ParseOVM(const uint8_t* bytes, size_t size, int32_t flags);
 
-// Face corner values between the file's fractions and the installed driver's units.
-// Software units (OV_FloatTexCoords 0): the 16.16 value trunc(fraction x k), k = texture
-// width (height) x 65536 for u (v), shades x 65536 for the shade. Direct3D units: the float
-// fraction x k, k = texture scale x 255 (255 without a texture), 1.0 for the shade. Where
-// software units have nothing to express a value in, a material without a texture (or with
-// a texture whose file was missing, a name without an image) for u and v, a material with
-// 0 shades for the shade, the face keeps the file's fraction as a float (k 1.0), so that a
-// save writes it back instead of a zero, where nothing drawn reads the value: the material's
-// own drawing does not (no image to map, no shades to add), and a model whose faces another
-// material draws from such a value (a two-sided face's back material, a distance material)
-// has the faces of that material read as trunc(fraction x k) after all.
-struct OV_FaceUnits {
-  float ku, kv, ks;
-  bool floatUnits;  // Direct3D units
-  bool uvFloat;     // u and v as floats: Direct3D units, or the file's fractions
-  bool shadeFloat;  // shades as floats: Direct3D units, or the file's fractions
-};
-// The factors for faces of a table material (any number; one outside the table has none).
-OV_FaceUnits OV_FaceUnitsFor(uint16_t material);
-// The factors for a material record and its texture record (null: none).
-OV_FaceUnits OV_FaceUnitsOf(const OV_Material* material, const OV_Texture* texture);
-// The factors the faces of a table material hold their values in: those the reader last
-// converted its faces with, else (no faces read for it) those of the material as it stands.
-// A face keeps its values when its material, that material's texture or its shades are
-// edited or emptied afterwards, so these, not the material's present ones, turn them back
-// into the file's fractions.
-OV_FaceUnits OV_HeldFaceUnits(uint16_t material);
-// Forgets the factors noted by the reader: the material table is new (OV_AllocMaterials, after
-// it has set OV_MaxMaterials).
-void OV_ForgetHeldFaceUnits();
-// Software units: whether the shade handler of a material reads the face's u and v, and its
-// shades (so that a value a face keeps as the file's fraction would change what it draws).
-bool OV_MaterialReadsFaceUV(const OV_Material& material);
-bool OV_MaterialReadsFaceShades(const OV_Material& material);
-// The bits of a face value read from a file fraction.
-uint32_t OV_FaceValueFromFile(float fraction, float k, bool floatUnits);
-// The fraction to write for a face value: of the floats that read back as exactly this
-// value, the one nearest to value / k, so that a saved file loads and saves again to the
-// same bytes. A zero factor, and a float value that is no finite number, write 0.0.
-float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits);

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "ddraw/ovglobal.h"
+#include "engine/ov_face_values.h"
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
@@ -319,13 +320,12 @@ void Face(Out& o, const OV_Segment& seg, const OV_Face& f, const Collected& mats
   o.U16(static_cast<uint16_t>(mats.FileNumber(f.material)));
   o.U16(static_cast<uint16_t>(mats.FileNumber(f.backMaterial)));
   for (const OV_Vertex* v : f.vertices) o.I32(v && seg.vertices ? OV_VertexIndex(seg.vertices, v) : 0);
-  // The face's values go back into the fractions they were read from (or last stored as),
-  // in the units they are held in, whatever became of its material or texture since: a
-  // reference to an emptied slot is written as the file's first item, but the mapping stays.
-  const OV_FaceUnits units = OV_HeldFaceUnits(f.material);
-  for (const OV_FaceValue& u : f.u) o.F32(OV_FaceValueToFile(u.bits, units.ku, units.uvFloat));
-  for (const OV_FaceValue& v : f.v) o.F32(OV_FaceValueToFile(v.bits, units.kv, units.uvFloat));
-  for (const OV_FaceValue& s : f.shade) o.F32(OV_FaceValueToFile(s.bits, units.ks, units.shadeFloat));
+  // The fractions the face was read with, where it still holds them, whatever became of its
+  // material or texture since: a reference to an emptied slot is written as the file's first
+  // item, but the mapping stays.
+  uint32_t fractions[OV_FACE_VALUES];
+  OV_FaceToFile(f, fractions);
+  for (const uint32_t fraction : fractions) o.U32(fraction);
   o.I16(f.nx);
   o.I16(f.ny);
   o.I16(f.nz);
@@ -345,7 +345,7 @@ void Segment(Out& o, const OV_Segment& seg, const Collected& mats, SegmentPlaces
   o.End(s);
   s = o.Begin(OVM_SEG_FLAGS);
   at.flags = o.Position();
-  o.U32(seg.flags);
+  o.U32(OV_SegmentFlagsToFile(seg));
   o.End(s);
 
   const int32_t vertexCount = Stored(seg.vertices, seg.vertexCount);
@@ -607,8 +607,7 @@ bool Put(FILE* f, const std::vector<uint8_t>& bytes) {
 bool SameUnits(const OV_FaceUnits& a, const OV_FaceUnits& b) {
   return std::bit_cast<uint32_t>(a.ku) == std::bit_cast<uint32_t>(b.ku) &&
          std::bit_cast<uint32_t>(a.kv) == std::bit_cast<uint32_t>(b.kv) &&
-         std::bit_cast<uint32_t>(a.ks) == std::bit_cast<uint32_t>(b.ks) && a.floatUnits == b.floatUnits &&
-         a.uvFloat == b.uvFloat && a.shadeFloat == b.shadeFloat;
+         std::bit_cast<uint32_t>(a.ks) == std::bit_cast<uint32_t>(b.ks) && a.floatUnits == b.floatUnits;
 }
 
 bool HasValues(const OV_Face& f) {
@@ -653,7 +652,7 @@ struct OV_OVMStream {
       Landing& l = landings.try_emplace(m, Landing{it.mats.FileNumber(m)}).first->second;
       if (valued[m] && !l.valued) {
         l.valued = true;
-        l.units = OV_HeldFaceUnits(m);
+        l.units = OV_FaceUnitsFor(m);
       }
       if (!Lands(l, m, it)) changed = true;
       numbered[m] = valued[m] = false;
@@ -662,7 +661,7 @@ struct OV_OVMStream {
   }
   // True when faces of material m written now would be written as those noted in l were.
   static bool Lands(const Landing& l, uint16_t m, const Items& it) {
-    return it.mats.FileNumber(m) == l.number && (!l.valued || SameUnits(l.units, OV_HeldFaceUnits(m)));
+    return it.mats.FileNumber(m) == l.number && (!l.valued || SameUnits(l.units, OV_FaceUnitsFor(m)));
   }
 };
 
@@ -692,7 +691,7 @@ int OV_FinishOVM(OV_OVMStream* stream, const char* name, const OV_Model* model) 
 
   for (size_t k = 0; k < s->places.size(); ++k) {
     const OV_Segment& seg = model->segments[k];
-    s->out.Put32(s->places[k].flags, seg.flags);
+    s->out.Put32(s->places[k].flags, OV_SegmentFlagsToFile(seg));
     size_t at = s->places[k].links;
     for (const OV_Segment* link : {seg.firstChild, seg.nextSibling, seg.parent}) {
       s->out.Put32(at, static_cast<uint32_t>(link ? link->index : -1));

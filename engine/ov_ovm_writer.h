@@ -13,9 +13,9 @@
 // closed; otherwise the old file stays as it was and the result is 0. Returns 1 on success.
 // A camera without keys is given one key at frame 0 (in memory too). A face, material or
 // distance material that names an item not saved (an emptied slot) is written with the file's
-// first item of that kind. A face's corner values are written as the fractions they stand for
-// in the units they are held in (OV_HeldFaceUnits), so that emptying or editing a material,
-// texture or shade table changes no face's mapping in the file.
+// first item of that kind. A face's corner values are written as the file had them unless
+// they were changed since (OV_FaceToFile), so that emptying or editing a material, texture or
+// shade table changes no face's mapping in the file.
 int OV_SaveOVM(const char* name, OV_Model* model, int32_t all);
 
 // The bytes OV_SaveOVM would write, or false when the model cannot be written (a file
@@ -27,7 +27,7 @@ bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out);
 // once, and OV_FinishOVM writes the file as OV_SaveOVM(name, model, 1) would have. Faces are
 // written with the tables as they stand when their segment is added: items may be added to
 // the tables later, but a material that written faces use must keep its file number (and
-// the units its faces are held in, for faces with corner values); where one did not,
+// the units of its faces, for faces with corner values); where one did not,
 // OV_FinishOVM writes nothing.
 struct OV_OVMStream;
 OV_OVMStream* OV_BeginOVM();

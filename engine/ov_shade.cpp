@@ -10,6 +10,7 @@
 #include "engine/ov_material.h"
 #include "engine/ov_results.h"
 #include "shell/ov_archive.h"
+#include "shell/ov_names.h"
 
 OV_ShadeTable* OV_ShadeTables = nullptr;
 int32_t OV_MaxShadeTables = 0;

@@ -11,6 +11,7 @@
 #include "engine/ov_results.h"
 #include "jix95/jix.h"
 #include "shell/ov_archive.h"
+#include "shell/ov_names.h"
 
 OV_Texture* OV_Textures = nullptr;
 int32_t OV_MaxTextures = 0;

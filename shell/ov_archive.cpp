@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine/ov_errorlog.h"
-#include "engine/ov_material.h"
 #include "jix95/jix95.h"
 #include "platform/files.h"
+#include "shell/ov_names.h"
 
 char* OV_ArchiveName = nullptr;
 FILE* OV_ArchiveFile = nullptr;

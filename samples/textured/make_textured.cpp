@@ -3,6 +3,7 @@
 // them with several render methods. The output depends on nothing but this program.
 //
 //   make_textured_sample DIR
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "data/tools/pcx_writer.h"
 #include "ddraw/ovglobal.h"
 #include "engine/ov_build.h"
+#include "engine/ov_face_values.h"
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
@@ -226,6 +228,7 @@ class SegmentBuilder {
     }
     seg->faceCount = static_cast<int32_t>(faces_.size());
     seg->faces = static_cast<OV_Face*>(std::calloc(faces_.size(), sizeof(OV_Face)));
+    OV_NoteFaceArray(seg->faces, seg->faceCount);
     for (size_t i = 0; i < faces_.size(); ++i) {
       const FaceEntry& s = faces_[i];
       OV_Face& f = seg->faces[i];
@@ -234,16 +237,18 @@ class SegmentBuilder {
       // As the material editor's save marks it: environment mapping needs the segment's
       // normals turned with it every frame.
       if (OV_Materials[s.material].environmentMap) seg->flags |= OV_SEG_ROTATE_NORMALS;
-      // Corner values in the software driver's units, as the reader would have made them.
-      const OV_FaceUnits units = OV_FaceUnitsFor(s.material);
+      // Corner values as the reader makes them of the file's fractions, which the save
+      // writes back as they are.
+      uint32_t fractions[OV_FACE_VALUES];
       for (int k = 0; k < 3; ++k) {
         f.vertices[k] = &seg->vertices[s.vertex[k]];
-        f.u[k].bits = OV_FaceValueFromFile(s.corner[k].u, units.ku, units.uvFloat);
-        f.v[k].bits = OV_FaceValueFromFile(s.corner[k].v, units.kv, units.uvFloat);
         // Lighter towards the top of the model; a material without shades has none to vary.
         const float shade = OV_Materials[s.material].shades != 0 ? 0.5f + s.corner[k].y / 8.0f : 0.0f;
-        f.shade[k].bits = OV_FaceValueFromFile(shade, units.ks, units.shadeFloat);
+        fractions[k] = std::bit_cast<uint32_t>(s.corner[k].u);
+        fractions[3 + k] = std::bit_cast<uint32_t>(s.corner[k].v);
+        fractions[6 + k] = std::bit_cast<uint32_t>(shade);
       }
+      OV_FaceFromFile(&f, fractions);
     }
     for (int k = 0; k < 16; k += 5) seg->localMatrix[k] = 1.0f;
   }

@@ -2,11 +2,14 @@
 // drivers, with the values worked out from the formulas by hand.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <tuple>
 
 #include "ddraw/ovglobal.h"
+#include "engine/ov_face_values.h"
 #include "engine/ov_material.h"
 #include "engine/ov_texture.h"
 #include "tools/mapface/mapface.h"
@@ -35,6 +38,7 @@ class Mapping : public ::testing::Test {
     t.name = strdup("T.PCX");
     t.width = w;
     t.height = h;
+    t.uScale = t.vScale = 0.0039215689f;  // as the Direct3D texture manager sets them
   }
   void Software() { OV_FloatTexCoords = 0; }
   void Direct3D() {
@@ -205,54 +209,53 @@ TEST_F(Mapping, MissingFactorsLeaveTheFaceAlone) {
   }
 }
 
-// Under the software driver a face of a material without a texture and without shades holds
-// the file's fractions as floats; a material step onto a textured material with shades turns
-// them into that material's units, and a step back gives the same floats again.
+// A face read from a file keeps the fractions its units cannot hold: under the software
+// driver a material without a texture and without shades holds only u's integer part and no
+// shade, yet a material step onto a textured material with shades turns the file's fractions
+// into that material's units, a step back gives the face's values again, and a save writes
+// the file's fractions.
 TEST_F(Mapping, MaterialStepFromAMaterialWithoutTextureOrShades) {
   Software();
   Material(0, 0, 0, 0);
   Material(1, 64, 32, 16);
-  RealFace(0, 2.5f, -0.5f, 0.75f);
+  face.material = face.backMaterial = 0;
+  const float file[3] = {2.5f, -0.5f, 0.75f};
+  uint32_t fractions[OV_FACE_VALUES];
+  for (int n = 0; n < OV_FACE_VALUES; ++n) fractions[n] = std::bit_cast<uint32_t>(file[n / 3]);
+  OV_NoteFaceArray(&face, 1);
+  OV_FaceFromFile(&face, fractions);
+  EXPECT_EQ(face.u[0].fixed(), 2);  // trunc(2.5 x 1.0)
+  EXPECT_EQ(face.shade[0].fixed(), 0);
   const OV_Face before = face;
   selectface();
   curmaterial = 1;
   storemapping();
-  EXPECT_EQ(face.u[0].fixed(), 160 << 16);   // 2.5 of 64 texels
-  EXPECT_EQ(face.v[0].fixed(), -(16 << 16));  // -0.5 of 32
+  EXPECT_EQ(face.u[0].fixed(), 160 << 16);     // 2.5 of 64 texels
+  EXPECT_EQ(face.v[0].fixed(), -(16 << 16));   // -0.5 of 32
   EXPECT_EQ(face.shade[0].fixed(), 12 << 16);  // 0.75 of 16 shades
   EXPECT_EQ(editu[0], 1.0f);                   // shown clamped
   curmaterial = 0;
   storemapping();
   EXPECT_EQ(0, std::memcmp(face.u, before.u, sizeof face.u + sizeof face.v + sizeof face.shade));
+  face.material = 1;  // the save would find the fractions whatever the material
+  uint32_t saved[OV_FACE_VALUES];
+  OV_FaceToFile(face, saved);
+  for (int n = 0; n < OV_FACE_VALUES; ++n) EXPECT_EQ(saved[n], fractions[n]) << n;
+  OV_ForgetFaceArray(&face);
 }
 
-struct Aspect {
-  int w, h;
-  float umax, vmax;
-};
-
-// Every quotient has a row: the largest power of two not above it, at most 8.
-TEST_F(Mapping, Direct3DLimitsFollowTheAspectRatio) {
+// Direct3D textures keep their aspect: the far edges are the same for every size and shape.
+TEST_F(Mapping, Direct3DLimitsAreTheSameForEveryTexture) {
   Direct3D();
-  const float k = 0.99f;
-  const Aspect cases[] = {
-      {256, 256, k, k},          {128, 96, k, k},           {256, 128, k, 0.5f * k},   {64, 256, 0.25f * k, k},
-      {512, 64, k, 0.125f * k},  {192, 64, k, 0.5f * k},    {320, 64, k, 0.25f * k},   {448, 64, k, 0.25f * k},
-      {1024, 8, k, 0.125f * k},  {64, 192, 0.5f * k, k},    {64, 384, 0.25f * k, k},   {8, 1024, 0.125f * k, k},
-      {16, 144, 0.125f * k, k},  {0, 0, k, k},
-  };
-  for (const Aspect& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    texwidth = static_cast<float>(c.w);
-    texheight = static_cast<float>(c.h);
+  const int sizes[][2] = {{256, 256}, {128, 32}, {32, 128}, {37, 11}, {1, 1}, {1024, 8}, {0, 0}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    texwidth = static_cast<float>(size[0]);
+    texheight = static_cast<float>(size[1]);
     calcuvscale();
-    EXPECT_FLOAT_EQ(umax, c.umax);
-    EXPECT_FLOAT_EQ(vmax, c.vmax);
+    EXPECT_EQ(umax, 0.99f);
+    EXPECT_EQ(vmax, 0.99f);
   }
-  texwidth = 64, texheight = 256;
-  calcuvscale();
-  EXPECT_FLOAT_EQ(umax, 0.2475f);
-  EXPECT_FLOAT_EQ(vmax, 0.99f);
 }
 
 TEST_F(Mapping, SoftwareLeavesTheLimitsAlone) {
@@ -266,24 +269,24 @@ TEST_F(Mapping, SoftwareLeavesTheLimitsAlone) {
 TEST_F(Mapping, Direct3DStoresFloatsScaledByTheLimits) {
   Direct3D();
   Material(0, 64, 256, 32);
-  Material(1, 128, 256, 32);
+  Material(1, 128, 32, 32);
   RealFace(0, 0.2475f, 0.495f, 0.5f);
   selectface();
   EXPECT_EQ(shadescale, 1.0f);
-  EXPECT_FLOAT_EQ(editu[0], 1.0f);
+  EXPECT_FLOAT_EQ(editu[0], 0.25f);
   EXPECT_FLOAT_EQ(editv[0], 0.5f);
   EXPECT_EQ(editshade[0], 0.5f);
   curvertex = 1;
   editshade[1] = 0.25f;
   storeshade();
   EXPECT_EQ(face.shade[1].real(), 0.25f);
-  // A texture twice as wide relative to its height: u's limit doubles, v's stays.
-  const float oldmax = umax;
+  // u and v are fractions of whatever texture the face shows: another texture's shape
+  // changes neither.
+  const OV_Face before = face;
   curmaterial = 1;
   storemapping();
-  EXPECT_FLOAT_EQ(umax, 0.495f);
-  EXPECT_EQ(face.u[1].real(), static_cast<float>(0.2475f * (static_cast<double>(umax) / oldmax)));
-  EXPECT_EQ(face.v[1].real(), 0.495f);
+  EXPECT_EQ(0, std::memcmp(face.u, before.u, sizeof face.u + sizeof face.v + sizeof face.shade));
+  EXPECT_FLOAT_EQ(editu[1], 0.25f);
   // Beyond the limit reads as the edge.
   face.v[2].setReal(0.995f);
   readmapping();
@@ -308,7 +311,7 @@ TEST_F(Mapping, DragWritesTheCornerInDriverUnits) {
   selectface();
   dragcorner(0, 636, 157);
   EXPECT_EQ(face.u[0].real(), 221.0f * (1.0f / 222.0f) * 0.99f);
-  EXPECT_EQ(face.v[0].real(), 1.0f * (1.0f / 202.0f) * (0.5f * 0.99f));
+  EXPECT_EQ(face.v[0].real(), 1.0f * (1.0f / 202.0f) * 0.99f);
   EXPECT_EQ(face.shade[0].real(), 0.5f);
 }
 

@@ -244,8 +244,8 @@ bool Direct3DAvailable() {
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The same session under the Direct3D driver: the face holds floats scaled by the texture's
-// limits (0.99 for the square texture; 0.99 and 0.495 for the 2:1 one).
+// The same session under the Direct3D driver: the face holds floats, fractions of the
+// texture scaled by the limit 0.99 of every texture.
 TEST(Program, EditsAndSavesTheModelUnderDirect3D) {
   if (!Direct3DAvailable())
     GTEST_SKIP() << "no Direct3D driver in this build: the start question's Yes runs the software driver";
@@ -259,9 +259,9 @@ TEST(Program, EditsAndSavesTheModelUnderDirect3D) {
   const OV_Face& face = m->segments[0].faces[0];
   EXPECT_STREQ(OV_Materials[face.material].name, "WIDE");
   // Corner 0 as the drag left it, corners 1 and 2 as the file has them (the start shows them
-  // clamped to the limit but stores nothing); the material change re-expresses each in the
-  // limits of the 2:1 texture: u keeps its scale, v halves.
-  const float k = 0.99f, wideV = 0.5f * 0.99f;
+  // clamped to the limit but stores nothing); the material change onto the 2:1 texture
+  // keeps every fraction.
+  const float k = 0.99f;
   const float u[3] = {145.0f * (1.0f / 222.0f) * k, 1.0f, 1.0f};
   const float v[3] = {144.0f * (1.0f / 202.0f) * k, 0.0f, 1.0f};
   float shade = 0.5f;
@@ -269,7 +269,7 @@ TEST(Program, EditsAndSavesTheModelUnderDirect3D) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(face.u[i].real(), u[i], 1e-6);
-    EXPECT_NEAR(face.v[i].real(), v[i] * (wideV / k), 1e-6);
+    EXPECT_NEAR(face.v[i].real(), v[i], 1e-6);
     EXPECT_NEAR(face.shade[i].real(), i == 0 ? shade : 0.5f, 1e-6);
   }
   EXPECT_TRUE(MatchesGolden(f.dir.file("start.png"), "start_d3d.png", 8));

@@ -16,6 +16,7 @@
 #include "engine/ov_texture.h"
 #include "support/hand_models.h"
 #include "support/test_util.h"
+#include "shell/ov_names.h"
 
 namespace mapfacetest {
 namespace {

@@ -11,6 +11,7 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "support/test_util.h"
+#include "shell/ov_names.h"
 
 namespace ovmtest {
 namespace {

@@ -1,6 +1,8 @@
 // The model reader and writer over the software driver's own texture slots and real images.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "ddraw/ovglobal.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_material.h"
@@ -11,6 +13,7 @@
 #include "ovm_fixture.h"
 #include "platform/win32.h"
 #include "shell/ov_shell.h"
+#include "support/hand_models.h"
 #include "support/test_util.h"
 
 namespace {
@@ -71,10 +74,10 @@ TEST(SoftDriverModel, TextureSizesComeFromTheImagesAndSurviveASave) {
   EXPECT_EQ(wood.u[0].fixed(), static_cast<int32_t>(0.3f * (320.0f * 65536.0f)));
   EXPECT_EQ(wood.v[0].fixed(), 20 << 16);
   EXPECT_EQ(wood.shade[0].fixed(), 4 << 16);
-  // No image, no size: the coordinates cannot be scaled; they keep the file's fractions, and
-  // the saves write them back.
-  EXPECT_EQ(model->segments[0].faces[1].u[0].real(), 0.3f);
-  EXPECT_EQ(model->segments[0].faces[1].v[0].real(), 0.5f);
+  // No image, no size: the coordinates scale to nothing, but the saves write the file's
+  // fractions back.
+  EXPECT_EQ(model->segments[0].faces[1].u[0].bits, 0u);
+  EXPECT_EQ(model->segments[0].faces[1].v[0].bits, 0u);
 
   ASSERT_EQ(OV_SaveOVM("saved.ovm", model, 1), 1);
   OV_Model* again = OV_LoadOVM("saved.ovm", 0);
@@ -84,7 +87,10 @@ TEST(SoftDriverModel, TextureSizesComeFromTheImagesAndSurviveASave) {
   ASSERT_EQ(OV_SaveOVM("again.ovm", again, 1), 1);
   EXPECT_EQ(testutil::ReadFile("saved.ovm"), testutil::ReadFile("again.ovm"));
   EXPECT_EQ(again->segments[0].faces[0].u[0].bits, wood.u[0].bits);
-  EXPECT_EQ(again->segments[0].faces[1].u[0].real(), 0.3f);
+  const handmodel::FileModel saved = handmodel::ReadModelFile(testutil::ReadFile("again.ovm"));
+  ASSERT_EQ(saved.faces.size(), 2u);
+  EXPECT_EQ(saved.faces[1].values[0], std::bit_cast<uint32_t>(0.3f));
+  EXPECT_EQ(saved.faces[1].values[3], std::bit_cast<uint32_t>(0.5f));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "ovm_fixture.h"
 #include "support/hand_models.h"
 #include "support/test_util.h"
+#include "engine/ov_face_values.h"
 
 namespace {
 
@@ -238,12 +239,12 @@ TEST_F(Writer, NullNamesAndOverlongStrings) {
 TEST_F(Writer, ZeroTextureSizeOrShadeCountWritesNoNaN) {
   NameTexture(0, "EMPTY.PCX", 0, 0);  // a name whose image could not be read
   AddMaterial(0, "FLAT", 0, 0, 0);
-  // The faces of such a texture hold the file's fractions, and are written back as they are.
+  // Values that no file gave have no fraction to stand for: written as 0.
   OV_Model* m = MakeModel({{0, 0}}, static_cast<int32_t>(std::bit_cast<uint32_t>(0.25f)));
   m->segments[0].faces[0].shade[1].setFixed(0x30000);
   const std::vector<uint8_t> f = Build(m, 1);
   const Decoded d = Decode(f);
-  for (float u : d.faceU) EXPECT_EQ(u, 0.25f);
+  for (float u : d.faceU) EXPECT_EQ(u, 0.0f);
   // Bits that are no number (NaN, infinity) as floats are written as 0.
   for (const uint32_t bits : {0x7FC00000u, 0x7F800000u}) {
     m->segments[0].faces[0].u[0].bits = bits;
@@ -443,11 +444,10 @@ TEST_F(Writer, FacesKeepTheirFractionsWhateverBecomesOfTheirMaterial) {
   }
 }
 
-// Software units: faces of a material without a texture, or without shades, hold the file's
-// fractions, so that a save writes them back, wherever nothing drawn reads those values: not
-// the shades of a material whose handler takes them as they stand, nor those of a two-sided
-// face whose back material does. Direct3D units keep every fraction.
-TEST_F(Writer, FacesWithoutTextureOrShadesKeepTheFractionsNothingDrawnReads) {
+// Faces of a material without a texture, or without shades, hold what the driver's units
+// make of their fractions (software: u's and v's integer parts, no shade), as every face
+// pipeline reads them; the save writes the file's fractions back.
+TEST_F(Writer, FacesWithoutTextureOrShadesKeepTheirFractions) {
   const std::vector<uint8_t> f0 = MainFile([&](Bytes& o) {
     o.chunk(0x2100, [&](Bytes& m) {
       Material(m, "FLAT", 3, 0, 0, 0);
@@ -475,24 +475,17 @@ TEST_F(Writer, FacesWithoutTextureOrShadesKeepTheFractionsNothingDrawnReads) {
     ASSERT_NE(m, nullptr);
     const OV_Face* faces = m->segments[0].faces;
     if (!floatUnits) {
-      EXPECT_EQ(faces[0].u[2].real(), 2.5f);
-      EXPECT_EQ(faces[0].shade[2].real(), 1.5f);
-      EXPECT_EQ(faces[1].u[2].real(), 2.5f);
-      EXPECT_EQ(faces[2].v[0].real(), -0.5f);
-      for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(faces[1].shade[k].bits, 0u) << k;  // drawn: no shades to express them in
-        EXPECT_EQ(faces[2].shade[k].bits, 0u) << k;
-      }
+      EXPECT_EQ(faces[0].u[2].fixed(), 2);
+      EXPECT_EQ(faces[2].v[0].fixed(), 0);
+      for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(faces[i].shade[k].bits, 0u) << i << " " << k;  // no shades
     }
     const std::vector<uint8_t> f1 = Build(m, 1);
     EXPECT_EQ(f1, Build(m, 1));
     const handmodel::FileModel now = handmodel::ReadModelFile(f1);
     ASSERT_EQ(now.faces.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
-      for (int k = 0; k < 9; ++k) {
-        const bool lost = !floatUnits && i > 0 && k >= 6;
-        EXPECT_EQ(now.faces[i].values[k], lost ? 0u : was.faces[i].values[k]) << i << " " << k;
-      }
+      for (int k = 0; k < 9; ++k) EXPECT_EQ(now.faces[i].values[k], was.faces[i].values[k]) << i << " " << k;
   }
 }
 

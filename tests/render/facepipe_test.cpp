@@ -171,46 +171,6 @@ TEST(FacePipeline, TexturedHandlerGroups) {
   }
 }
 
-// The model reader keeps a face's u and v, or its shades, as the file's fractions only where
-// its material's handler does not read them; what it takes each method to read is what the
-// handlers read (with and without shades).
-TEST(FacePipeline, WhatEachMethodReadsOfAFaceIsWhatTheModelReaderKnows) {
-  for (int method = 1; method <= 70; ++method) {
-    for (const int shades : {0, 8}) {
-      SCOPED_TRACE("method " + std::to_string(method) + ", " + std::to_string(shades) + " shades");
-      auto run = [&](int32_t uv, int32_t shade, OV_ScreenVertex* out) {
-        PipeWorld w;
-        w.Material(1, method).shades = shades;
-        const Corners q = Square(w, 10);
-        for (OV_Vertex* v : {q.a, q.b, q.c}) v->transformed->cacheKey = 256;
-        OV_Face f = w.Face(q.a, q.b, q.c, 1);
-        for (int k = 0; k < 3; ++k) {
-          f.u[k].setFixed(uv + (k << 16));
-          f.v[k].setFixed(uv + (k << 17));
-          f.shade[k].setFixed(shade + (k << 16));
-        }
-        w.Add(f);
-        ASSERT_EQ(OV_PolygonCount, 1);
-        for (int k = 0; k < 3; ++k) out[k] = w.tri(0).v[k];
-      };
-      OV_ScreenVertex base[3], otherUV[3], otherShade[3];
-      run(1 << 16, 1 << 16, base);
-      run(5 << 16, 1 << 16, otherUV);
-      run(1 << 16, 3 << 16, otherShade);
-      bool readsUV = false, readsShades = false;
-      for (int k = 0; k < 3; ++k) {
-        readsUV |= base[k].u != otherUV[k].u || base[k].v != otherUV[k].v;
-        readsShades |= base[k].shade != otherShade[k].shade;
-      }
-      OV_Material m{};
-      m.renderMethod = method;
-      m.shades = shades;
-      EXPECT_EQ(OV_MaterialReadsFaceUV(m), readsUV);
-      EXPECT_EQ(OV_MaterialReadsFaceShades(m), readsShades);
-    }
-  }
-}
-
 TEST(FacePipeline, TexturedCoordinatesEnvironmentAndDistanceShift) {
   PipeWorld w;
   OV_Material& env = w.Material(1, 8);  // T_TEXTURED

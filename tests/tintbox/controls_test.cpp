@@ -265,7 +265,7 @@ TEST_F(Controls, DeletedReferencesReadBackOnTheFirstEntry) {
   EXPECT_EQ(OV_ModelTextureCount, 3);
   EXPECT_EQ(OV_ModelTableCount, 1);
   // The wall's faces are on material 0 (CRATE), with the same texture coordinates; CRATE has
-  // no shades, so their shades are held as the file's fractions of BRICK's 32.
+  // no shades to hold theirs in (the file keeps them as BRICK's fractions, above).
   const OV_Face& f = m->segments[2].faces[0];
   EXPECT_EQ(f.material, 0);
   EXPECT_EQ(f.backMaterial, 0);
@@ -273,7 +273,7 @@ TEST_F(Controls, DeletedReferencesReadBackOnTheFirstEntry) {
     EXPECT_EQ(f.u[k].bits, before.u[k].bits) << k;
     EXPECT_EQ(f.v[k].bits, before.v[k].bits) << k;
     EXPECT_NE(before.shade[k].bits, 0u) << k;
-    EXPECT_EQ(f.shade[k].real(), static_cast<float>(before.shade[k].fixed() / (32.0 * 65536.0))) << k;
+    EXPECT_EQ(f.shade[k].bits, 0u) << k;
   }
   // CHROME and GLASS are on texture 0 (CRATE.PCX); GLASS on table 0 (SHADE.TAB).
   const int chrome = OV_FindMaterial("CHROME"), glass = OV_FindMaterial("GLASS");

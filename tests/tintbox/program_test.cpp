@@ -221,8 +221,8 @@ void TintboxProgram::EditSession(const char* answer) {
   EXPECT_EQ(now.tables, (std::vector<std::string>{"SHADE.TAB"}));
 
   // Segments: the same geometry; the wall's faces named BRICK and now name the first material,
-  // with the same texture coordinates (both textures are 64 x 64) and the shades they had, as
-  // the fractions that a material without shades holds; the environment bit where an
+  // with the same texture coordinates (both textures are 64 x 64); the file keeps the shades
+  // they had, which a material without shades holds none of; the environment bit where an
   // environment-mapped material is used.
   ASSERT_EQ(now.segments.size(), was.segments.size());
   size_t face = 0;
@@ -248,13 +248,15 @@ void TintboxProgram::EditSession(const char* answer) {
         EXPECT_EQ(fb.vertices[k] - b.vertices, fa.vertices[k] - a.vertices);
         EXPECT_EQ(fb.u[k].bits, fa.u[k].bits);
         EXPECT_EQ(fb.v[k].bits, fa.v[k].bits);
-        if (was.faceMaterials[face] == "BRICK")
-          EXPECT_EQ(fb.shade[k].real(), static_cast<float>(fa.shade[k].fixed() / (32.0 * 65536.0)));
-        else
-          EXPECT_EQ(fb.shade[k].bits, fa.shade[k].bits);
+        EXPECT_EQ(fb.shade[k].bits, was.faceMaterials[face] == "BRICK" ? 0u : fa.shade[k].bits);
       }
     }
   }
+  const handmodel::FileModel before = handmodel::ReadModelFile(original_);
+  const handmodel::FileModel after = handmodel::ReadModelFile(testutil::ReadFile(dir_.file("TEXTURED.OVM")));
+  ASSERT_EQ(after.faces.size(), before.faces.size());
+  for (size_t i = 0; i < before.faces.size(); ++i)
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(after.faces[i].values[k], before.faces[i].values[k]) << i << " " << k;
 }
 
 // The sample naming the files of `files` besides its own; `good` writes them as readable

@@ -6,7 +6,7 @@
 
 #include "ddraw/ovglobal.h"
 #include "engine/ov_material.h"
-#include "engine/ov_ovm_reader.h"
+#include "engine/ov_face_values.h"
 #include "engine/ov_texture.h"
 #include "tools/mapface/mapface.h"
 
@@ -39,57 +39,13 @@ float clamp01(float value) {
   return value;
 }
 
-// Row of the aspect table for a quotient: the largest power of two not above it, at most 8.
-int32_t powerrow(int32_t q) { return q >= 8 ? 3 : q >= 4 ? 2 : q >= 2 ? 1 : 0; }
-
-const float kUFactor[7] = {1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.25f, 0.125f};
-const float kVFactor[7] = {0.125f, 0.25f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f};
-
-// The unit of a face value: its factor (value = fraction x k) and whether it is a float or
-// a 16.16 number.
-struct Unit {
-  float k;
-  bool real;
-};
-
-// A face value re-expressed from one unit to another, in double precision (software 16.16
-// values truncated toward zero). Where the unit did not change the value is kept bit for bit
-// (there is nothing to convert, and a float divided and multiplied again need not come back
-// the same). Without a new unit the face keeps its value; without an old one it has none to
-// convert and becomes 0, as the editor shows it.
-void reexpress(OV_FaceValue& value, Unit from, Unit to) {
-  if ((from.k == to.k && from.real == to.real) || !(to.k > 0.0f)) return;
-  const double scale = from.k > 0.0f ? static_cast<double>(to.k) / from.k : 0.0;
-  const double scaled = (from.real ? static_cast<double>(value.real()) : value.fixed()) * scale;
-  if (to.real)
-    value.setReal(static_cast<float>(scaled));
-  else
-    value.setFixed(truncfixed(scaled));
-}
-
-// The units the faces of materialptr hold u, v and shade in: the editor's own for a
-// texture's size under Direct3D (umax, vmax); otherwise those the faces were read in, which
-// keep the file's fractions where the driver has no size or no shades to express them in.
-void faceunits(Unit* u, Unit* v, Unit* shade) {
-  const OV_FaceUnits held = OV_HeldFaceUnits(static_cast<uint16_t>(materialptr - OV_Materials));
-  *u = OV_FloatTexCoords && texwidth > 0.0f ? Unit{umax, true} : Unit{held.ku, held.uvFloat};
-  *v = OV_FloatTexCoords && texheight > 0.0f ? Unit{vmax, true} : Unit{held.kv, held.uvFloat};
-  *shade = Unit{held.ks, held.shadeFloat};
-}
-
 }  // namespace
 
 void calcuvscale() {
+  // Direct3D textures keep their aspect, and a face's u and v are fractions of the whole
+  // image whatever its shape: the far edges are the same for every texture.
   if (!OV_FloatTexCoords) return;
-  int32_t row = 3;  // square, and a texture without a size
-  if (texwidth > 0.0f && texheight > 0.0f) {
-    if (texwidth > texheight)
-      row = 3 - powerrow(static_cast<int32_t>(texwidth / texheight));
-    else
-      row = 3 + powerrow(static_cast<int32_t>(texheight / texwidth));
-  }
-  umax = kUFactor[row] * OV_TexCoordMax;
-  vmax = kVFactor[row] * OV_TexCoordMax;
+  umax = vmax = OV_TexCoordMax;
 }
 
 void selectface() {
@@ -119,23 +75,14 @@ void readmapping() {
 }
 
 void storemapping() {
-  // The units of the material the face had (still materialptr), and of the one it gets.
-  Unit oldu, oldv, oldshade;
-  faceunits(&oldu, &oldv, &oldshade);
+  // The face keeps its mapping, tiling and all, in the new texture: each value stays the same
+  // fraction of the texture's size and of the material's shades, in the new material's units.
+  const OV_FaceUnits from = OV_FaceUnitsFor(static_cast<uint16_t>(materialptr - OV_Materials));
   materialptr = &OV_Materials[curmaterial];
   texturesize(materialptr, &texwidth, &texheight);
   calcuvscale();
   shadescale = OV_FloatTexCoords ? 1.0f : static_cast<float>(materialptr->shades);
-  Unit u, v, shade;
-  faceunits(&u, &v, &shade);
-  // The face keeps its mapping, tiling and all, in the new texture: each value becomes the
-  // same fraction of the new texture's size and of the new material's shades.
-  OV_Face& f = *faceptr;
-  for (int i = 0; i < 3; ++i) {
-    reexpress(f.u[i], oldu, u);
-    reexpress(f.v[i], oldv, v);
-    reexpress(f.shade[i], oldshade, shade);
-  }
+  OV_RefitFace(faceptr, from, OV_FaceUnitsFor(static_cast<uint16_t>(curmaterial)));
   readmapping();
 }
 

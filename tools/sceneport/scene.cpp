@@ -12,11 +12,14 @@
 #include "ddraw/ovglobal.h"
 #include "engine/ov_build.h"
 #include "engine/ov_lwo.h"
+#include "engine/ov_material.h"
 #include "engine/ov_matrix.h"
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_ovm_writer.h"
 #include "engine/ov_scene_matrix.h"
+#include "engine/ov_shade.h"
+#include "engine/ov_texture.h"
 #include "platform/files.h"
 #include "shell/ov_paths.h"
 #include "tools/sceneport/sceneport.h"
@@ -312,6 +315,34 @@ void CheckNotOutput(const char* name, const char* file) {
 
 std::vector<int32_t> parentLines;  // line of each segment's ParentObject, for messages
 
+// Slots of the engine's tables in use, by kind: shade tables, textures, materials.
+OV_ModelHoldings TablesInUse() {
+  OV_ModelHoldings used{0, 0, 0};
+  for (int32_t i = 0; OV_ShadeTables && i < OV_MaxShadeTables; ++i) used.tables += OV_ShadeTables[i].name != nullptr;
+  for (int32_t i = 0; OV_Textures && i < OV_MaxTextures; ++i) used.textures += OV_Textures[i].name != nullptr;
+  for (int32_t i = 0; OV_Materials && i < OV_MaxMaterials; ++i) used.materials += OV_Materials[i].name[0] != 0;
+  return used;
+}
+
+// A model file whose items did not all find room in the tables would be written cut short:
+// the conversion stops before anything is written.
+void CheckModelFits(const char* name, const OV_ModelHoldings& before) {
+  const struct {
+    int32_t leftOut, held, slots, used;
+    const char* what;
+  } kinds[] = {
+      {OV_ModelLeftOut.textures, OV_ModelHeld.textures, OV_MaxTextures, before.textures, "textures"},
+      {OV_ModelLeftOut.materials, OV_ModelHeld.materials, OV_MaxMaterials, before.materials, "materials"},
+      {OV_ModelLeftOut.tables, OV_ModelHeld.tables, OV_MaxShadeTables, before.tables, "shade tables"},
+  };
+  for (const auto& k : kinds) {
+    if (k.leftOut <= 0) continue;
+    std::printf("%s brings %d %s; only %d of the %d %s a model can hold are left.\n", name, k.held, k.what,
+                k.slots - k.used, k.slots, k.what);
+    std::exit(1);
+  }
+}
+
 void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
   const int32_t objectLine = s.line;
   const bool isNull = Begins(s.text, "AddNullObject");
@@ -328,9 +359,11 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
     name = ovmname(token);
     const char* file = ObjectFile(s, name);
     CheckNotOutput(name, file);
+    const OV_ModelHoldings before = TablesInUse();
     model = OV_LoadOVM(file, 0);
     if (!model) CannotFind(name, OV_FileExists(file) ? "not a model file, or a damaged one" : "the file does not open");
     if (model->segmentCount < 1 || !model->segments) CannotFind(name, "the model file holds no segment");
+    CheckModelFits(name, before);
   } else {
     name = Copy(token);
     const char* file = ObjectFile(s, name);
