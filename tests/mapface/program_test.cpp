@@ -674,4 +674,67 @@ TEST(Program, EscapeQuitsAtOnceAndLeavesTheFileAlone) {
   EXPECT_EQ(f.bytes(), before);
 }
 
+// Material "-" (a 20-tick delay follows).
+Script& PreviousMaterial(Script& s) { return s.click(468, 114, "L", 40); }
+
+// A model of values the drivers' units cannot hold (off the grid, far outside 0..1, NaN and
+// infinities, shades of 0-shade materials, faces whose other material reads what their own
+// cannot hold) opened, shown and saved without an edit: every value as the file has it, and
+// every segment's flags, though the view marks the segments it shows as visible.
+TEST(Program, SavesEveryValueAsTheFileHasIt) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir;
+    handmodel::WriteUnheldValuesModel(dir.path(), "UNHELD.OVM");
+    const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file("UNHELD.OVM")));
+    ASSERT_TRUE(was.ok);
+    Script s;
+    s.line("answer " + driver).click(500, 250, "R", 20);
+    Save(s, true);
+    s.line("key ESCAPE").wait(3);
+    const Outcome r = Mapface(dir.path(), "UNHELD.OVM", s.text());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::vector<uint8_t> saved = testutil::ReadFile(dir.file("UNHELD.OVM"));
+    ExpectSameFaces(was, saved);
+    EXPECT_EQ(handmodel::ReadModelFile(saved).segmentFlags, was.segmentFlags);
+  }
+}
+
+// Material steps forth and back through 0-shade materials, a material whose texture was not
+// read and a 1 x 1 texture: each step keeps every fraction of the face (the face's texture
+// changes, not where the face lies on it), and the step back gives the loaded values again.
+TEST(Program, MaterialStepsKeepEveryFraction) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir;
+    handmodel::WriteUnheldValuesModel(dir.path(), "UNHELD.OVM");
+    const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file("UNHELD.OVM")));
+    ASSERT_TRUE(was.ok);
+    // The current face is the first of ODD, on CHECK; the materials after it: GONE (texture
+    // not read), ONE (1 x 1), INK (0 shades).
+    const struct {
+      int forth, back;  // steps "+", then steps "-"
+      const char* material;
+    } stops[] = {{1, 0, "GONE"}, {2, 0, "ONE"}, {3, 3, "CHECK"}};
+    for (const auto& stop : stops) {
+      SCOPED_TRACE(std::to_string(stop.forth) + " forth, " + std::to_string(stop.back) + " back");
+      Script s;
+      s.line("answer " + driver);
+      for (int k = 0; k < stop.forth; ++k) NextMaterial(s);
+      for (int k = 0; k < stop.back; ++k) PreviousMaterial(s);
+      Save(s, true);
+      s.line("key ESCAPE").wait(3);
+      handmodel::WriteUnheldValuesModel(dir.path(), "UNHELD.OVM");
+      const Outcome r = Mapface(dir.path(), "UNHELD.OVM", s.text());
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(dir.file("UNHELD.OVM")));
+      ASSERT_EQ(now.faces.size(), was.faces.size());
+      EXPECT_EQ(now.MaterialOf(now.faces[0].material), stop.material);
+      EXPECT_EQ(now.MaterialOf(now.faces[0].back), stop.material);
+      for (size_t i = 0; i < was.faces.size(); ++i)
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(now.faces[i].values[k], was.faces[i].values[k]) << i << " " << k;
+    }
+  }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_ovm_writer.h"
+#include "support/hand_models.h"
 #include "support/test_util.h"
 #include "tools/sceneport/sceneport.h"
 #include "whole_model.h"
@@ -386,6 +387,64 @@ TEST(Program, OptionPReadsModelFiles) {
   EXPECT_STREQ(m->segments[0].name, "chair.OVM");
   EXPECT_EQ(m->segments[0].faceCount, 12);  // the first segment of chair.OVM: the base
   EXPECT_FLOAT_EQ(m->segments[0].positionKeys[0].value[2], 6.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Model files whose items do not all find room in the engine's tables stop the conversion,
+// naming the file, what it brings and the room left, and write nothing (an old output stays
+// as it was); models that fit together convert whole.
+TEST(Program, OptionPStopsOnModelsTheTablesCannotHold) {
+  struct Items {
+    int textures, materials, tables;
+  };
+  const struct {
+    const char* what;
+    std::vector<Items> models;  // A.OVM, B.OVM, ...
+    const char* message;
+  } cases[] = {
+      {"one model over the texture table", {{300, 4, 2}},
+       "A.OVM brings 300 textures; only 255 of the 255 textures a model can hold are left.\n"},
+      {"two models over the texture table together", {{200, 4, 2}, {200, 4, 2}},
+       "B.OVM brings 200 textures; only 55 of the 255 textures a model can hold are left.\n"},
+      {"two models over the material table together", {{2, 300, 2}, {2, 300, 2}},
+       "B.OVM brings 300 materials; only 212 of the 512 materials a model can hold are left.\n"},
+      {"two models over the shade-table list together", {{2, 4, 20}, {2, 4, 20}},
+       "B.OVM brings 20 shade tables; only 12 of the 32 shade tables a model can hold are left.\n"},
+      {"two models that fit together", {{100, 200, 10}, {100, 200, 10}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::TempDir d;
+    std::string scene = "LWSC\n1\n";
+    std::string prefix = "A";
+    for (const Items& m : c.models) {
+      // Each model's items are named apart from the others'.
+      handmodel::WriteManyItemsModel(d.path(), prefix + ".OVM", m.textures, m.materials, m.tables, prefix);
+      scene += "LoadObject " + prefix + ".OVM\nObjectMotion (unnamed)\n  9\n  0\n";
+      ++prefix[0];
+    }
+    testutil::WriteText(d.path() + "/models.lws", scene);
+    testutil::WriteText(d.path() + "/OUT.OVM", "old");
+    const Outcome r = Sceneport(d.path(), "models.lws OUT.OVM -p", "answer ok\n");
+    if (*c.message) {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+      EXPECT_EQ(testutil::ReadText(d.path() + "/OUT.OVM"), "old");
+      continue;
+    }
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const handmodel::FileModel out = handmodel::ReadModelFile(testutil::ReadFile(d.path() + "/OUT.OVM"));
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.textures.size(), 200u);
+    EXPECT_EQ(out.materials.size(), 400u);
+    EXPECT_EQ(out.tables.size(), 20u);
+    ASSERT_EQ(out.faces.size(), 2u);
+    EXPECT_EQ(out.MaterialOf(out.faces[0].material), "AM000");
+    EXPECT_EQ(out.MaterialOf(out.faces[1].material), "BM000");
+  }
 }
 
 }  // namespace

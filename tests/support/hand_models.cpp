@@ -1,11 +1,14 @@
 #include "support/hand_models.h"
 
+#include <bit>
 #include <cstdio>
+#include <limits>
 #include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "engine/ov_records.h"
 #include "ovm/ovm_bytes.h"
 #include "support/test_util.h"
 
@@ -26,12 +29,14 @@ struct FaceEntry {
   uint16_t material;
   int32_t vertex[3];
   float u[3], v[3], shade[3];
+  int32_t back = -1;  // the back material's file number; -1: the front one
 };
 
 struct SegmentEntry {
   std::string name;
   std::vector<float> xyz;
   std::vector<FaceEntry> faces;
+  uint32_t flags = 0;
 };
 
 void Material(Bytes& o, const MaterialEntry& m) {
@@ -53,7 +58,7 @@ void Material(Bytes& o, const MaterialEntry& m) {
 
 void Segment(Bytes& o, const SegmentEntry& s) {
   o.chunk(0x1010, [&](Bytes& b) { b.str(s.name); });
-  o.chunk(0x1020, [](Bytes& b) { b.u32(0); });
+  o.chunk(0x1020, [&](Bytes& b) { b.u32(s.flags); });
   o.chunk(0x1030, [&](Bytes& b) {
     b.i32(static_cast<int32_t>(s.xyz.size() / 3));
     for (size_t i = 0; i + 2 < s.xyz.size(); i += 3) b.f32(s.xyz[i]).f32(s.xyz[i + 1]).f32(s.xyz[i + 2]).i16(0).i16(0).i16(-1024);
@@ -61,7 +66,7 @@ void Segment(Bytes& o, const SegmentEntry& s) {
   o.chunk(0x1040, [&](Bytes& b) {
     b.i32(static_cast<int32_t>(s.faces.size()));
     for (const FaceEntry& f : s.faces) {
-      b.u16(f.material).u16(f.material);
+      b.u16(f.material).u16(f.back < 0 ? f.material : static_cast<uint16_t>(f.back));
       for (const int32_t v : f.vertex) b.i32(v);
       for (const float* values : {f.u, f.v, f.shade})
         for (int k = 0; k < 3; ++k) b.f32(values[k]);
@@ -147,20 +152,20 @@ std::vector<uint8_t> Pcx(int w, int h, uint8_t (*pixel)(int x, int y)) {
 }
 
 void WriteManyItemsModel(const std::string& folder, const std::string& name, int textures, int materials,
-                         int tables) {
+                         int tables, const std::string& prefix) {
   std::vector<std::string> textureNames, tableNames;
   const std::vector<uint8_t> image = Pcx(8, 8, Plain), table = TableFile(4);
   for (int i = 0; i < textures; ++i) {
-    textureNames.push_back("T" + Padded(i, 3) + ".PCX");
+    textureNames.push_back(prefix + "T" + Padded(i, 3) + ".PCX");
     testutil::WriteFile(folder + "/" + textureNames.back(), image);
   }
   for (int i = 0; i < tables; ++i) {
-    tableNames.push_back("S" + Padded(i, 2) + ".TAB");
+    tableNames.push_back(prefix + "S" + Padded(i, 2) + ".TAB");
     testutil::WriteFile(folder + "/" + tableNames.back(), table);
   }
   std::vector<MaterialEntry> mats;
   for (int i = 0; i < materials; ++i)
-    mats.push_back({"M" + Padded(i, 3), textures ? i % textures : 0, 4, static_cast<uint8_t>(tables ? i % tables : 0)});
+    mats.push_back({prefix + "M" + Padded(i, 3), textures ? i % textures : 0, 4, static_cast<uint8_t>(tables ? i % tables : 0)});
   const SegmentEntry seg{"ONE", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, {0, 1, 2}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}}}};
   testutil::WriteFile(folder + "/" + name, ModelFile("MANY", tableNames, textureNames, mats, {seg}));
 }
@@ -237,6 +242,41 @@ void WriteUntexturedModel(const std::string& folder, const std::string& name) {
   testutil::WriteFile(folder + "/" + name, ModelFile("UNTEXTURED", {"SHADE.TAB"}, {}, materials, {sheet}));
 }
 
+void WriteUnheldValuesModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/T64.PCX", Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/T1.PCX", Pcx(1, 1, Plain));
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  // GONE.PCX is named but not written.
+  const std::vector<MaterialEntry> materials = {
+      {"CHECK", 0, 32, 0},        {"GONE", 1, 16, 0},           {"ONE", 2, 16, 0},
+      {"INK", 0, 0, 0, 0, 4},     {"LITTEX", 0, 0, 0, 0, 12},   {"COLTEX", 0, 0, 0, 0, 48},
+      {"NOSHADE", 0, 0, 0, 0, 3}, {"GOURTEX", 0, 32, 0, 0, 30}, {"NEAR", 1, 16, 0, 2},  // distance material ONE
+  };
+  const float nan = std::bit_cast<float>(0x7FC00123u), inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> square = {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1};
+  // Off the 16.16 grid, far outside 0..1, and no numbers at all.
+  const SegmentEntry odd{"ODD",
+                         square,
+                         {{0, {0, 1, 2}, {0.755804181f, 150.0f, -5000.0f}, {40000.0f, nan, inf}, {-5000.0f, -inf, nan}},
+                          {0, {0, 2, 3}, {0.1f, 0.3f, 0.7f}, {0.2f, 0.6f, 0.9f}, {0.33f, 0.66f, 0.99f}}}};
+  // 0-shade materials whose handlers draw the face's own shade; a front without a readable
+  // texture or without shades over a back that reads them; a distance material reading the
+  // faces of one whose texture was not read.
+  FaceEntry noTexture{1, {0, 1, 2}, {0.125f, 0.5f, 0.875f}, {0.25f, 0.75f, 0.5f}, {0.25f, 0.5f, 0.75f}, 0};
+  FaceEntry noShades{6, {0, 2, 3}, {0.125f, 0.5f, 0.875f}, {0.25f, 0.75f, 0.5f}, {0.25f, 0.5f, 0.75f}, 7};
+  const SegmentEntry sides{"SIDES",
+                           {-2, -5, -1, 2, -5, -1, 2, -3, -1, -2, -3, -1},
+                           {{3, {0, 1, 2}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.25f, 0.5f, 0.75f}},
+                            {4, {0, 2, 3}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.25f, 0.5f, 0.75f}},
+                            {5, {0, 1, 3}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.25f, 0.5f, 0.75f}},
+                            noTexture,
+                            noShades,
+                            {8, {0, 1, 3}, {0.375f, 0.625f, 0.0625f}, {0.5f, 0.25f, 0.125f}, {0.1f, 0.2f, 0.3f}}},
+                           OV_SEG_VISIBLE};
+  testutil::WriteFile(folder + "/" + name, ModelFile("UNHELD", {"SHADE.TAB"}, {"T64.PCX", "GONE.PCX", "T1.PCX"},
+                                                     materials, {odd, sides}));
+}
+
 std::string FileModel::MaterialOf(uint16_t number) const {
   return number < materials.size() ? materials[number].name : "(material " + std::to_string(number) + ")";
 }
@@ -287,6 +327,9 @@ FileModel ReadModelFile(const std::vector<uint8_t>& f) {
       case 0x2108:
         model.materials.back().mipMap = f[body];
         for (int k = 0; k < 4; ++k) model.materials.back().mips[k] = U16At(f, body + 1 + 2 * k);
+        break;
+      case 0x1020:
+        model.segmentFlags.push_back(static_cast<uint32_t>(I32At(f, body)));
         break;
       case 0x1040:
         for (int32_t i = 0; i < I32At(f, body); ++i) {

@@ -15,10 +15,11 @@ namespace handmodel {
 std::vector<uint8_t> Pcx(int w, int h, uint8_t (*pixel)(int x, int y));
 
 // A model holding `textures` texture names, `materials` materials and `tables` shade-table
-// names, all different; material i names texture i % textures and table i % tables. One
-// segment with one face on material 0. Every texture and table file is written beside it.
+// names, all different ("T000.PCX", "M000", "S00.TAB", each after `prefix`); material i names
+// texture i % textures and table i % tables. One segment with one face on material 0. Every
+// texture and table file is written beside it.
 void WriteManyItemsModel(const std::string& folder, const std::string& name, int textures, int materials,
-                         int tables);
+                         int tables, const std::string& prefix = "");
 
 // Models of WriteManyItemsModel named "MANY.OVM" for the editors: one beyond each of the
 // engine's tables, with the message that refuses it, and one at every limit (no message).
@@ -60,6 +61,17 @@ void WriteMappingModel(const std::string& folder, const std::string& name);
 // NOSHADE). Every value is exact in either driver's units.
 void WriteUntexturedModel(const std::string& folder, const std::string& name);
 
+// A model of values that the drivers' units cannot hold, with textures "T64.PCX" (64 x 64)
+// and "T1.PCX" (1 x 1), "GONE.PCX" named but missing, and table "SHADE.TAB". Materials, in
+// this order: CHECK (T64, 32 shades), GONE (GONE.PCX, 16 shades), ONE (T1, 16 shades), INK,
+// LITTEX and COLTEX (0 shades, methods 4, 12 and 48, which draw the face's own shade), NOSHADE
+// (flat, 0 shades), GOURTEX (Gouraud-textured, 32 shades) and NEAR (GONE.PCX, distance
+// material ONE). Segment
+// "ODD" (flags 0): faces of CHECK with fractions off the 16.16 grid, far outside 0..1, NaN and
+// infinities. Segment "SIDES" (flags OV_SEG_VISIBLE): a face of each 0-shade method, GONE over
+// the back material CHECK, NOSHADE over GOURTEX, and a face of NEAR.
+void WriteUnheldValuesModel(const std::string& folder, const std::string& name);
+
 // What a model file holds, read by the file's layout alone.
 struct FileMaterial {
   std::string name;
@@ -78,6 +90,7 @@ struct FileModel {
   std::vector<std::string> tables, textures;
   std::vector<FileMaterial> materials;
   std::vector<FileFace> faces;  // every segment's, in file order
+  std::vector<uint32_t> segmentFlags;
   std::string MaterialOf(uint16_t number) const;
   std::string TextureOf(const FileMaterial& m) const;
   std::string TableOf(const FileMaterial& m) const;

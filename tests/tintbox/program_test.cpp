@@ -658,4 +658,23 @@ TEST_F(TintboxProgram, EditSessionUnderDirect3D) {
   EditSession("yes");
 }
 
+// A model of values the drivers' units cannot hold (off the grid, far outside 0..1, NaN and
+// infinities, shades of 0-shade materials, faces whose other material reads what their own
+// cannot hold), opened and saved twice without an edit: the file comes back byte for byte.
+TEST_F(TintboxProgram, SavesEveryValueAsTheFileHasIt) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir;
+    handmodel::WriteUnheldValuesModel(dir.path(), "UNHELD.OVM");
+    const std::vector<uint8_t> written = testutil::ReadFile(dir.file("UNHELD.OVM"));
+    Script s;
+    s.Line("answer " + driver).Line("wait 3");
+    Click(s, kSaveButton).Answer(kSaveLines, true);
+    s.Line("wait 3");
+    Click(s, kSaveButton).Answer(kSaveLines, true);
+    ASSERT_TRUE(SavedModel(dir, "UNHELD.OVM", s).ok);
+    EXPECT_TRUE(testutil::ReadFile(dir.file("UNHELD.OVM")) == written);
+  }
+}
+
 }  // namespace
