@@ -677,6 +677,12 @@ TEST(Program, EscapeQuitsAtOnceAndLeavesTheFileAlone) {
 // Material "-" (a 20-tick delay follows).
 Script& PreviousMaterial(Script& s) { return s.click(468, 114, "L", 40); }
 
+// UNHELD.OVM written into the folder, as its file reads.
+handmodel::FileModel WriteUnheld(const testutil::TempDir& dir) {
+  handmodel::WriteUnheldValuesModel(dir.path(), "UNHELD.OVM");
+  return handmodel::ReadModelFile(testutil::ReadFile(dir.file("UNHELD.OVM")));
+}
+
 // A model of values the drivers' units cannot hold (off the grid, far outside 0..1, NaN and
 // infinities, shades of 0-shade materials, faces whose other material reads what their own
 // cannot hold) opened, shown and saved without an edit: every value as the file has it, and
@@ -685,8 +691,7 @@ TEST(Program, SavesEveryValueAsTheFileHasIt) {
   for (const std::string& driver : Drivers()) {
     SCOPED_TRACE("Direct3D " + driver);
     testutil::TempDir dir;
-    handmodel::WriteUnheldValuesModel(dir.path(), "UNHELD.OVM");
-    const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file("UNHELD.OVM")));
+    const handmodel::FileModel was = WriteUnheld(dir);
     ASSERT_TRUE(was.ok);
     Script s;
     s.line("answer " + driver).click(500, 250, "R", 20);
@@ -707,8 +712,7 @@ TEST(Program, MaterialStepsKeepEveryFraction) {
   for (const std::string& driver : Drivers()) {
     SCOPED_TRACE("Direct3D " + driver);
     testutil::TempDir dir;
-    handmodel::WriteUnheldValuesModel(dir.path(), "UNHELD.OVM");
-    const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file("UNHELD.OVM")));
+    const handmodel::FileModel was = WriteUnheld(dir);
     ASSERT_TRUE(was.ok);
     // The current face is the first of ODD, on CHECK; the materials after it: GONE (texture
     // not read), ONE (1 x 1), INK (0 shades).
@@ -724,7 +728,7 @@ TEST(Program, MaterialStepsKeepEveryFraction) {
       for (int k = 0; k < stop.back; ++k) PreviousMaterial(s);
       Save(s, true);
       s.line("key ESCAPE").wait(3);
-      handmodel::WriteUnheldValuesModel(dir.path(), "UNHELD.OVM");
+      WriteUnheld(dir);
       const Outcome r = Mapface(dir.path(), "UNHELD.OVM", s.text());
       ASSERT_EQ(r.code, 0) << r.out << r.err;
       const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(dir.file("UNHELD.OVM")));
