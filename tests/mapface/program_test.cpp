@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <set>
 #include <cstdlib>
 #include <filesystem>
@@ -738,6 +739,89 @@ TEST(Program, MaterialStepsKeepEveryFraction) {
       for (size_t i = 0; i < was.faces.size(); ++i)
         for (int k = 0; k < 9; ++k) EXPECT_EQ(now.faces[i].values[k], was.faces[i].values[k]) << i << " " << k;
     }
+  }
+}
+
+// The white pixels (the face's outline and the corner marker) inside the preview box of a
+// screenshot.
+std::vector<std::pair<int, int>> PreviewOutline(const std::string& png) {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  std::vector<std::pair<int, int>> white;
+  if (!PL_ReadPNG(png.c_str(), w, h, rgb)) return white;
+  for (int y = 156; y <= 357 && y < h; ++y)
+    for (int x = 415; x <= 636 && x < w; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+      if (p[0] >= 240 && p[1] >= 240 && p[2] >= 240) white.emplace_back(x, y);
+    }
+  return white;
+}
+
+// The farthest any pixel of `a` lies from the nearest of `b`, in pixels along either axis.
+int FarthestApart(const std::vector<std::pair<int, int>>& a, const std::vector<std::pair<int, int>>& b) {
+  int farthest = 0;
+  for (const auto& [x, y] : a) {
+    int nearest = 1 << 20;
+    for (const auto& [bx, by] : b) nearest = std::min(nearest, std::max(std::abs(bx - x), std::abs(by - y)));
+    farthest = std::max(farthest, nearest);
+  }
+  return farthest;
+}
+
+// The preview shows the face where the file puts it on the texture, whatever the texture's
+// shape, under either driver: the two drivers' outlines lie within a few pixels of each
+// other (the Direct3D limit 0.99 moves the far corners by up to two).
+TEST(Program, PreviewShowsTheFaceWhereTheFilePutsItOnAnyTexture) {
+  if (!Direct3DAvailable()) GTEST_SKIP() << "no Direct3D driver in this build";
+  const int sizes[][2] = {{64, 64}, {128, 32}, {32, 128}, {37, 11}, {1, 1}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    testutil::TempDir dir;
+    handmodel::WriteAspectModel(dir.path(), "ASPECT.OVM", size[0], size[1]);
+    std::vector<std::pair<int, int>> outline[2];
+    for (const bool direct3d : {false, true}) {
+      Script s;
+      s.line(direct3d ? "answer yes" : "answer no").moveTo(400, 440).screenshot(dir.file("start.png"));
+      s.line("key ESCAPE").wait(3);
+      const Outcome r = Mapface(dir.path(), "ASPECT.OVM", s.text());
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      outline[direct3d] = PreviewOutline(dir.file("start.png"));
+      ASSERT_GT(outline[direct3d].size(), 100u);
+    }
+    EXPECT_LE(FarthestApart(outline[0], outline[1]), 3);
+    EXPECT_LE(FarthestApart(outline[1], outline[0]), 3);
+    // The corners at 1/8 and 7/8 of the box: (443, 333), (609, 181), (609, 333).
+    for (const auto& [x, y] : {std::pair{443, 333}, std::pair{609, 181}, std::pair{609, 333}})
+      EXPECT_LE(FarthestApart({{x, y}}, outline[1]), 3) << x << "," << y;
+  }
+}
+
+// Under Direct3D a corner dragged to the preview's corners reaches the texture's edges,
+// whatever its shape: near 0 and near 0.99 (the limit) for u and v alike.
+TEST(Program, Direct3DCornersReachEveryEdgeOfAnyTexture) {
+  if (!Direct3DAvailable()) GTEST_SKIP() << "no Direct3D driver in this build";
+  const int sizes[][2] = {{64, 64}, {128, 32}, {32, 128}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    testutil::TempDir dir;
+    handmodel::WriteAspectModel(dir.path(), "ASPECT.OVM", size[0], size[1]);
+    Script s;
+    s.line("answer yes");
+    s.moveTo(500, 250).press().moveTo(636, 357, "L").release();  // corner 0 to the far corner
+    s.click(582, 92, "L", 20);                                      // corner 1
+    s.moveTo(500, 250).press().moveTo(416, 157, "L").release();  // to the near corner
+    Save(s, true);
+    s.line("key ESCAPE").wait(3);
+    const Outcome r = Mapface(dir.path(), "ASPECT.OVM", s.text());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const handmodel::FileModel m = handmodel::ReadModelFile(testutil::ReadFile(dir.file("ASPECT.OVM")));
+    ASSERT_EQ(m.faces.size(), 1u);
+    auto value = [&](int k) { return std::bit_cast<float>(m.faces[0].values[k]); };
+    const float far = 221.0f / 222.0f * 0.99f, farV = 201.0f / 202.0f * 0.99f;
+    EXPECT_NEAR(value(0), far, 1e-5);   // u of corner 0
+    EXPECT_NEAR(value(3), farV, 1e-5);  // v of corner 0
+    EXPECT_NEAR(value(1), 1.0f / 222.0f * 0.99f, 1e-5);
+    EXPECT_NEAR(value(4), 1.0f / 202.0f * 0.99f, 1e-5);
   }
 }
 

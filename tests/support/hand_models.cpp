@@ -277,6 +277,14 @@ void WriteUnheldValuesModel(const std::string& folder, const std::string& name) 
                                                      materials, {odd, sides}));
 }
 
+void WriteAspectModel(const std::string& folder, const std::string& name, int w, int h) {
+  testutil::WriteFile(folder + "/ASPECT.PCX", Pcx(w, h, Squares));
+  const SegmentEntry plate{"PLATE",
+                           {-2, -2, -1, 2, -2, -1, 2, 2, -1},
+                           {{0, {0, 1, 2}, {0.125f, 0.875f, 0.875f}, {0.875f, 0.125f, 0.875f}, {0.5f, 0.5f, 0.5f}}}};
+  testutil::WriteFile(folder + "/" + name, ModelFile("ASPECT", {}, {"ASPECT.PCX"}, {{"PLATE", 0, 16, 0}}, {plate}));
+}
+
 std::string FileModel::MaterialOf(uint16_t number) const {
   return number < materials.size() ? materials[number].name : "(material " + std::to_string(number) + ")";
 }

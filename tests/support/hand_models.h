@@ -72,6 +72,10 @@ void WriteUntexturedModel(const std::string& folder, const std::string& name);
 // the back material CHECK, NOSHADE over GOURTEX, and a face of NEAR.
 void WriteUnheldValuesModel(const std::string& folder, const std::string& name);
 
+// A model of one face on texture "ASPECT.PCX" of w x h, corners at u = (0.125, 0.875, 0.875),
+// v = (0.875, 0.125, 0.875), material "PLATE" (16 shades, no shade table).
+void WriteAspectModel(const std::string& folder, const std::string& name, int w, int h);
+
 // What a model file holds, read by the file's layout alone.
 struct FileMaterial {
   std::string name;
