@@ -315,4 +315,17 @@ TEST_F(Mapping, DragWritesTheCornerInDriverUnits) {
   EXPECT_EQ(face.shade[0].real(), 0.5f);
 }
 
+// Values that are no number (a file may hold them) show at the texture's start, so that the
+// preview draws them at a pixel of its own.
+TEST_F(Mapping, NaNShowsAsZero) {
+  Direct3D();
+  Material(0, 64, 64, 32);
+  RealFace(0, std::bit_cast<float>(0x7FC00000u), std::bit_cast<float>(0xFFC00000u), 0.5f);
+  selectface();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(editu[i], 0.0f);
+    EXPECT_EQ(editv[i], 0.0f);
+  }
+}
+
 }  // namespace

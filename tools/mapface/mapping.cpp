@@ -33,8 +33,9 @@ int32_t truncfixed(double value) {
 // factor, so that a material without a texture or shades shows 0 instead of infinity.
 float normalised(float value, float factor) { return factor > 0.0f ? value * (1.0f / factor) : 0.0f; }
 
+// NaN (a file may hold one) shows as 0: the preview draws at the value's pixel.
 float clamp01(float value) {
-  if (value < 0.0f) return 0.0f;
+  if (!(value >= 0.0f)) return 0.0f;
   if (value > 1.0f) return 1.0f;
   return value;
 }
