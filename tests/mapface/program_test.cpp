@@ -536,6 +536,11 @@ TEST(Program, ConvertedModelFromBelowShowsNoGuiColour) {
   EXPECT_GT(Count(soft, kView, [](const uint8_t* p) { return p[0] != 0 && p[0] < 64; }), 100) << "dark shades";
   for (const uint32_t gui : {kGuiRed, kGuiText, kGuiShadow, kGuiFace})
     EXPECT_GT(Count(soft, kPanel, [&](const uint8_t* p) { return Rgb(p) == gui; }), 20) << std::hex << gui;
+  // The logo (white, underlined in red) and the cursor (outlined in grey 25, filled white, its
+  // hot spot at the mouse) are drawn in the GUI's indices and keep its colours too.
+  EXPECT_GT(Count(soft, {0, 412, 409, 479}, [](const uint8_t* p) { return Rgb(p) == kGuiRed; }), 20);
+  EXPECT_EQ(Rgb(soft.at(400, 440)), kGuiText);
+  EXPECT_TRUE(White(soft.at(401, 442)));
   if (!Direct3DAvailable()) return;
   const Shot hard(Screenshot(sample.dir.path(), "SAMPLE.OVM", true, "below_d3d.png", fromBelow));
   int both = 0, either = 0;
