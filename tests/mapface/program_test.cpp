@@ -467,6 +467,18 @@ struct ConvertedSample {
   }
 };
 
+// The two drivers draw the model on the same pixels of the view, nearly everywhere.
+void ExpectSameSilhouettes(const Shot& soft, const Shot& hard) {
+  int both = 0, either = 0;
+  for (int y = kView.y1; y <= kView.y2; ++y)
+    for (int x = kView.x1; x <= kView.x2; ++x) {
+      both += !soft.black(x, y) && !hard.black(x, y);
+      either += !soft.black(x, y) || !hard.black(x, y);
+    }
+  ASSERT_GT(either, 2000);
+  EXPECT_GT(static_cast<double>(both) / either, 0.9) << both << " of " << either << " drawn pixels agree";
+}
+
 // Before any image is loaded the engine palette shows such a model: under the software
 // driver its objects are lit shades of grey, where Direct3D draws them too.
 TEST(Program, ConvertedModelIsLitGreyUnderSoftware) {
@@ -487,14 +499,7 @@ TEST(Program, ConvertedModelIsLitGreyUnderSoftware) {
   if (!Direct3DAvailable()) return;
   const Shot hard(sample.ZoomedOutShot(true));
   ASSERT_EQ(hard.rgb.size(), soft.rgb.size());
-  int both = 0, either = 0;
-  for (int y = kView.y1; y <= kView.y2; ++y)
-    for (int x = kView.x1; x <= kView.x2; ++x) {
-      both += !soft.black(x, y) && !hard.black(x, y);
-      either += !soft.black(x, y) || !hard.black(x, y);
-    }
-  ASSERT_GT(either, 2000);
-  EXPECT_GT(static_cast<double>(both) / either, 0.9) << both << " of " << either << " drawn pixels agree";
+  ExpectSameSilhouettes(soft, hard);
 }
 
 uint32_t Rgb(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]); }
@@ -543,14 +548,7 @@ TEST(Program, ConvertedModelFromBelowShowsNoGuiColour) {
   EXPECT_TRUE(White(soft.at(401, 442)));
   if (!Direct3DAvailable()) return;
   const Shot hard(Screenshot(sample.dir.path(), "SAMPLE.OVM", true, "below_d3d.png", fromBelow));
-  int both = 0, either = 0;
-  for (int y = kView.y1; y <= kView.y2; ++y)
-    for (int x = kView.x1; x <= kView.x2; ++x) {
-      both += !soft.black(x, y) && !hard.black(x, y);
-      either += !soft.black(x, y) || !hard.black(x, y);
-    }
-  ASSERT_GT(either, 2000);
-  EXPECT_GT(static_cast<double>(both) / either, 0.9) << both << " of " << either << " drawn pixels agree";
+  ExpectSameSilhouettes(soft, hard);
 }
 
 // Pixels of the view that `keep` accepts, as points.
