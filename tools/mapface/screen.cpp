@@ -33,9 +33,10 @@ const Row kRows[5] = {
 // The GUI's cells (black, greys 25, 38 and 51, white, red) on the engine's own palette, away
 // from its grey ramp 0..31, where the materials of a model without textures draw (the scene
 // converter's: base colour 0, 32 shades): black, white and red of the colour cube and grey 25
-// of the eight extra greys are the GUI's colours already, and greys 38 and 51 take the places
-// of the extra greys 32 and 46, the nearest to them that no ramp entry repeats.
-constexpr uint8_t kCellsOffTheRamp[6] = {32, 251, 252, 254, 247, 212};
+// of the eight extra greys are the GUI's colours already; greys 38 and 51 take the places of
+// the extra greys 39 and 53, the nearest to them, which the ramp holds as well, so that the
+// palette keeps every colour it has.
+constexpr uint8_t kCellsOffTheRamp[6] = {32, 251, 253, 255, 247, 212};
 
 void paneltextcolours() {
   OV_TextColor(gui_color_text);
