@@ -7,6 +7,7 @@
 #include "ddraw/d3dgfx.h"
 #include "ddraw/ovglobal.h"
 #include "ddraw/ovhrdwre.h"
+#include "ddraw/softdriver.h"
 #include "engine/ov_camera.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_errorlog.h"
@@ -101,12 +102,23 @@ void EnsureStates(OV_Material* m) {
   OV_D3DComputeVertices = compute;
 }
 
-// Draws with the states as they stand: method 1 its edge from corner 0 to corner 1 in the
-// 2D drawing colour, every other method one triangle.
+void Edge(const OV_TransformedVertex* a, const OV_TransformedVertex* b) {
+  OVGFX_Line(OV_Trunc(a->sx), OV_Trunc(a->sy), OV_Trunc(b->sx), OV_Trunc(b->sy));
+}
+
+// Draws with the states as they stand: method 1 ("T_WIREFRAME") the triangle's three edges,
+// every other method one triangle. The edges take the colour its setup gave the corners
+// (the face's flat colour), in the pixel a flat triangle of that colour would get, as the
+// software driver draws them in the face's colour; the 2D drawing colour is left as it was.
 void Draw(const OV_Material* m, const OV_TransformedVertex* a, const OV_TransformedVertex* b,
           const OV_TransformedVertex* c) {
   if (m->renderMethod == 1) {
-    OVGFX_Line(OV_Trunc(a->sx), OV_Trunc(a->sy), OV_Trunc(b->sx), OV_Trunc(b->sy));
+    const uint32_t was = OV_CurColor;
+    OVGFX_SetColor(OVGFX_D3DVertexPixelColor(*a));
+    Edge(a, b);
+    Edge(b, c);
+    Edge(c, a);
+    OVGFX_SetColor(was);
     return;
   }
   OV_D3D_FillTLVertices(a, b, c);

@@ -308,6 +308,17 @@ uint32_t Channel(float c) {
 }
 }  // namespace
 
+uint32_t OVGFX_D3DVertexPixelColor(const OV_TransformedVertex& vertex) {
+  // The page's channel of an 8-bit one as the device writes a triangle's colour: scaled to
+  // the channel's range and rounded (never a tie, as 255 is odd), then put at the top of its
+  // byte, where the 2D drawing takes its bits from.
+  auto top = [](float c, int bits) {
+    const uint32_t levels = (1u << bits) - 1;
+    return (Channel(c) * levels * 2 + 255) / 510 << (8 - bits);
+  };
+  return top(vertex.r, 5) << 24 | top(vertex.g, 6) << 16 | top(vertex.b, 5) << 8 | 0xFFu;
+}
+
 void OV_D3D_FillTLVertices(const OV_TransformedVertex* first, const OV_TransformedVertex* second,
                            const OV_TransformedVertex* third) {
   std::memset(OV_D3DTLVertices, 0, sizeof OV_D3DTLVertices);

@@ -39,6 +39,9 @@ void OVGFX_CopySpan565(uint16_t* destination, const uint8_t* source, int32_t cou
 void OVGFX_CopySpan565Transparent(uint16_t* destination, const uint8_t* source, int32_t count);
 // Draws one character at x, y into the locked page; returns the advance.
 int16_t OVGFX_D3DDrawChar(int16_t character, int32_t x, int32_t y, const uint8_t* font);
+// The 2D drawing colour (as OVGFX_D3DSetColor takes it) of the pixel the device draws for a
+// triangle of the vertex's colour.
+uint32_t OVGFX_D3DVertexPixelColor(const OV_TransformedVertex& vertex);
 // Fills OV_D3DTLVertices from three transformed vertices.
 void OV_D3D_FillTLVertices(const OV_TransformedVertex* first, const OV_TransformedVertex* second,
                            const OV_TransformedVertex* third);

@@ -35,6 +35,16 @@ bool FillDefaultPalette(uint8_t* p) {
 }
 const bool g_defaultPalette = FillDefaultPalette(OV_Palette);
 }  // namespace
+
+bool OV_PaletteIsDefault() {
+  struct Default {
+    uint8_t p[768] = {};
+    Default() { FillDefaultPalette(p); }
+  };
+  static const Default kDefault;
+  return std::memcmp(OV_Palette, kDefault.p, sizeof OV_Palette) == 0;
+}
+
 uint32_t OV_FrameStamp = 0;
 
 int32_t OV_FindTexture(const char* name) {

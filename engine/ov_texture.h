@@ -13,6 +13,9 @@ extern int32_t OV_MaxTextures;
 // The engine palette: 256 entries of red, green, blue in 0..63. A texture image that carries
 // a palette replaces it when OV_CopyTexturePalette is set.
 extern uint8_t OV_Palette[768];
+// Whether OV_Palette holds the engine's own palette, which it starts with: entries 0..31 a grey
+// ramp from black to white, 32..247 a 6 x 6 x 6 colour cube, 248..255 greys 4, 11, .., 53.
+bool OV_PaletteIsDefault();
 // The frame counter (0..0x7FFFFFFF) that textures are stamped with when selected; advanced by
 // the scene layer's frame start, which sets it and every stamp back to 0 before it would
 // pass 0x7FFFFFFF.

@@ -76,6 +76,8 @@ void GUI_LoadCursor(const char* name) {
     gui_cursor = OVGFX_GetBlock(0, 0, gui_cursor_width - 1, gui_cursor_height - 1);
     OVGFX_SetColor(0);
     OVGFX_Bar(0, 0, gui_cursor_width - 1, gui_cursor_height - 1);
+  } else {
+    GUI_RecolourImage(gui_cursor);  // drawn as it stands: in the entries the cells have now
   }
 }
 

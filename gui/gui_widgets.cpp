@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 
 #include "ddraw/ovglobal.h"
+#include "ddraw/ovhrdwre.h"
 #include "engine/ov_driver.h"
 #include "gui/gui_cursor.h"
 #include "gui/gui_wait.h"
@@ -41,6 +43,29 @@ void SetScreenMode() {
   OVGFX_SetClip(0, 0, 639, 479);
 }
 
+// The palette entry of each cell under the software driver: GUI_Init's 0..5 until
+// GUI_MoveColours puts them elsewhere.
+uint8_t g_entries[6] = {0, 1, 2, 3, 4, 5};
+
+// Replaces every pixel value p of an 8-bit image by map[p].
+void Translate(jblock image, const uint8_t (&map)[256]) {
+  int32_t pitch = 0;
+  uint8_t* pixels = image ? jlockblock(image, &pitch) : nullptr;
+  if (!pixels) return;
+  const int32_t w = jblockwidth(image), h = jblockheight(image);
+  for (int32_t y = 0; y < h; ++y)
+    for (uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * pitch; p < pixels + static_cast<ptrdiff_t>(y) * pitch + w; ++p)
+      *p = map[*p];
+  junlockblock(image);
+}
+
+// The identity but for the entries `from` [1..5] of the cells an image draws with (cell 0,
+// black, is never drawn: an image's index 0 is see-through), which go to the cells' entries.
+void CellMap(const uint8_t (&from)[6], uint8_t (&map)[256]) {
+  for (int i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(i);
+  for (int c = 1; c < 6; ++c) map[from[c]] = g_entries[c];
+}
+
 void FillPalette() {
   for (int i = 0; i < 6; ++i)
     jsetrgb(static_cast<uint8_t>(i), kCells[i].r, kCells[i].g, kCells[i].b, gui_palette);
@@ -62,7 +87,10 @@ void GUI_Init() {
   LoadCursorAndConfine();
   FillPalette();
   jsetpalette(0, 5, gui_palette);
-  for (int i = 0; i < 6; ++i) *kCells[i].cell = static_cast<uint32_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    g_entries[i] = static_cast<uint8_t>(i);
+    *kCells[i].cell = static_cast<uint32_t>(i);
+  }
 }
 
 void GUI_InitHiColor() {
@@ -71,6 +99,26 @@ void GUI_InitHiColor() {
   FillPalette();
   LoadCursorAndConfine();
   for (const CellColour& c : kCells) *c.cell = OVGFX_MakeColor(c.r, c.g, c.b);
+}
+
+void GUI_MoveColours(const uint8_t (&entries)[6], uint8_t* palette) {
+  if (OV_DriverKind == 6) return;
+  const uint8_t was[6] = {g_entries[0], g_entries[1], g_entries[2], g_entries[3], g_entries[4], g_entries[5]};
+  for (int c = 0; c < 6; ++c) {
+    g_entries[c] = entries[c];
+    *kCells[c].cell = entries[c];
+    jsetrgb(entries[c], kCells[c].r, kCells[c].g, kCells[c].b, palette);
+  }
+  uint8_t map[256];
+  CellMap(was, map);
+  Translate(gui_cursor, map);
+}
+
+void GUI_RecolourImage(jblock image) {
+  if (OV_DriverKind == 6) return;
+  uint8_t map[256];
+  CellMap({0, 1, 2, 3, 4, 5}, map);
+  Translate(image, map);
 }
 
 void GUI_BevelBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-// Colour cells as OVGFX_SetColor takes them: palette indexes 0..5 under the software
-// driver, OVGFX_MakeColor values under Direct3D.
+#include "engine/ov_records.h"
+
+// Colour cells as OVGFX_SetColor takes them: palette indexes under the software driver (0..5,
+// unless GUI_MoveColours put them elsewhere), OVGFX_MakeColor values under Direct3D.
 extern uint32_t gui_color_border;     // black: one-pixel border around boxes
 extern uint32_t gui_color_text;       // grey 25: text and bands
 extern uint32_t gui_color_shadow;     // grey 38: right and bottom bevel edges
@@ -26,6 +28,15 @@ extern uint8_t* gui_font;
 void GUI_Init();
 // GUI start for the Direct3D driver (cells made with OVGFX_MakeColor).
 void GUI_InitHiColor();
+
+// Under the software driver: puts the six cells (in the order above) at the palette entries
+// `entries`, writes their colours there into `palette` (768 bytes, 6-bit values) for the
+// caller to set, and recolours the cursor. Nothing under Direct3D, whose cells are colours.
+void GUI_MoveColours(const uint8_t (&entries)[6], uint8_t* palette);
+// An 8-bit image drawn in the GUI's palette indices 1..5 (0 see-through), as the cursor and
+// the 8-bit logo are, recoloured to the entries the cells now have (under the software
+// driver only).
+void GUI_RecolourImage(jblock image);
 
 // A bevelled grey box; corners in any order. Leaves the drawing colour at the highlight.
 void GUI_BevelBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

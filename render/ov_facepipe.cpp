@@ -8,6 +8,7 @@
 #include "engine/ov_lighting.h"
 #include "engine/ov_material.h"
 #include "engine/ov_shade.h"
+#include "engine/ov_texture.h"
 #include "engine/ov_viewport.h"
 #include "render/ov_clip3d.h"
 #include "render/ov_renderlist.h"
@@ -144,8 +145,60 @@ bool RoomForOne() {
   return false;
 }
 
-void CallHandler() {
-  OV_SoftFaceMapping = &OV_CurFace->u[0];
+// The size of a material's texture; false when it has none with an image size.
+bool TextureSize(const OV_Material& m, int32_t* width, int32_t* height) {
+  const int32_t t = m.texture;
+  if (!OV_Textures || t < 0 || t >= OV_MaxTextures || !OV_Textures[t].name) return false;
+  *width = OV_Textures[t].width;
+  *height = OV_Textures[t].height;
+  return *width > 0 && *height > 0;
+}
+
+// value x to / from, truncated toward zero, kept inside what a face value can hold (the low
+// end stops at -INT32_MAX, which no shade read from a file goes below).
+int32_t Rescaled(int32_t value, int32_t to, int32_t from) {
+  const int64_t r = static_cast<int64_t>(value) * to / from;
+  return static_cast<int32_t>(std::clamp<int64_t>(r, -INT32_MAX, INT32_MAX));
+}
+
+// A face holds its u and v in texels of its front material's texture and its shades in the
+// front material's range; its back material draws the same fractions of its own texture and
+// range, as the Direct3D driver draws them. Writes the face so re-expressed into `out`; false
+// when nothing changes (one material, or the same size and range), so that such faces are
+// drawn from their own values. Where the front has no texture size (or no shades) the values
+// name texels (or shades) of nothing; the back's are then the only units they can be read
+// in, and they are drawn as they stand.
+bool BackSideFace(const OV_Face& face, const OV_Material& back, OV_Face* out) {
+  if (face.material == face.backMaterial || face.material >= static_cast<uint32_t>(OV_MaxMaterials)) return false;
+  const OV_Material& front = OV_Materials[face.material];
+  int32_t fw = 0, fh = 0, bw = 0, bh = 0;
+  const bool uv = TextureSize(front, &fw, &fh) && TextureSize(back, &bw, &bh) && (fw != bw || fh != bh);
+  const bool shades = front.shades > 0 && back.shades != front.shades;
+  if (!uv && !shades) return false;
+  *out = face;
+  for (int k = 0; k < 3; ++k) {
+    if (uv) {
+      out->u[k].setFixed(Rescaled(face.u[k].fixed(), bw, fw));
+      out->v[k].setFixed(Rescaled(face.v[k].fixed(), bh, fh));
+    }
+    if (shades) out->shade[k].setFixed(Rescaled(face.shade[k].fixed(), std::max(back.shades, 0), front.shades));
+  }
+  return true;
+}
+
+// Shades the current face by the drawn side's material; `back`: the back material was chosen.
+void CallHandler(bool back) {
+  OV_Face* const face = OV_CurFace;
+  OV_Face backSide;
+  if (back && BackSideFace(*face, *OV_CurMaterial, &backSide)) {
+    OV_CurFace = &backSide;
+    OV_SoftFaceMapping = &backSide.u[0];
+    OV_ShadeHandlers[OV_CurMaterial->renderMethod]();
+    OV_CurFace = face;
+    OV_SoftFaceMapping = &face->u[0];
+    return;
+  }
+  OV_SoftFaceMapping = &face->u[0];
   OV_ShadeHandlers[OV_CurMaterial->renderMethod]();
 }
 
@@ -461,7 +514,8 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       FaceDepth(q.sortMethod, t0->z, t1->z, t2->z, kThirdDirect);
       if (OV_MipMapping && !DistanceMaterial()) continue;
       const float c = (t2->sy - t0->sy) * (t1->sx - t0->sx) - (t1->sy - t0->sy) * (t2->sx - t0->sx);
-      const int32_t method = ApplyFacing(q, face, !std::signbit(c));
+      const bool frontSide = !std::signbit(c);
+      const int32_t method = ApplyFacing(q, face, frontSide);
       if (!method) continue;
       const int32_t n = OV_PolygonCount;
       if (n < 0 || n >= q.capacity) {
@@ -484,14 +538,14 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
       bool drawn = rows == Rows::Drawn;
       if (rows == Rows::Upper) {
         if (rules.shadesDecide) {
-          CallHandler();
+          CallHandler(!frontSide);
           OV_PolygonCount = n + Drawn(&tri->v[0], &tri->v[1], &tri->v[2], tri->flags & OV_TRI_FOGGED);
           continue;
         }
         drawn = UpperRowHasPixel(&tri->v[0], &tri->v[1], &tri->v[2], top, rules.rule);
       }
       if (drawn) {
-        CallHandler();
+        CallHandler(!frontSide);
         OV_PolygonCount = n + 1;
       } else if (LightsVertices(method)) {
         LightCorners();
@@ -506,11 +560,12 @@ void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* /*vertices*/, OV_TransformedVert
     }
     // Facing is decided here, once for the whole face, and the material of the drawn side
     // shades it, as on the direct path.
-    if (!ApplyFacing(q, face, FrontFacingInCameraSpace())) continue;
+    const bool frontSide = FrontFacingInCameraSpace();
+    if (!ApplyFacing(q, face, frontSide)) continue;
     for (int k = 0; k < 3; ++k) ToClipInput(k, &OV_ClipInput[k]);
     clipMarks.flags = 0;
     OV_CurTriangle = &clipMarks;
-    CallHandler();
+    CallHandler(!frontSide);
     OV_ClipFogged = clipMarks.flags & OV_TRI_FOGGED;
     OV_SoftClipTriangle(&OV_ClipInput[0], &OV_ClipInput[1], &OV_ClipInput[2], 32);
   }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "d3d_world.h"
+#include "ddraw/softdriver.h"
 
 namespace {
 
@@ -180,21 +181,47 @@ TEST(D3DFaces, BadNumbersSkipTheFace) {
   EXPECT_EQ(OV_D3DQueueCount, 0);
 }
 
-TEST(D3DFaces, WireframeDrawsTheFirstEdgeOnly) {
-  D3DWorld w;
-  w.Material(1, 1);
-  OV_Vertex* a = w.Vertex(-1, 1, 10);
-  OV_Vertex* b = w.Vertex(1, 1, 10);
-  OV_Vertex* c = w.Vertex(0, -1, 10);
-  w.AddD3D(w.Face(a, b, c, 1));
-  const auto lines = w.rec.Lines("Line ");
-  ASSERT_EQ(lines.size(), 1u);
-  const std::string expected = "Line " + std::to_string(static_cast<int>(a->transformed->sx)) + " " +
-                               std::to_string(static_cast<int>(a->transformed->sy)) + " " +
-                               std::to_string(static_cast<int>(b->transformed->sx)) + " " +
-                               std::to_string(static_cast<int>(b->transformed->sy));
-  EXPECT_EQ(lines[0], expected);
-  EXPECT_EQ(w.Draws(), 0);
+// The 2D colours set while a face is drawn, in the log beside its lines.
+void RecordColour(uint32_t colour) { d3dtest::recorder->Record("SetColor " + std::to_string(colour)); }
+
+// "T_WIREFRAME" draws the triangle's three edges in the face's flat colour (material colour x
+// shade[0]) as the device would draw a flat triangle of it: each channel rounded to the page's
+// 5, 6 and 5 bits. The 2D colour is set back afterwards.
+TEST(D3DFaces, WireframeDrawsThreeEdgesInTheFaceColour) {
+  const struct {
+    float r, g, b, shade;
+    uint32_t colour;  // as OVGFX_SetColor takes it
+  } cases[] = {
+      {255, 255, 255, 1.0f, 0xF8FCF8FFu},
+      {200, 100, 15, 0.5f, 0x603008FFu},  // 100, 50 and 8 (7.5 to even): 12/31, 12/63, 1/31
+      {255, 0, 0, 2.0f, 0xF80000FFu},             // above 255: clamped as the vertex fill does
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colour);
+    D3DWorld w;
+    OVGFX_Driver.SetColor = RecordColour;
+    OV_Material& m = w.Material(1, 1);
+    m.r = c.r, m.g = c.g, m.b = c.b;
+    OV_Vertex* a = w.Vertex(-1, 1, 10);
+    OV_Vertex* b = w.Vertex(1, 1, 10);
+    OV_Vertex* d = w.Vertex(0, -1, 10);
+    OV_Face f = w.Face(a, b, d, 1);
+    for (auto& s : f.shade) s.setReal(c.shade);
+    OV_CurColor = 1234;
+    w.AddD3D(f);
+    auto at = [](const OV_Vertex* v) {
+      return std::to_string(static_cast<int>(v->transformed->sx)) + " " +
+             std::to_string(static_cast<int>(v->transformed->sy));
+    };
+    const std::vector<std::string> expected = {"SetColor " + std::to_string(c.colour), "Line " + at(a) + " " + at(b),
+                                               "Line " + at(b) + " " + at(d), "Line " + at(d) + " " + at(a),
+                                               "SetColor 1234"};
+    std::vector<std::string> drawn;
+    for (const std::string& l : w.rec.log)
+      if (l.rfind("SetColor ", 0) == 0 || l.rfind("Line ", 0) == 0) drawn.push_back(l);
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(w.Draws(), 0);
+  }
 }
 
 TEST(D3DFaces, FogBlendsTowardTheFogColour) {

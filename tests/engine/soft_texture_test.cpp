@@ -59,6 +59,21 @@ std::vector<uint8_t> Bmp(int32_t w, int32_t h) {
   return testutil::Bmp(w, h, 8, grey, std::vector<uint8_t>(row * h, 7));
 }
 
+// The engine starts on its own palette, the grey ramp first; any entry changed (as a texture
+// with a palette changes them all) makes it another.
+TEST(EnginePalette, IsTheDefaultOneUntilAnEntryChanges) {
+  ASSERT_TRUE(OV_PaletteIsDefault());
+  EXPECT_EQ(OV_Palette[3 * 0], 0);
+  EXPECT_EQ(OV_Palette[3 * 31 + 2], 63);
+  for (const int entry : {0, 31, 32, 247, 255}) {
+    SCOPED_TRACE(entry);
+    ++OV_Palette[3 * entry + 1];
+    EXPECT_FALSE(OV_PaletteIsDefault());
+    --OV_Palette[3 * entry + 1];
+    EXPECT_TRUE(OV_PaletteIsDefault());
+  }
+}
+
 class SoftTextures : public testing::Test {
  protected:
   void SetUp() override {

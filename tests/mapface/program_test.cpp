@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <set>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "ddraw/ovhrdwre.h"
 #include "engine/ov_material.h"
 #include "engine/ov_ovm_reader.h"
+#include "engine/ov_texture.h"
 #include "jix95/jix.h"
 #include "platform/png.h"
 #include "script_builder.h"
@@ -434,6 +438,20 @@ Script& ZoomOut(Script& s, int steps) {
   return s.release();
 }
 
+// The editor started on `model` in `dir` under one driver, `steps` taken, the screen shot
+// into `shot` (returned with its folder) and Escape pressed.
+std::string Screenshot(const std::string& dir, const std::string& model, bool direct3d, const std::string& shot,
+                       const std::function<void(Script&)>& steps = {}) {
+  Script s;
+  s.line(direct3d ? "answer yes" : "answer no");
+  if (steps) steps(s);
+  s.moveTo(400, 440).screenshot(shot);
+  s.line("key ESCAPE").wait(3);
+  const Outcome r = Mapface(dir, model, s.text());
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  return dir + "/" + shot;
+}
+
 // The sample scene as the scene converter writes it: no textures, base colour 0 and 32 shades.
 struct ConvertedSample {
   testutil::TempDir dir;
@@ -445,17 +463,22 @@ struct ConvertedSample {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
   std::string ZoomedOutShot(bool direct3d) {
-    Script s;
-    s.line(direct3d ? "answer yes" : "answer no");
-    ZoomOut(s, 8);
-    const std::string shot = direct3d ? "zoomed_d3d.png" : "zoomed.png";
-    s.moveTo(400, 440).screenshot(shot);
-    s.line("key ESCAPE").wait(3);
-    const Outcome r = Mapface(dir.path(), "SAMPLE.OVM", s.text());
-    EXPECT_EQ(r.code, 0) << r.out << r.err;
-    return dir.file(shot);
+    return Screenshot(dir.path(), "SAMPLE.OVM", direct3d, direct3d ? "zoomed_d3d.png" : "zoomed.png",
+                      [](Script& s) { ZoomOut(s, 8); });
   }
 };
+
+// The two drivers draw the model on the same pixels of the view, nearly everywhere.
+void ExpectSameSilhouettes(const Shot& soft, const Shot& hard) {
+  int both = 0, either = 0;
+  for (int y = kView.y1; y <= kView.y2; ++y)
+    for (int x = kView.x1; x <= kView.x2; ++x) {
+      both += !soft.black(x, y) && !hard.black(x, y);
+      either += !soft.black(x, y) || !hard.black(x, y);
+    }
+  ASSERT_GT(either, 2000);
+  EXPECT_GT(static_cast<double>(both) / either, 0.9) << both << " of " << either << " drawn pixels agree";
+}
 
 // Before any image is loaded the engine palette shows such a model: under the software
 // driver its objects are lit shades of grey, where Direct3D draws them too.
@@ -477,14 +500,174 @@ TEST(Program, ConvertedModelIsLitGreyUnderSoftware) {
   if (!Direct3DAvailable()) return;
   const Shot hard(sample.ZoomedOutShot(true));
   ASSERT_EQ(hard.rgb.size(), soft.rgb.size());
-  int both = 0, either = 0;
+  ExpectSameSilhouettes(soft, hard);
+}
+
+uint32_t Rgb(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]); }
+// The GUI's white under either driver.
+bool White(const uint8_t* p) { return p[0] >= 248 && p[1] >= 248 && p[2] >= 248; }
+
+// How many pixels inside the rectangle `keep` accepts.
+int Count(const Shot& shot, const Rect& r, const std::function<bool(const uint8_t*)>& keep) {
+  int n = 0;
+  for (int y = r.y1; y <= r.y2; ++y)
+    for (int x = r.x1; x <= r.x2; ++x) n += keep(shot.at(x, y)) ? 1 : 0;
+  return n;
+}
+
+// The GUI's colours as the software driver's screenshots show them (6-bit values x 4).
+constexpr uint32_t kGuiRed = 0xFC0000, kGuiText = 0x646464, kGuiShadow = 0x989898, kGuiFace = 0xCCCCCC;
+const Rect kPanel{412, 0, 639, 479};
+
+// Seen from below, the sample scene's faces take the darkest shades of their ramp, entries
+// 0..31 of the engine's palette. Under the software driver the view then shows nothing but
+// that grey ramp (no GUI red, and none of the GUI's greys 25 and 38, which the ramp does not
+// hold), while the panel keeps every colour of the GUI; Direct3D draws the model grey too,
+// where the software driver draws it.
+TEST(Program, ConvertedModelFromBelowShowsNoGuiColour) {
+  ASSERT_TRUE(OV_PaletteIsDefault());
+  std::set<uint32_t> ramp;
+  for (int i = 0; i < 32; ++i) ramp.insert(static_cast<uint32_t>(OV_Palette[3 * i] * 4 * 0x010101));
+  ConvertedSample sample;
+  const auto fromBelow = [](Script& s) {
+    ZoomOut(s, 2).wait(2);
+    s.click(520, 368);  // "Rot Object", then turned about x until the underside faces the view
+    s.moveTo(100, 100).press().at(204, 178).moveTo(204, 223, "L").at(204, 178).release();
+  };
+  const Shot soft(Screenshot(sample.dir.path(), "SAMPLE.OVM", false, "below.png", fromBelow));
+  ASSERT_EQ(soft.rgb.size(), 640u * 480u * 3u);
+  EXPECT_EQ(Count(soft, kView, [](const uint8_t* p) { return Rgb(p) == kGuiRed; }), 0) << "GUI red on the model";
+  EXPECT_EQ(Count(soft, kView, [&](const uint8_t* p) { return !ramp.count(Rgb(p)); }), 0) << "colours off the ramp";
+  EXPECT_GT(Count(soft, kView, [](const uint8_t* p) { return p[0] != 0; }), 2000) << "the model's pixels";
+  EXPECT_GT(Count(soft, kView, [](const uint8_t* p) { return p[0] != 0 && p[0] < 64; }), 100) << "dark shades";
+  for (const uint32_t gui : {kGuiRed, kGuiText, kGuiShadow, kGuiFace})
+    EXPECT_GT(Count(soft, kPanel, [&](const uint8_t* p) { return Rgb(p) == gui; }), 20) << std::hex << gui;
+  // The logo (white, underlined in red) and the cursor (outlined in grey 25, filled white, its
+  // hot spot at the mouse) are drawn in the GUI's indices and keep its colours too.
+  EXPECT_GT(Count(soft, {0, 412, 409, 479}, [](const uint8_t* p) { return Rgb(p) == kGuiRed; }), 20);
+  EXPECT_EQ(Rgb(soft.at(400, 440)), kGuiText);
+  EXPECT_TRUE(White(soft.at(401, 442)));
+  if (!Direct3DAvailable()) return;
+  const Shot hard(Screenshot(sample.dir.path(), "SAMPLE.OVM", true, "below_d3d.png", fromBelow));
+  ExpectSameSilhouettes(soft, hard);
+}
+
+// Pixels of the view that `keep` accepts, as points.
+std::vector<std::pair<int, int>> Points(const Shot& shot, const std::function<bool(const uint8_t*)>& keep) {
+  std::vector<std::pair<int, int>> points;
   for (int y = kView.y1; y <= kView.y2; ++y)
-    for (int x = kView.x1; x <= kView.x2; ++x) {
-      both += !soft.black(x, y) && !hard.black(x, y);
-      either += !soft.black(x, y) || !hard.black(x, y);
+    for (int x = kView.x1; x <= kView.x2; ++x)
+      if (keep(shot.at(x, y))) points.emplace_back(x, y);
+  return points;
+}
+
+// The share of `points` that have a pixel of `other` within one pixel.
+double ShareNear(const std::vector<std::pair<int, int>>& points, const Shot& other,
+                 const std::function<bool(const uint8_t*)>& keep) {
+  int near = 0;
+  for (const auto& [x, y] : points) {
+    bool found = false;
+    for (int dy = -1; dy <= 1 && !found; ++dy)
+      for (int dx = -1; dx <= 1 && !found; ++dx) {
+        const int px = std::clamp(x + dx, kView.x1, kView.x2), py = std::clamp(y + dy, kView.y1, kView.y2);
+        found = keep(other.at(px, py));
+      }
+    near += found ? 1 : 0;
+  }
+  return points.empty() ? 0.0 : static_cast<double>(near) / static_cast<double>(points.size());
+}
+
+// A T_WIREFRAME face draws its three edges in the face's colour: the colour a T_CFLAT face of
+// the same material shows under the same driver (Direct3D: material colour x shade; software:
+// the base colour's entry), with nothing else drawn but the current face's outline; and the
+// two drivers draw the edges in the same places.
+TEST(Program, WireFramesDrawEveryEdgeInTheFaceColour) {
+  testutil::TempDir dir;
+  handmodel::WriteWireModel(dir.path(), "WIRE.OVM", 1);
+  handmodel::WriteWireModel(dir.path(), "FLAT.OVM", 2);
+  std::vector<Shot> wires;
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    const bool direct3d = driver == "yes";
+    const auto whole = [](Script& s) { ZoomOut(s, 2); };  // the plate inside the view
+    const Shot flat(Screenshot(dir.path(), "FLAT.OVM", direct3d, "flat.png", whole));
+    // The face's colour: what fills the flat plate (the outline of the current face is white).
+    std::map<uint32_t, int> colours;
+    for (const auto& [x, y] : Points(flat, [](const uint8_t* p) { return Rgb(p) != 0; })) ++colours[Rgb(flat.at(x, y))];
+    ASSERT_FALSE(colours.empty());
+    const uint32_t face = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                          })->first;
+    wires.emplace_back(Screenshot(dir.path(), "WIRE.OVM", direct3d, "wire.png", whole));
+    const Shot& wire = wires.back();
+    const int edges = Count(wire, kView, [&](const uint8_t* p) { return Rgb(p) == face; });
+    EXPECT_GT(edges, 600) << "pixels of the face's colour: the plate's outline and four spokes";
+    EXPECT_EQ(Count(wire, kView, [&](const uint8_t* p) { return Rgb(p) != 0 && Rgb(p) != face && !White(p); }), 0)
+        << "colours other than the face's, black and the white outline";
+  }
+  if (wires.size() < 2) return;
+  const auto drawn = [](const uint8_t* p) { return Rgb(p) != 0; };
+  EXPECT_GT(ShareNear(Points(wires[0], drawn), wires[1], drawn), 0.98);
+  EXPECT_GT(ShareNear(Points(wires[1], drawn), wires[0], drawn), 0.98);
+}
+
+// The back of a two-sided face whose back texture has another size than the front's shows
+// the whole back texture under both drivers: each of its four quadrants' colours on about a
+// quarter of the plate, in the same place under either driver.
+TEST(Program, BackFacesShowTheirWholeTextureUnderBothDrivers) {
+  // The families' colours in the texture's palette (see handmodel::Pcx): index i is
+  // (i, 5 i mod 256, 255 - i).
+  const auto family = [](const uint8_t* p) {
+    for (int f = 0; f < 4; ++f) {
+      const int i = handmodel::kBackFamilies[f];
+      const int rgb[3] = {i, (5 * i) & 255, 255 - i};
+      bool near = true;
+      for (int c = 0; c < 3; ++c) near = near && std::abs(p[c] - rgb[c]) <= 16;
+      if (near) return f;
     }
-  ASSERT_GT(either, 2000);
-  EXPECT_GT(static_cast<double>(both) / either, 0.9) << both << " of " << either << " drawn pixels agree";
+    return -1;
+  };
+  struct Family {
+    int pixels = 0;
+    double x = 0, y = 0;  // centre
+  };
+  for (const auto [w, h] : {std::pair{128, 128}, std::pair{32, 32}, std::pair{128, 32}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " behind 64 x 64");
+    testutil::TempDir dir;
+    handmodel::WriteTwoSidedModel(dir.path(), "TWOSIDED.OVM", w, h);
+    std::vector<std::array<Family, 4>> drivers;
+    for (const std::string& driver : Drivers()) {
+      SCOPED_TRACE("Direct3D " + driver);
+      const Shot shot(Screenshot(dir.path(), "TWOSIDED.OVM", driver == "yes", "back.png",
+                                 [](Script& s) { ZoomOut(s, 2); }));
+      std::array<Family, 4> families{};
+      int all = 0;
+      for (int y = kView.y1; y <= kView.y2; ++y)
+        for (int x = kView.x1; x <= kView.x2; ++x) {
+          const int f = family(shot.at(x, y));
+          if (f < 0) continue;
+          ++all;
+          ++families[f].pixels;
+          families[f].x += x;
+          families[f].y += y;
+        }
+      ASSERT_GT(all, 10000) << "the plate's back";
+      for (Family& f : families) {
+        EXPECT_GT(f.pixels, all / 5) << "a quadrant's share";
+        f.x /= std::max(f.pixels, 1);
+        f.y /= std::max(f.pixels, 1);
+      }
+      drivers.push_back(families);
+    }
+    if (drivers.size() < 2) continue;
+    for (int f = 0; f < 4; ++f) {
+      SCOPED_TRACE("quadrant " + std::to_string(f));
+      // Direct3D filters the texture: the quadrants' edges blend over a texel or so.
+      EXPECT_NEAR(drivers[0][f].pixels, drivers[1][f].pixels, drivers[0][f].pixels / 8);
+      EXPECT_NEAR(drivers[0][f].x, drivers[1][f].x, 2.0);
+      EXPECT_NEAR(drivers[0][f].y, drivers[1][f].y, 2.0);
+    }
+  }
 }
 
 // The textured sample's orb is environment mapped: zoomed out and the model tipped towards

@@ -3,11 +3,13 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/ov_lighting.h"
 #include "engine/ov_ovm_reader.h"
+#include "engine/ov_texture.h"
 #include "pipe_fixture.h"
 #include "render/ov_fixed.h"
 
@@ -267,6 +269,83 @@ TEST(FacePipeline, FacingAndFlags) {
       }
     }
   }
+}
+
+// A two-sided face holds u and v in texels of its front material's texture and its shades in
+// the front material's range; its back material draws the same fractions of its own texture
+// and range (truncated). Faces drawn by their front, or whose back has the same size and
+// range, keep their values bit for bit; without a front texture (or shades) they stand as
+// they are.
+TEST(FacePipeline, BackFacesTakeTheMappingInTheBackTexturesSize) {
+  // Corner 1 holds u = 32, v = 16 and shade 16 (of a 64 x 64 texture and 32 shades), each a
+  // little more, so that a value drawn as it stands shows.
+  const int32_t u = 0x200001, v = 0x100003, shade = 0x100005;
+  const struct {
+    const char* what;
+    int frontTexture, backTexture;  // 0: 64 x 64, 1: 128 x 128, 2: 32 x 32, 3: 128 x 32, -1: none
+    int32_t frontShades, backShades;
+    bool front, clipped;
+    int32_t u, v, shade;  // corner 1 as drawn
+  } cases[] = {
+      {"128 x 128 behind 64 x 64", 0, 1, 32, 16, false, false, 2 * u, 2 * v, shade / 2},
+      {"32 x 32", 0, 2, 32, 32, false, false, u / 2, v / 2, shade},
+      {"128 x 32", 0, 3, 32, 64, false, false, 2 * u, v / 2, 2 * shade},
+      {"128 x 32, clipped", 0, 3, 32, 8, false, true, 2 * u, v / 2, shade / 4},
+      {"same size and range", 0, 0, 32, 32, false, false, u, v, shade},
+      {"drawn by its front", 0, 1, 32, 16, true, false, u, v, shade},
+      {"front without a texture", -1, 1, 32, 16, false, false, u, v, shade / 2},
+      {"front without shades", 0, 1, 0, 16, false, false, 2 * u, 2 * v, shade},
+      {"back without a texture", 0, -1, 32, 16, false, false, u, v, shade / 2},
+      {"back without shades", 0, 0, 32, 0, false, false, u, v, 0},
+  };
+  OV_Texture textures[4] = {};
+  const int32_t sizes[4][2] = {{64, 64}, {128, 128}, {32, 32}, {128, 32}};
+  char name[] = "T.PCX";
+  for (int i = 0; i < 4; ++i) {
+    textures[i].name = name;
+    textures[i].width = sizes[i][0];
+    textures[i].height = sizes[i][1];
+  }
+  OV_Textures = textures;
+  OV_MaxTextures = 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipeWorld w;
+    // T_LCGOURAUD_TEXTURED draws the face's u, v and shades as they stand.
+    OV_Material& front = w.Material(1, 24);
+    front.texture = c.frontTexture;
+    front.shades = c.frontShades;
+    OV_Material& back = w.Material(2, 24);
+    back.texture = c.backTexture;
+    back.shades = c.backShades;
+    OV_Vertex* a = w.Vertex(-1, 1, c.clipped ? 0.5f : 10.0f);
+    OV_Vertex* b = w.Vertex(1, 1, 10);
+    OV_Vertex* d = w.Vertex(-1, -1, 10);
+    std::vector<OV_Face> faces{c.front ? w.Face(a, b, d, 1, 6) : w.Face(a, d, b, 1, 6)};
+    OV_Face& f = faces[0];
+    f.backMaterial = 2;
+    f.u[1].setFixed(u);
+    f.v[1].setFixed(v);
+    f.shade[1].setFixed(shade);
+    const OV_Face before = f;
+    w.Add(faces);
+    ASSERT_GE(OV_PolygonCount, 1);
+    EXPECT_EQ(OV_CurFace, &f);
+    EXPECT_EQ(std::memcmp(&before, &f, sizeof f), 0) << "the face itself is left alone";
+    const OV_TransformedVertex* at = f.vertices[1]->transformed;
+    const OV_ScreenVertex* corner = nullptr;
+    for (int i = 0; i < OV_PolygonCount; ++i) {
+      EXPECT_EQ(w.tri(i).material, c.front ? 1u : 2u);
+      for (const OV_ScreenVertex& s : w.tri(i).v)
+        if (s.x == OV_Nearest(at->sx * 65536.0f) && s.y == OV_Nearest(at->sy * 65536.0f)) corner = &s;
+    }
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->u, c.u);
+    EXPECT_EQ(corner->v, c.v);
+    EXPECT_EQ(corner->shade, c.shade);
+  }
+  OV_Textures = nullptr;
+  OV_MaxTextures = 0;
 }
 
 TEST(FacePipeline, FacesWithinOnePixelRowAreKeptOnlyAsWireFrames) {

@@ -23,6 +23,8 @@ struct MaterialEntry {
   uint8_t table;
   uint16_t mip = 0;  // with mip mapping, the file number of the four distance materials; 0 none
   int32_t method = 8;  // textured
+  uint8_t base = 0;    // base colour
+  float r = 255, g = 255, b = 255;
 };
 
 struct FaceEntry {
@@ -43,7 +45,7 @@ void Material(Bytes& o, const MaterialEntry& m) {
   o.chunk(0x2101, [&](Bytes& b) { b.str(m.name); });
   o.chunk(0x2102, [&](Bytes& b) { b.i32(m.method); });
   o.chunk(0x2103, [&](Bytes& b) { b.i32(m.texture); });
-  o.chunk(0x2104, [](Bytes& b) { b.u8(0); });
+  o.chunk(0x2104, [&](Bytes& b) { b.u8(m.base); });
   o.chunk(0x2105, [&](Bytes& b) { b.i32(m.shades); });
   o.chunk(0x2106, [&](Bytes& b) { b.u8(m.table); });
   o.chunk(0x2107, [](Bytes& b) { b.u8(0).u8(0); });
@@ -52,7 +54,7 @@ void Material(Bytes& o, const MaterialEntry& m) {
     for (int k = 0; k < 4; ++k) b.u16(m.mip);
     for (int k = 0; k < 4; ++k) b.u8(static_cast<uint8_t>(m.mip ? k + 1 : 0));
   });
-  o.chunk(0x2109, [](Bytes& b) { b.f32(255).f32(255).f32(255).f32(255); });
+  o.chunk(0x2109, [&](Bytes& b) { b.f32(m.r).f32(m.g).f32(m.b).f32(255); });
   o.chunk(0x2199, [](Bytes&) {});
 }
 
@@ -121,6 +123,7 @@ std::vector<uint8_t> TableFile(int rows) {
 uint8_t Squares(int x, int y) { return ((x / 8 + y / 8) & 1) ? 60 : 140; }
 uint8_t Stripes(int x, int) { return static_cast<uint8_t>(20 + 20 * (x / 16)); }
 uint8_t Plain(int, int) { return 90; }
+uint8_t BackQuadrant(int x, int y, int w, int h) { return kBackFamilies[(x >= w / 2 ? 1 : 0) + (y >= h / 2 ? 2 : 0)]; }
 
 // n with leading zeros to `width` digits.
 std::string Padded(int n, size_t width) {
@@ -283,6 +286,34 @@ void WriteAspectModel(const std::string& folder, const std::string& name, int w,
                            {-2, -2, -1, 2, -2, -1, 2, 2, -1},
                            {{0, {0, 1, 2}, {0.125f, 0.875f, 0.875f}, {0.875f, 0.125f, 0.875f}, {0.5f, 0.5f, 0.5f}}}};
   testutil::WriteFile(folder + "/" + name, ModelFile("ASPECT", {}, {"ASPECT.PCX"}, {{"PLATE", 0, 16, 0}}, {plate}));
+}
+
+void WriteWireModel(const std::string& folder, const std::string& name, int32_t method) {
+  // Orange: entry 230 of the engine's palette (the colour cube's 5, 3, 0) and near it in RGB.
+  const std::vector<MaterialEntry> materials = {{"WIRE", 0, 0, 0, 0, method, 230, 255, 150, 0}};
+  const SegmentEntry plate{"PLATE",
+                           {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1, 0, 0, -1},
+                           {{0, {0, 1, 4}, {}, {}, {1, 1, 1}},
+                            {0, {1, 2, 4}, {}, {}, {1, 1, 1}},
+                            {0, {2, 3, 4}, {}, {}, {1, 1, 1}},
+                            {0, {3, 0, 4}, {}, {}, {1, 1, 1}}}};
+  testutil::WriteFile(folder + "/" + name, ModelFile("WIRES", {}, {}, materials, {plate}));
+}
+
+void WriteTwoSidedModel(const std::string& folder, const std::string& name, int backWidth, int backHeight) {
+  static int w, h;  // the back texture's size, for the pixel function
+  w = backWidth, h = backHeight;
+  testutil::WriteFile(folder + "/FRONT.PCX", Pcx(64, 64, Plain));
+  testutil::WriteFile(folder + "/BACK.PCX", Pcx(w, h, [](int x, int y) { return BackQuadrant(x, y, w, h); }));
+  const std::vector<MaterialEntry> materials = {{"FRONT", 0, 32, 0}, {"BACK", 1, 16, 0}};
+  // Seen from the start's camera the plate shows its back.
+  const SegmentEntry plate{"PLATE",
+                           {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1},
+                           {{0, {0, 1, 2}, {0, 1, 1}, {1, 1, 0}, {0.5f, 0.5f, 0.5f}, 1},
+                            {0, {0, 2, 3}, {0, 1, 0}, {1, 0, 0}, {0.5f, 0.5f, 0.5f}, 1}}};
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  testutil::WriteFile(folder + "/" + name,
+                      ModelFile("TWOSIDED", {"SHADE.TAB"}, {"FRONT.PCX", "BACK.PCX"}, materials, {plate}));
 }
 
 std::string FileModel::MaterialOf(uint16_t number) const {

@@ -76,6 +76,21 @@ void WriteUnheldValuesModel(const std::string& folder, const std::string& name);
 // v = (0.875, 0.125, 0.875), material "PLATE" (16 shades, no shade table).
 void WriteAspectModel(const std::string& folder, const std::string& name, int w, int h);
 
+// A plate of four faces (a fan round its centre) of one untextured material "WIRE" of render method `method` (the
+// wire frame, or a flat method to compare with): base colour 230, orange in the engine's
+// palette, and colour 255, 150, 0; every shade 1.0. No texture or table names.
+void WriteWireModel(const std::string& folder, const std::string& name, int32_t method);
+
+// The palette indices of the four quadrants of the back texture below (top left, top right,
+// bottom left, bottom right), four families far apart in the palette of Pcx: blue, aqua,
+// grey and yellow.
+constexpr uint8_t kBackFamilies[4] = {8, 51, 128, 255};
+// A plate of two faces mapping the whole of "FRONT.PCX" (64 x 64, material "FRONT", 32
+// shades), drawn on both sides, the back with "BACK" ("BACK.PCX" of backWidth x backHeight in
+// four quadrants of kBackFamilies, 16 shades); the start's camera sees its back. Table
+// "SHADE.TAB".
+void WriteTwoSidedModel(const std::string& folder, const std::string& name, int backWidth, int backHeight);
+
 // What a model file holds, read by the file's layout alone.
 struct FileMaterial {
   std::string name;

@@ -30,6 +30,14 @@ const Row kRows[5] = {
     {"Shade", 130, 142, 131},
 };
 
+// The GUI's cells (black, greys 25, 38 and 51, white, red) on the engine's own palette, away
+// from its grey ramp 0..31, where the materials of a model without textures draw (the scene
+// converter's: base colour 0, 32 shades): black, white and red of the colour cube and grey 25
+// of the eight extra greys are the GUI's colours already; greys 38 and 51 take the places of
+// the extra greys 39 and 53, the nearest to them, which the ramp holds as well, so that the
+// palette keeps every colour it has.
+constexpr uint8_t kCellsOffTheRamp[6] = {32, 251, 253, 255, 247, 212};
+
 void paneltextcolours() {
   OV_TextColor(gui_color_text);
   OV_TextBackground(gui_color_face);
@@ -42,10 +50,15 @@ void initeditor() {
   OV_SetArchive(nullptr);
   OV_SwitchToUserPath();
   // The GUI's colours stay in entries 0..5; the rest of the display palette becomes the one
-  // the model's textures brought.
+  // the model's textures brought. A model that brought none draws on the engine's palette,
+  // whose entries 0..5 are its darkest shades: the GUI's colours move out of its way.
   uint8_t palette[768] = {};
   jgetpalette(0, 6, palette);
   std::memcpy(palette + 18, OV_Palette + 18, 750);
+  if (OV_ScreenBits == 8 && OV_PaletteIsDefault()) {
+    std::memcpy(palette, OV_Palette, 18);
+    GUI_MoveColours(kCellsOffTheRamp, palette);
+  }
   jsetpalette(0, 255, palette);
 
   rotstep[0] = rotstep[1] = rotstep[2] = 0.0f;
@@ -99,6 +112,7 @@ void drawscreen() {
     uint8_t logoPalette[768];
     jblock logo = jloadpcx(OV_ScreenBits == 8 ? "ovbw.pcx" : "ovcol.pcx", logoPalette);
     if (!logo) OV_ExitWithMessage("Cannot find the Orvane logo file.");
+    if (OV_ScreenBits == 8) GUI_RecolourImage(logo);  // drawn in the GUI's indices as they stand
     OVGFX_SetClip(0, 0, 639, 479);
     OVGFX_BeginDraw();
     OVGFX_PutBlockPalette(0, 412, logo, logoPalette, 1);
