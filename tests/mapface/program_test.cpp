@@ -172,14 +172,16 @@ OV_Model* ReadBack(const std::string& file) {
 }
 
 // Start, corner 0 dragged in the preview, the material changed to the next one, the corner's
-// shade raised five times, the model turned, saved with "Yes", quit with "Yes".
+// shade raised by five clicks, the model turned, saved with "Yes", quit with "Yes".
 std::string EditingSession(bool direct3d) {
   Script s;
   s.line(direct3d ? "answer yes" : "answer no");
   s.moveTo(400, 440).screenshot("start.png");
   s.moveTo(500, 250).press().moveTo(540, 260, "L").moveTo(560, 300, "L").release();
   NextMaterial(s);
-  s.moveTo(582, 136).press().wait(4).release().wait(2);  // shade "+", five passes
+  s.moveTo(582, 136);
+  for (int i = 0; i < 5; ++i) s.press().release();  // shade "+": a step a click
+  s.wait(2);
   s.moveTo(100, 100).press().at(204, 178);               // the view drag centres the mouse
   s.moveTo(212, 178, "L").at(204, 178).moveTo(212, 178, "L").at(204, 178).moveTo(204, 190, "L").at(204, 178);
   s.release();
