@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/dinput.h"
@@ -119,6 +120,23 @@ TEST_F(SdlBackend, TheExclusiveMouseReadsRelativeMotion) {
   EXPECT_EQ(st.lY, -6);
   ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
   EXPECT_EQ(st.lX, 0);  // motion is read once
+}
+
+// A dialog SDL cannot show (here: no display to show it on) takes the safe answer, and the
+// one line of the answer says that the dialog could not be shown and SDL's reason.
+TEST_F(SdlBackend, ADialogThatCannotBeShownSaysWhyBeforeTheSafeAnswer) {
+  ::setenv("DISPLAY", "/nonexistent/display:0", 1);
+  ::unsetenv("WAYLAND_DISPLAY");
+  testing::internal::CaptureStderr();
+  const int answer = MessageBoxA(nullptr, "Use Direct3D Hardware?", "Orvane Initialization", MB_YESNO);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string reason = SDL_GetError();
+  EXPECT_EQ(answer, IDNO);
+  ASSERT_FALSE(reason.empty());
+  EXPECT_NE(err.find("[message box] -> No (the dialog could not be shown (" + reason + "): safe answer taken)\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("no scripted answer"), std::string::npos) << err;
 }
 
 }  // namespace
