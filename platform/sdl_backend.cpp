@@ -110,9 +110,8 @@ class SdlBackend : public PlBackend {
     std::memset(buttonChanges_, 0, sizeof buttonChanges_);
   }
 
-  // The state as of the last pump (the mouse read just before pumped), with the changes that
-  // pump translated.
   void ReadKeyboard(uint8_t keys[256], uint8_t changes[256]) override {
+    PumpEvents();  // the state and the changes of the same events
     std::memset(keys, 0, 256);
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
