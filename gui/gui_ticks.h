@@ -18,3 +18,6 @@ void GUI_Tick();        // the timer callback: one tick
 void GUI_Delay(int32_t n);
 // As GUI_Delay, but returns as soon as a key waits; the key stays in the ring.
 void GUI_DelayOrKey(int32_t n);
+// As GUI_Delay, but returns as soon as no mouse button is down: true when a button was held
+// through all n ticks (n <= 0: false, at once).
+bool GUI_DelayWhileHeld(int32_t n);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/win32.h"
@@ -27,17 +28,21 @@ class PlBackend {
   // milliseconds (the headless back end advances its script instead of waiting).
   virtual void WaitEvents(int timeoutMs) = 0;
 
-  // Message box without a scripted answer.
-  virtual int MessageBox(const char* text, const char* caption, UINT type) = 0;
+  // Message box without a scripted answer. No answer (0 or -1) when nobody answered; when the
+  // box could not be shown at all, *failure says why.
+  virtual int MessageBox(const char* text, const char* caption, UINT type, std::string* failure) = 0;
 
-  // Input: relative mouse motion and buttons since the last read (headless: one script step
-  // per read); key bytes by DirectInput scan code, 0x80 when down.
-  virtual void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) = 0;
-  virtual void ReadKeyboard(uint8_t keys[256]) = 0;
+  // Input since the last read (headless: one script step per mouse read): relative mouse
+  // motion, the buttons down now, key bytes by DirectInput scan code (0x80 when down), and for
+  // each button and key how often it went down or up in between (saturating at 255). A press
+  // and release between two reads leaves the state as it was, with a count of 2.
+  virtual void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4], uint8_t changes[4]) = 0;
+  virtual void ReadKeyboard(uint8_t keys[256], uint8_t changes[256]) = 0;
   virtual void SetRelativeMouse(bool on) = 0;
-  // Forgets the mouse motion gathered so far (a device being acquired starts from rest);
-  // headless this takes no script step.
+  // Forget the motion and button changes, or the key changes, gathered so far (a device being
+  // acquired starts from rest); headless this takes no script step.
   virtual void DiscardMouseMotion() = 0;
+  virtual void DiscardKeyChanges() = 0;
 
   // Display: the mode was set or restored; a frame wants showing (now when urgent, else on
   // the next pump, rate-limited).
@@ -77,8 +82,10 @@ void PL_DDrawOnDeactivate();
 bool PL_FrontPageRGB(std::vector<uint8_t>& rgb, int& width, int& height);
 
 // Script steps for the headless back end (platform/headless.cpp).
-void PL_ScriptPollMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]);
-void PL_ScriptKeyboard(uint8_t keys[256]);
+void PL_ScriptPollMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4], uint8_t changes[4]);
+void PL_ScriptKeyboard(uint8_t keys[256], uint8_t changes[256]);
+void PL_ScriptDiscardButtonChanges();
+void PL_ScriptDiscardKeyChanges();
 void PL_ScriptOnWait();  // a wait for messages with none queued
 // A scripted message-box answer, or 0 when none is queued.
 int PL_ScriptTakeAnswer();

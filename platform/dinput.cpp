@@ -23,6 +23,32 @@ namespace {
 
 enum class Kind { Mouse, Keyboard };
 
+// What the polls report of one button or key: every change the back end saw, one a poll. A
+// press and release that both came between two polls are seen: down at the next poll, up at
+// a later one (a release and press while held the other way round).
+class Latch {
+ public:
+  bool Next(bool down, int changes) {
+    int owed = owed_ + changes;
+    // An odd count means the state now differs from the one reported; a count that says
+    // otherwise missed a change, and the state now wins.
+    if ((owed % 2 == 1) != (down != shown_)) ++owed;
+    // A burst is cut to its last press and release, ending in the state now.
+    while (owed > 3) owed -= 2;
+    if (owed > 0) {
+      shown_ = !shown_;
+      --owed;
+    }
+    owed_ = owed;
+    return shown_;
+  }
+  void Forget() { owed_ = 0; }
+
+ private:
+  bool shown_ = false;
+  int owed_ = 0;
+};
+
 class Device;
 std::vector<Device*> g_devices;  // live devices, for deactivation
 
@@ -58,9 +84,13 @@ class Device final : public IDirectInputDeviceA {
     if ((flags_ & DISCL_FOREGROUND) && (!window_ || GetActiveWindow() != window_)) return DIERR_OTHERAPPHASPRIO;
     acquired_ = true;
     lost_ = false;
+    // Motion and changes from before the acquisition are not this device's.
+    for (Latch& l : latches_) l.Forget();
     if (kind_ == Kind::Mouse) {
-      PL_Backend().DiscardMouseMotion();  // motion from before the acquisition
+      PL_Backend().DiscardMouseMotion();
       if (flags_ & DISCL_EXCLUSIVE) PL_Backend().SetRelativeMouse(true);
+    } else {
+      PL_Backend().DiscardKeyChanges();
     }
     return DI_OK;
   }
@@ -82,12 +112,17 @@ class Device final : public IDirectInputDeviceA {
     if (kind_ == Kind::Mouse) {
       DIMOUSESTATE st{};
       int32_t dx = 0, dy = 0;
-      PL_Backend().ReadMouse(&dx, &dy, st.rgbButtons);
+      uint8_t changes[4] = {};
+      PL_Backend().ReadMouse(&dx, &dy, st.rgbButtons, changes);
       st.lX = dx;
       st.lY = dy;
+      for (int i = 0; i < 4; ++i) st.rgbButtons[i] = latches_[i].Next(st.rgbButtons[i] != 0, changes[i]) ? 0x80 : 0;
       std::memcpy(data, &st, sizeof st);
     } else {
-      PL_Backend().ReadKeyboard(static_cast<uint8_t*>(data));
+      uint8_t* keys = static_cast<uint8_t*>(data);
+      uint8_t changes[256] = {};
+      PL_Backend().ReadKeyboard(keys, changes);
+      for (int i = 0; i < 256; ++i) keys[i] = latches_[i].Next(keys[i] != 0, changes[i]) ? 0x80 : 0;
     }
     return DI_OK;
   }
@@ -136,6 +171,7 @@ class Device final : public IDirectInputDeviceA {
   DWORD flags_ = 0;
   bool acquired_ = false;
   bool lost_ = false;
+  std::vector<Latch> latches_ = std::vector<Latch>(kind_ == Kind::Mouse ? 4 : 256);
 };
 
 class Input final : public IDirectInputA {

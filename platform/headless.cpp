@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@ struct Event {
 struct Step {
   int32_t dx = 0, dy = 0;
   int buttons = -1;  // -1: as in the step before
+  int clicked = 0;   // buttons pressed and released (a held one released and pressed) within it
   std::vector<Event> events;
 };
 
@@ -42,13 +44,39 @@ struct Script {
   bool closedAtEnd = false;   // `end close` has fired
   int waitsAfterEnd = 0;      // waits for messages after the last step
   int buttons = 0;
-  std::set<uint8_t> held;     // scan codes held down
-  std::set<uint8_t> pressed;  // scan codes pressed during the current step
+  std::set<uint8_t> held;  // scan codes held down
+  // Presses and releases since the last read, as a back end counts them.
+  uint8_t buttonChanges[4] = {};
+  uint8_t keyChanges[256] = {};
 };
 
 Script& S() {
   static Script s;
   return s;
+}
+
+void Count(uint8_t& changes, int n) { changes = static_cast<uint8_t>(std::min(changes + n, 255)); }
+
+void SetButtons(int buttons) {
+  Script& s = S();
+  for (int i = 0; i < 4; ++i)
+    if (((s.buttons ^ buttons) >> i) & 1) Count(s.buttonChanges[i], 1);
+  s.buttons = buttons;
+}
+
+void KeyDown(uint8_t dik) {
+  if (dik && S().held.insert(dik).second) Count(S().keyChanges[dik], 1);
+}
+
+void KeyUp(uint8_t dik) {
+  if (S().held.erase(dik)) Count(S().keyChanges[dik], 1);
+}
+
+// Past the end nothing is held any more, so that no wait for a release can hang.
+void ReleaseAll() {
+  SetButtons(0);
+  const std::set<uint8_t> held = S().held;
+  for (uint8_t k : held) KeyUp(k);
 }
 
 void RunEvent(const Event& e) {
@@ -57,15 +85,16 @@ void RunEvent(const Event& e) {
     case EventKind::KeyPress:
       PL_PostKey(e.key, false, false);
       PL_PostKey(e.key, true, false);
-      if (e.key->dik) s.pressed.insert(e.key->dik);
+      // Down and up within the step; a held key goes up and down again.
+      if (e.key->dik) Count(s.keyChanges[e.key->dik], 2);
       break;
     case EventKind::KeyDown:
       PL_PostKey(e.key, false, false);
-      if (e.key->dik) s.held.insert(e.key->dik);
+      KeyDown(e.key->dik);
       break;
     case EventKind::KeyUp:
       PL_PostKey(e.key, true, false);
-      s.held.erase(e.key->dik);
+      KeyUp(e.key->dik);
       break;
     case EventKind::Activate:
       PL_PostActivation(true, false);
@@ -89,12 +118,13 @@ void RunEvent(const Event& e) {
 // Takes the next step: its events run, its motion and buttons are returned.
 bool Advance(int32_t* dx, int32_t* dy) {
   Script& s = S();
-  s.pressed.clear();
   if (s.steps.empty()) return false;
   Step step = std::move(s.steps.front());
   s.steps.pop_front();
   for (const Event& e : step.events) RunEvent(e);
-  if (step.buttons >= 0) s.buttons = step.buttons;
+  if (step.buttons >= 0) SetButtons(step.buttons);
+  for (int i = 0; i < 4; ++i)
+    if ((step.clicked >> i) & 1) Count(s.buttonChanges[i], 2);
   if (dx) *dx = step.dx;
   if (dy) *dy = step.dy;
   return true;
@@ -177,6 +207,13 @@ bool Parse(const char* text, std::deque<Step>& steps, std::deque<int>& answers, 
       st.dx = static_cast<int32_t>(dx);
       st.dy = static_cast<int32_t>(dy);
       if (w.size() == 4 && !ParseButtons(w[3], &st.buttons)) return fail("bad buttons " + w[3]);
+      st.events = std::move(pending);
+      pending.clear();
+      steps.push_back(std::move(st));
+    } else if (cmd == "click") {
+      Step st;
+      if (w.size() > 2 || !ParseButtons(w.size() == 2 ? w[1] : "L", &st.clicked) || !st.clicked)
+        return fail("click wants the buttons (L, R, M, LR, ...)");
       st.events = std::move(pending);
       pending.clear();
       steps.push_back(std::move(st));
@@ -270,16 +307,18 @@ class HeadlessBackend : public PlBackend {
   }
   // A person at a terminal answers the box there. Without a terminal, or when the back end
   // was forced by ORVANE_BACKEND=headless (tests, scripts), the box takes the safe answer.
-  int MessageBox(const char*, const char*, UINT type) override {
+  int MessageBox(const char*, const char*, UINT type, std::string*) override {
     if (PL_HeadlessForced()) return 0;
     return isatty(STDIN_FILENO) ? PL_TerminalMessageBox(stdin, stderr, type) : 0;
   }
-  void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) override {
-    PL_ScriptPollMouse(dx, dy, buttons);
+  void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4], uint8_t changes[4]) override {
+    PL_ScriptPollMouse(dx, dy, buttons, changes);
   }
-  void ReadKeyboard(uint8_t keys[256]) override { PL_ScriptKeyboard(keys); }
+  void ReadKeyboard(uint8_t keys[256], uint8_t changes[256]) override { PL_ScriptKeyboard(keys, changes); }
   void SetRelativeMouse(bool) override {}
-  void DiscardMouseMotion() override {}
+  // Motion comes with the steps: only the button changes gathered so far are forgotten.
+  void DiscardMouseMotion() override { PL_ScriptDiscardButtonChanges(); }
+  void DiscardKeyChanges() override { PL_ScriptDiscardKeyChanges(); }
   void DisplayModeChanged(int, int, int, bool) override {}
   void FrameChanged(bool) override {}
 };
@@ -320,33 +359,36 @@ int PL_ScriptTakeAnswer() {
   return a;
 }
 
-void PL_ScriptPollMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) {
+void PL_ScriptPollMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4], uint8_t changes[4]) {
   Script& s = S();
   *dx = *dy = 0;
   if (!Advance(dx, dy)) {
-    // Past the end nothing is held any more, so that no wait for a release can hang.
-    s.buttons = 0;
-    s.held.clear();
+    ReleaseAll();
     if (s.endClose && !s.closedAtEnd) {
       s.closedAtEnd = true;
       if (HWND w = PL_MainWindow()) PL_QueueMessage(w, WM_CLOSE, 0, 0);
     }
   }
   for (int i = 0; i < 4; ++i) buttons[i] = (s.buttons >> i) & 1 ? 0x80 : 0;
+  std::memcpy(changes, s.buttonChanges, sizeof s.buttonChanges);
+  PL_ScriptDiscardButtonChanges();
 }
 
-void PL_ScriptKeyboard(uint8_t keys[256]) {
-  const Script& s = S();
+void PL_ScriptKeyboard(uint8_t keys[256], uint8_t changes[256]) {
+  Script& s = S();
   std::memset(keys, 0, 256);
   for (uint8_t k : s.held) keys[k] = 0x80;
-  for (uint8_t k : s.pressed) keys[k] = 0x80;
+  std::memcpy(changes, s.keyChanges, sizeof s.keyChanges);
+  PL_ScriptDiscardKeyChanges();
 }
+
+void PL_ScriptDiscardButtonChanges() { std::memset(S().buttonChanges, 0, sizeof S().buttonChanges); }
+void PL_ScriptDiscardKeyChanges() { std::memset(S().keyChanges, 0, sizeof S().keyChanges); }
 
 void PL_ScriptOnWait() {
   Script& s = S();
   if (Advance(nullptr, nullptr)) return;
-  s.buttons = 0;
-  s.held.clear();
+  ReleaseAll();
   // Nothing left to deliver: end the wait instead of hanging.
   HWND w = PL_MainWindow();
   if (s.waitsAfterEnd++ == 0 && w) {

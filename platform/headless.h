@@ -17,10 +17,14 @@
 //   mouse DX DY [BUTTONS]  one step: relative motion, and the buttons held during it:
 //                          letters L R M (e.g. LR), "-" for none, or a number (bit 0 left,
 //                          bit 1 right, bit 2 middle). Omitted: as in the step before.
+//   click [BUTTONS]        one step without motion in which the buttons (default L) are
+//                          pressed and released, as a tap sends them (a held one released
+//                          and pressed); the device sees them down at this poll, up at the
+//                          next.
 //   wait [N]               N steps (default 1) without motion; buttons as before.
 //   key NAME...            one step per key: the key pressed and released (WM_KEYDOWN with
-//                          its virtual-key code, WM_KEYUP), its DirectInput key byte down for
-//                          that step; no motion, buttons as before.
+//                          its virtual-key code, WM_KEYUP); the DirectInput keyboard sees it
+//                          down at this poll, up at the next; no motion, buttons as before.
 //   hold NAME / release NAME   a key goes down (WM_KEYDOWN, key byte stays set) or up.
 //   type TEXT              one key step per character (letters, digits, blank, period).
 //   activate | deactivate | minimize | close   window events: WM_ACTIVATE (active,

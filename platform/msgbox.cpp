@@ -87,13 +87,18 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   }
   const bool scripted = answer != 0;
   if (!answer) {
-    answer = backend.MessageBox(text, caption, type);
+    std::string failure;
+    answer = backend.MessageBox(text, caption, type, &failure);
     if (PL_BoxOffers(type, answer)) {
       how = backend.Headless() ? "answered on the terminal" : "answered in the dialog";
       if (!refused.empty()) how += "; " + refused;
     } else {
       answer = PL_BoxSafeAnswer(type);
-      how = (refused.empty() ? std::string("no scripted answer") : refused) + ": safe answer taken";
+      how = refused.empty() ? "no scripted answer" : refused;
+      // A dialog that could not be shown says why: the safe answer alone would hide it.
+      if (!failure.empty())
+        how = (refused.empty() ? "" : refused + "; ") + "the dialog could not be shown (" + failure + ")";
+      how += ": safe answer taken";
     }
   }
   std::fprintf(stderr, "[message box] -> %s (%s)\n", PL_BoxAnswerName(answer), how.c_str());

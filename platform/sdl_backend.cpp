@@ -60,7 +60,7 @@ class SdlBackend : public PlBackend {
     SDL_WaitEventTimeout(nullptr, std::min(timeoutMs, 20));
   }
 
-  int MessageBox(const char* text, const char* caption, UINT type) override {
+  int MessageBox(const char* text, const char* caption, UINT type, std::string* failure) override {
     // Escape takes the safe answer; Enter the first button, except that it retries rather
     // than aborts.
     const std::span<const PlBoxButton> shown = PL_BoxButtons(type);
@@ -87,12 +87,16 @@ class SdlBackend : public PlBackend {
     const SDL_bool relative = SDL_GetRelativeMouseMode();
     if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
     int chosen = 0;
-    if (SDL_ShowMessageBox(&data, &chosen) != 0) chosen = 0;
+    if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+      chosen = 0;
+      *failure = SDL_GetError();
+      if (failure->empty()) *failure = "SDL gave no reason";
+    }
     if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
     return chosen;  // -1 when the box was closed: no button, so the caller takes the safe one
   }
 
-  void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) override {
+  void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4], uint8_t changes[4]) override {
     PumpEvents();
     *dx = dx_;
     *dy = dy_;
@@ -102,9 +106,12 @@ class SdlBackend : public PlBackend {
     buttons[1] = (state & SDL_BUTTON_RMASK) ? 0x80 : 0;
     buttons[2] = (state & SDL_BUTTON_MMASK) ? 0x80 : 0;
     buttons[3] = (state & SDL_BUTTON_X1MASK) ? 0x80 : 0;
+    std::memcpy(changes, buttonChanges_, sizeof buttonChanges_);
+    std::memset(buttonChanges_, 0, sizeof buttonChanges_);
   }
 
-  void ReadKeyboard(uint8_t keys[256]) override {
+  void ReadKeyboard(uint8_t keys[256], uint8_t changes[256]) override {
+    PumpEvents();  // the state and the changes of the same events
     std::memset(keys, 0, 256);
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
@@ -112,6 +119,8 @@ class SdlBackend : public PlBackend {
       if (!state[sc]) continue;
       if (const PlKey* k = PL_KeyBySdlScancode(sc); k && k->dik) keys[k->dik] = 0x80;
     }
+    std::memcpy(changes, keyChanges_, sizeof keyChanges_);
+    std::memset(keyChanges_, 0, sizeof keyChanges_);
   }
 
   void SetRelativeMouse(bool on) override {
@@ -121,8 +130,14 @@ class SdlBackend : public PlBackend {
   }
 
   void DiscardMouseMotion() override {
-    PumpEvents();  // the motion still waiting in SDL's queue too
+    PumpEvents();  // what is still waiting in SDL's queue too
     dx_ = dy_ = 0;
+    std::memset(buttonChanges_, 0, sizeof buttonChanges_);
+  }
+
+  void DiscardKeyChanges() override {
+    PumpEvents();
+    std::memset(keyChanges_, 0, sizeof keyChanges_);
   }
 
   void DisplayModeChanged(int width, int height, int, bool restored) override {
@@ -216,15 +231,35 @@ class SdlBackend : public PlBackend {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        if (const PlKey* k = PL_KeyBySdlScancode(e.key.keysym.scancode))
+        if (const PlKey* k = PL_KeyBySdlScancode(e.key.keysym.scancode)) {
           PL_PostKey(k, e.type == SDL_KEYUP, e.key.repeat != 0);
+          if (k->dik && !e.key.repeat) Count(keyChanges_[k->dik]);
+        }
         break;
       case SDL_MOUSEMOTION:
         dx_ += e.motion.xrel;
         dy_ += e.motion.yrel;
         break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (const int i = ButtonIndex(e.button.button); i >= 0) Count(buttonChanges_[i]);
+        break;
       default:
         break;
+    }
+  }
+
+  static void Count(uint8_t& changes) {
+    if (changes < 255) ++changes;
+  }
+  // The DirectInput button an SDL button is, or -1.
+  static int ButtonIndex(Uint8 button) {
+    switch (button) {
+      case SDL_BUTTON_LEFT: return 0;
+      case SDL_BUTTON_RIGHT: return 1;
+      case SDL_BUTTON_MIDDLE: return 2;
+      case SDL_BUTTON_X1: return 3;
+      default: return -1;
     }
   }
 
@@ -268,6 +303,10 @@ class SdlBackend : public PlBackend {
   bool fullscreen_ = false;
   Uint32 lastPresent_ = 0;
   int32_t dx_ = 0, dy_ = 0;
+  // Presses and releases since the last read: one that came and went between two reads
+  // leaves SDL's state as it was.
+  uint8_t buttonChanges_[4] = {};
+  uint8_t keyChanges_[256] = {};
 };
 
 }  // namespace

@@ -21,7 +21,9 @@ uint8_t OV_KeyState[256] = {};
 namespace {
 
 // The exact position behind the published one: x is published rounded to a multiple of 4,
-// so motion is added here, where slow motion is not rounded away.
+// so motion is added here, where slow motion is not rounded away. The part below a step is
+// kept when the program puts the mouse somewhere, so that a drag which centres the mouse on
+// every poll still adds up motion slower than a step a poll.
 int64_t g_exactX = 0;
 int64_t g_exactY = 0;
 int16_t g_publishedX = 0;
@@ -51,6 +53,18 @@ void Resync() {
   if (OV_MouseY != g_publishedY) g_exactY = OV_MouseY;
 }
 
+// The motion not yet published: what x lies beyond its published value (less than a step).
+int64_t Unpublished() { return OV_MouseX == g_publishedX ? g_exactX - g_publishedX : 0; }
+
+void Place(int32_t x, int32_t y, int64_t restX) {
+  OV_MouseX = static_cast<int16_t>(x);
+  OV_MouseY = static_cast<int16_t>(y);
+  g_publishedX = OV_MouseX;
+  g_publishedY = OV_MouseY;
+  g_exactX = OV_MouseX + restX;
+  g_exactY = OV_MouseY;
+}
+
 void Publish() {
   OV_MouseX = static_cast<int16_t>(g_exactX / 4 * 4);  // toward zero
   OV_MouseY = static_cast<int16_t>(g_exactY);
@@ -76,7 +90,7 @@ int32_t OV_InitMouse() {
     return 0;
   }
   OV_SetMouseLimits(0, 0, 639, 479);
-  OV_SetMousePosition(320, 240);
+  Place(320, 240, 0);
   OV_MouseButtons = 0;
   return 1;
 }
@@ -99,12 +113,7 @@ void OV_SetMouseLimits(int32_t minx, int32_t miny, int32_t maxx, int32_t maxy) {
   OV_MouseLimits[3] = maxy;
 }
 
-void OV_SetMousePosition(int32_t x, int32_t y) {
-  OV_MouseX = static_cast<int16_t>(x);
-  OV_MouseY = static_cast<int16_t>(y);
-  g_exactX = g_publishedX = OV_MouseX;
-  g_exactY = g_publishedY = OV_MouseY;
-}
+void OV_SetMousePosition(int32_t x, int32_t y) { Place(x, y, Unpublished()); }
 
 void OV_WaitMouseRelease() {
   while (OV_MouseButtons != 0 && !OV_QuitRequested) {

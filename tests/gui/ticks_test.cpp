@@ -71,6 +71,23 @@ TEST_F(Ticks, DelayOrKeyEndsOnAKeyTypedWhileItWaits) {
   EXPECT_GT(PL_ScriptPendingSteps(), 900);
 }
 
+// The wait after a held button's first step: it ends at the release, and says whether the
+// button was held all through.
+TEST_F(Ticks, DelayWhileHeldEndsAtTheRelease) {
+  GUI_StartTimer();
+  Script("mouse 0 0 L\nwait 2\nmouse 0 0 -\nwait 1000\nend none");
+  OV_ProcessMessages();
+  ASSERT_EQ(OV_MouseButtons, 1);
+  EXPECT_FALSE(GUI_DelayWhileHeld(7000));  // 100 s unless the release ends it
+  EXPECT_EQ(PL_ScriptPendingSteps(), 1000);
+  PL_ScriptClear();
+  Script("mouse 0 0 R\nwait 1000\nend none");
+  OV_ProcessMessages();
+  EXPECT_TRUE(GUI_DelayWhileHeld(3));
+  EXPECT_GE(gui_ticks, 3);
+  EXPECT_FALSE(GUI_DelayWhileHeld(0));
+}
+
 TEST_F(Ticks, WaitsEndWhenTheWindowIsClosed) {
   // No timer: only the close can end these waits; the button stays held throughout.
   Script("mouse 0 0 L\nwait 2\nclose\nwait 1000\nend none");

@@ -3,6 +3,7 @@
 // each test puts the mouse on a control and runs one pass of the hit tests.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -268,8 +269,7 @@ TEST_F(Panel, AButtonHeldStillDrawsNothingAndWaits) {
 }
 
 // The edit loop with a button held where nothing changes (on the panel's empty part, on a
-// "+" at its limit) waits for a tick on every pass; a row without a delay (the shade) steps
-// once a tick, each step drawing its frame.
+// "+" at its limit) waits for a tick on every pass.
 TEST_F(Panel, HeldButtonsWaitForATickBetweenPasses) {
   PollAgain();
   constexpr int kPolls = 40;
@@ -277,11 +277,9 @@ TEST_F(Panel, HeldButtonsWaitForATickBetweenPasses) {
     const char* what;
     int x, y;
     float shade;
-    uint32_t frames;  // of the 3D view, the loop's first included
   } holds[] = {
-      {"nothing under the mouse", 620, 46, 0.5f, 1},
-      {"shade + at its limit", 582, 136, 1.0f, 1},
-      {"shade + stepping", 582, 136, 0.0f, 1 + kPolls},
+      {"nothing under the mouse", 620, 46, 0.5f},
+      {"shade + at its limit", 582, 136, 1.0f},
   };
   for (const Hold& h : holds) {
     SCOPED_TRACE(h.what);
@@ -295,10 +293,44 @@ TEST_F(Panel, HeldButtonsWaitForATickBetweenPasses) {
     const int32_t ticks = gui_ticks;
     editloop();
     EXPECT_EQ(PL_ScriptPendingSteps(), 0);
-    EXPECT_EQ(OV_FrameStamp - frames, h.frames) << "frames of the 3D view drawn";
+    EXPECT_EQ(OV_FrameStamp - frames, 1u) << "frames of the 3D view drawn, the loop's first included";
     EXPECT_GE(gui_ticks - ticks, kPolls / 2) << "ticks passed while the button was held";
   }
-  EXPECT_NEAR(editshade[curvertex], kPolls * 0.01f, 1e-4f) << "one step a pass";
+}
+
+// The shade row steps once on the press: a click is one step, however long the hand keeps
+// the button down within the delay, and a click whose press and release came within one poll
+// is one too. Held past the delay, the row repeats on every pass, each step drawing its
+// frame. (The polls a delay takes follow the real timer: the bounds leave room for a slow
+// machine.)
+TEST_F(Panel, ShadeStepsOnceAClickAndRepeatsWhileHeld) {
+  PollAgain();
+  struct Case {
+    const char* what;
+    std::string input;  // with the mouse on the shade's "+"
+    int least, most;    // steps
+  } cases[] = {
+      {"a click", "mouse 0 0 L\nmouse 0 0 -\n", 1, 1},
+      {"a click held for four polls", "mouse 0 0 L\nwait 3\nmouse 0 0 -\n", 1, 1},
+      {"a tap within one poll", "click L\n", 1, 1},
+      {"a tap with the right button", "click R\n", 1, 1},
+      {"three clicks", "mouse 0 0 L\nmouse 0 0 -\nmouse 0 0 L\nmouse 0 0 -\nclick L\n", 3, 3},
+      {"held for 40 polls", "mouse 0 0 L\nwait 39\nmouse 0 0 -\n", 10, 37},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    editshade[curvertex] = 0.0f;
+    storeshade();
+    NewScript(("mouse -2000 -2000 -\nmouse 582 136 -\n" + c.input + "wait 2\nkey ESCAPE\n").c_str());
+    OV_KeyState[DIK_ESCAPE] = 0;
+    const uint32_t frames = OV_FrameStamp;
+    editloop();
+    EXPECT_EQ(PL_ScriptPendingSteps(), 0);
+    const int steps = static_cast<int>(std::lround(editshade[curvertex] / 0.01f));
+    EXPECT_GE(steps, c.least);
+    EXPECT_LE(steps, c.most);
+    EXPECT_EQ(OV_FrameStamp - frames, 1u + steps) << "a frame of the 3D view a step, the loop's first included";
+  }
 }
 
 // After a right drag that ended with a z step, a left drag held still keeps turning the model

@@ -177,14 +177,16 @@ OV_Model* ReadBack(const std::string& file) {
 }
 
 // Start, corner 0 dragged in the preview, the material changed to the next one, the corner's
-// shade raised five times, the model turned, saved with "Yes", quit with "Yes".
+// shade raised by five clicks, the model turned, saved with "Yes", quit with "Yes".
 std::string EditingSession(bool direct3d) {
   Script s;
   s.line(direct3d ? "answer yes" : "answer no");
   s.moveTo(400, 440).screenshot("start.png");
   s.moveTo(500, 250).press().moveTo(540, 260, "L").moveTo(560, 300, "L").release();
   NextMaterial(s);
-  s.moveTo(582, 136).press().wait(4).release().wait(2);  // shade "+", five passes
+  s.moveTo(582, 136);
+  for (int i = 0; i < 5; ++i) s.press().release();  // shade "+": a step a click
+  s.wait(2);
   s.moveTo(100, 100).press().at(204, 178);               // the view drag centres the mouse
   s.moveTo(212, 178, "L").at(204, 178).moveTo(212, 178, "L").at(204, 178).moveTo(204, 190, "L").at(204, 178);
   s.release();
@@ -691,6 +693,50 @@ TEST(Program, TexturedSampleOrbShowsItsEnvironmentMap) {
     // Flat, the orb would be one colour on black.
     EXPECT_GE(Colours(Shot(dir.file("orb.png")), orb), 8u);
     EXPECT_TRUE(MatchesGolden(dir.file("orb.png"), direct3d ? "orb_d3d.png" : "orb.png", direct3d ? 8 : 0, &orb));
+  }
+}
+
+// Pixels that differ between two screenshots inside the 3D view.
+int ViewPixelsDiffering(const Shot& a, const Shot& b) {
+  int n = 0;
+  for (int y = kView.y1; y <= kView.y2; ++y)
+    for (int x = kView.x1; x <= kView.x2; ++x) n += !std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y));
+  return n;
+}
+
+// A slow sideways drag in the 3D view turns the model as far as a fast one of the same
+// length, to either side, under both drivers: the view puts the mouse back at its centre after
+// every poll, and the motion of a slow hand (3 pixels a poll, below a step of the mouse's x)
+// adds up. Turned 60 degrees slowly, back quickly, there again quickly and back slowly, the
+// model is where it started, and the two turned pictures agree.
+TEST(Program, ASlowDragTurnsTheModelAsFarAsAFastOne) {
+  for (const std::string& answer : Drivers()) {
+    SCOPED_TRACE(answer == "yes" ? "Direct3D" : "software");
+    Folder f;
+    Script s;
+    s.line("answer " + answer);
+    s.moveTo(400, 440).screenshot("start.png");
+    auto drag = [&s](int dx, int moves, const std::string& shot) {
+      s.moveTo(100, 100).press().at(204, 178);
+      for (int i = 0; i < moves; ++i) s.moveTo(204 + dx, 178, "L").at(204, 178);
+      // Held still before the release: the poll that finds the button up turns by the last step.
+      s.wait(1).release().moveTo(400, 440).screenshot(shot);
+    };
+    drag(3, 20, "slow.png");
+    drag(-12, 5, "back.png");
+    drag(12, 5, "fast.png");
+    drag(-3, 20, "again.png");
+    s.line("key ESCAPE").wait(3);
+    const Outcome r = Mapface(f.path(), f.model, s.text());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const Shot start(f.dir.file("start.png")), slow(f.dir.file("slow.png")), fast(f.dir.file("fast.png"));
+    const int turned = ViewPixelsDiffering(start, slow);
+    EXPECT_GT(turned, 2000) << "the slow drag turned the model";
+    // Turns made of different steps round differently in the last bits of the orientation.
+    const int most = turned / 50;
+    EXPECT_LE(ViewPixelsDiffering(slow, fast), most);
+    EXPECT_LE(ViewPixelsDiffering(start, Shot(f.dir.file("back.png"))), most);
+    EXPECT_LE(ViewPixelsDiffering(start, Shot(f.dir.file("again.png"))), most);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/dinput.h"
@@ -119,6 +120,65 @@ TEST_F(SdlBackend, TheExclusiveMouseReadsRelativeMotion) {
   EXPECT_EQ(st.lY, -6);
   ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
   EXPECT_EQ(st.lX, 0);  // motion is read once
+}
+
+// A press and release that both come between two reads of a device (a tap): the next read
+// has the button or key down, the one after up.
+TEST_F(SdlBackend, ATapBetweenTwoReadsIsDownAtTheNextAndUpAtTheOneAfter) {
+  IDirectInputA* di = nullptr;
+  ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
+  IDirectInputDeviceA* mouse = nullptr;
+  IDirectInputDeviceA* keyboard = nullptr;
+  ASSERT_EQ(di->CreateDevice(GUID_SysMouse, &mouse, nullptr), DI_OK);
+  ASSERT_EQ(di->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr), DI_OK);
+  ASSERT_EQ(mouse->SetDataFormat(&c_dfDIMouse), DI_OK);
+  ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
+  ASSERT_EQ(mouse->SetCooperativeLevel(window, DISCL_EXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+  ASSERT_EQ(keyboard->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+  ASSERT_EQ(mouse->Acquire(), DI_OK);
+  ASSERT_EQ(keyboard->Acquire(), DI_OK);
+  for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = windowId;
+    e.button.button = SDL_BUTTON_RIGHT;
+    Push(e);
+  }
+  for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = windowId;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    Push(e);
+  }
+  DIMOUSESTATE st{};
+  uint8_t keys[256] = {};
+  ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
+  ASSERT_EQ(keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+  EXPECT_EQ(st.rgbButtons[0], 0);
+  EXPECT_EQ(st.rgbButtons[1], 0x80);
+  EXPECT_EQ(keys[DIK_ESCAPE], 0x80);
+  ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
+  ASSERT_EQ(keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+  EXPECT_EQ(st.rgbButtons[1], 0);
+  EXPECT_EQ(keys[DIK_ESCAPE], 0);
+}
+
+// A dialog SDL cannot show (here: no display to show it on) takes the safe answer, and the
+// one line of the answer says that the dialog could not be shown and SDL's reason.
+TEST_F(SdlBackend, ADialogThatCannotBeShownSaysWhyBeforeTheSafeAnswer) {
+  ::setenv("DISPLAY", "/nonexistent/display:0", 1);
+  ::unsetenv("WAYLAND_DISPLAY");
+  testing::internal::CaptureStderr();
+  const int answer = MessageBoxA(nullptr, "Use Direct3D Hardware?", "Orvane Initialization", MB_YESNO);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string reason = SDL_GetError();
+  EXPECT_EQ(answer, IDNO);
+  ASSERT_FALSE(reason.empty());
+  EXPECT_NE(err.find("[message box] -> No (the dialog could not be shown (" + reason + "): safe answer taken)\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("no scripted answer"), std::string::npos) << err;
 }
 
 }  // namespace

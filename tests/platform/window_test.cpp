@@ -77,29 +77,33 @@ TEST(Windows, ScriptEventsArriveAsMessagesAtTheirStep) {
   ASSERT_TRUE(PL_ScriptLoad("mouse 4 -2 L\nkey ESCAPE\ndeactivate\nkey SPACE\nclose\n"));
   EXPECT_EQ(PL_ScriptPendingSteps(), 4);
   int32_t dx, dy;
-  uint8_t b[4];
-  uint8_t keys[256];
-  PL_Backend().ReadMouse(&dx, &dy, b);
+  uint8_t b[4], changes[4];
+  uint8_t keys[256], keyChanges[256];
+  PL_Backend().ReadMouse(&dx, &dy, b, changes);
   EXPECT_EQ(dx, 4);
   EXPECT_EQ(dy, -2);
   EXPECT_EQ(b[0], 0x80);
+  EXPECT_EQ(changes[0], 1);
   EXPECT_EQ(b[1], 0);
   EXPECT_TRUE(Drain().empty());
 
-  PL_Backend().ReadMouse(&dx, &dy, b);  // ESCAPE's own step; buttons carried on
+  PL_Backend().ReadMouse(&dx, &dy, b, changes);  // ESCAPE's own step; buttons carried on
   EXPECT_EQ(b[0], 0x80);
-  PL_Backend().ReadKeyboard(keys);
-  EXPECT_EQ(keys[0x01], 0x80);
-  EXPECT_EQ(keys[0x39], 0);
+  EXPECT_EQ(changes[0], 0);
+  // Pressed and released within the step: up now, two changes.
+  PL_Backend().ReadKeyboard(keys, keyChanges);
+  EXPECT_EQ(keys[0x01], 0);
+  EXPECT_EQ(keyChanges[0x01], 2);
+  EXPECT_EQ(keyChanges[0x39], 0);
   Drain();
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[0].message, WM_KEYDOWN);
   EXPECT_EQ(g_seen[0].wParam, VK_ESCAPE);
 
-  PL_Backend().ReadMouse(&dx, &dy, b);  // the deactivation, then SPACE
-  PL_Backend().ReadKeyboard(keys);
-  EXPECT_EQ(keys[0x01], 0);
-  EXPECT_EQ(keys[0x39], 0x80);
+  PL_Backend().ReadMouse(&dx, &dy, b, changes);  // the deactivation, then SPACE
+  PL_Backend().ReadKeyboard(keys, keyChanges);
+  EXPECT_EQ(keyChanges[0x01], 0);
+  EXPECT_EQ(keyChanges[0x39], 2);
   EXPECT_EQ(Drain(), (std::vector<UINT>{WM_ACTIVATE, WM_KEYDOWN, WM_KEYUP}));
   EXPECT_EQ(LOWORD(g_seen[0].wParam), WA_INACTIVE);
   EXPECT_EQ(GetActiveWindow(), nullptr);
@@ -130,10 +134,10 @@ TEST(Script, EndCloseClosesAtTheFirstPollAfterTheLastStep) {
   Drain();
   ASSERT_TRUE(PL_ScriptLoad("end close\nmouse 1 1\n"));
   int32_t dx, dy;
-  uint8_t b[4];
-  PL_Backend().ReadMouse(&dx, &dy, b);
+  uint8_t b[4], changes[4];
+  PL_Backend().ReadMouse(&dx, &dy, b, changes);
   EXPECT_TRUE(Drain().empty());
-  PL_Backend().ReadMouse(&dx, &dy, b);
+  PL_Backend().ReadMouse(&dx, &dy, b, changes);
   EXPECT_EQ(dx, 0);
   EXPECT_EQ(Drain(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
   EXPECT_FALSE(IsWindow(w));

@@ -36,7 +36,8 @@ TEST(ShellMessages, AFailedAcquisitionFeedsTheRingAndIsRetried) {
   StartShell();
   EXPECT_EQ(OV_KeyboardAcquired, 0);  // the result, not the attempt
   OV_PutKey(1);  // what the ring got meanwhile stays
-  ASSERT_TRUE(PL_ScriptLoad("key SPACE\n"));
+  // A key held down: a tap from before the acquisition is not the device's.
+  ASSERT_TRUE(PL_ScriptLoad("hold SPACE\n"));
   OV_ProcessMessages();  // the poll acquires again and still reads the state
   EXPECT_EQ(OV_KeyboardAcquired, 1);
   EXPECT_EQ(OV_KeyState[0x39], 0x80);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/dinput.h"
 #include "shell_test_util.h"
 
 namespace {
@@ -35,6 +37,78 @@ TEST(ShellMouse, ScriptedMotionIsClampedRoundedAndKeepsSlowMotion) {
     PL_ScriptClear();
     OV_SetMousePosition(320, 240);
     OV_MouseButtons = 0;
+    DestroyWindow(OV_MainWindow);
+    UnregisterClassA("OVClass", nullptr);
+    OV_ShutdownMouse();
+    OV_QuitRequested = 0;
+  }
+}
+
+// A drag that puts the mouse back at (204, 178) after every poll and adds up the offsets it
+// sees: motion below a step of x a poll is kept until it makes a step, so a slow hand moves as
+// far as a fast one, to either side.
+TEST(ShellMouse, SlowMotionAddsUpThroughARecentringDrag) {
+  struct Case {
+    int dx, dy, polls;
+  } cases[] = {
+      {3, 0, 60}, {-3, 0, 60}, {1, 0, 40}, {-1, 0, 40}, {2, 0, 30}, {-2, 0, 30},
+      {12, 0, 15}, {-12, 0, 15}, {5, 0, 12}, {0, 1, 20}, {0, -1, 20}, {3, -1, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.polls << " moves of " << c.dx << ", " << c.dy);
+    StartShell(false);
+    std::string script;
+    for (int i = 0; i < c.polls; ++i) script += "mouse " + std::to_string(c.dx) + " " + std::to_string(c.dy) + " L\n";
+    ASSERT_TRUE(PL_ScriptLoad(script.c_str()));
+    OV_SetMousePosition(204, 178);
+    int sumX = 0, sumY = 0;
+    for (int i = 0; i < c.polls; ++i) {
+      OV_ProcessMessages();
+      EXPECT_EQ(OV_MouseX % 4, 0);
+      sumX += OV_MouseX - 204;
+      sumY += OV_MouseY - 178;
+      OV_SetMousePosition(204, 178);
+    }
+    EXPECT_EQ(sumX, c.dx * c.polls);
+    EXPECT_EQ(sumY, c.dy * c.polls);
+    PL_ScriptClear();
+    DestroyWindow(OV_MainWindow);
+    UnregisterClassA("OVClass", nullptr);
+    OV_ShutdownMouse();
+    OV_QuitRequested = 0;
+  }
+}
+
+// A button or key pressed and released between two polls (a tap, as a touchpad or a remote
+// desktop sends it) is down at the next poll and up at the one after; so is a release and
+// press of a held button the other way round. `click` and `key` make both changes in one step.
+TEST(ShellMouse, APressAndReleaseWithinAPollAreSeen) {
+  struct Case {
+    const char* script;
+    std::vector<int> buttons;  // OV_MouseButtons at each poll
+    std::vector<int> escape;   // OV_KeyState[DIK_ESCAPE] at each poll
+  } cases[] = {
+      {"click L\nwait 2", {1, 0, 0}, {0, 0, 0}},
+      {"click R\nwait", {2, 0}, {0, 0}},
+      {"click LM\nwait", {5, 0}, {0, 0}},
+      {"click L\nclick L\nwait 2", {1, 0, 1, 0}, {0, 0, 0, 0}},
+      {"mouse 0 0 L\nclick L\nwait 2\nmouse 0 0 -", {1, 0, 1, 1, 0}, {0, 0, 0, 0, 0}},
+      {"key ESCAPE\nwait 2", {0, 0, 0}, {0x80, 0, 0}},
+      {"key ESCAPE\nkey ESCAPE\nwait 3", {0, 0, 0, 0, 0}, {0x80, 0, 0x80, 0, 0}},
+      {"hold ESCAPE\nwait 2\nrelease ESCAPE\nwait", {0, 0, 0, 0}, {0x80, 0x80, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    StartShell(true);
+    ASSERT_TRUE(PL_ScriptLoad(c.script));
+    for (size_t i = 0; i < c.buttons.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "poll " << i + 1);
+      OV_ProcessMessages();
+      EXPECT_EQ(OV_MouseButtons, c.buttons[i]);
+      EXPECT_EQ(OV_KeyState[DIK_ESCAPE], c.escape[i]);
+    }
+    PL_ScriptClear();
+    OV_ShutdownKeyboard();
     DestroyWindow(OV_MainWindow);
     UnregisterClassA("OVClass", nullptr);
     OV_ShutdownMouse();

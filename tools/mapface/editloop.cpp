@@ -165,26 +165,37 @@ void aftershade() {
   drawview();
 }
 
-// Segments and faces step every tick with the right button, every 10 ticks with the left.
-int32_t stepdelay() { return OV_MouseButtons == 2 ? 1 : 10; }
-int32_t delay10() { return 10; }
-int32_t delay20() { return 20; }
-int32_t nodelay() { return 0; }
+// The waits after a row's step set its repeat rate while the button is held. Segments and
+// faces step every tick with the right button, every 10 ticks with the left.
+void stepwait() { GUI_Delay(OV_MouseButtons == 2 ? 1 : 10); }
+void wait10() { GUI_Delay(10); }
+void wait20() { GUI_Delay(20); }
+
+// The shade's button has stayed down since the shade's last step.
+bool shadeheld = false;
+
+// The shade steps once on the press, so that a click is one step; held past the delay the
+// other rows have, it steps on every tick to sweep the range, waiting for the tick between
+// steps (each one redraws the view). A release ends the first wait: the next click steps.
+void shadewait() {
+  if (shadeheld) OV_IdleWait();
+  else shadeheld = GUI_DelayWhileHeld(10);
+}
 
 struct PanelRow {
   int32_t y1, y2;
   bool (*minus)();
   bool (*plus)();
   void (*after)();
-  int32_t (*delay)();
+  void (*wait)();
 };
 
 const PanelRow kPanelRows[5] = {
-    {40, 52, segmentminus, segmentplus, aftersegment, stepdelay},
-    {62, 74, faceminus, faceplus, afterface, stepdelay},
-    {86, 98, vertexminus, vertexplus, aftervertex, delay10},
-    {108, 120, materialminus, materialplus, aftermaterial, delay20},
-    {130, 142, shademinus, shadeplus, aftershade, nodelay},
+    {40, 52, segmentminus, segmentplus, aftersegment, stepwait},
+    {62, 74, faceminus, faceplus, afterface, stepwait},
+    {86, 98, vertexminus, vertexplus, aftervertex, wait10},
+    {108, 120, materialminus, materialplus, aftermaterial, wait20},
+    {130, 142, shademinus, shadeplus, aftershade, shadewait},
 };
 
 // The first row button under a click that changes something does its action.
@@ -199,13 +210,11 @@ bool panelrows() {
     if (changed) r.after();
     GUI_CursorShowHook();
     if (!changed) continue;
-    // A row without a delay steps on every pass, but waits for the next tick between
-    // steps: each one redraws the view.
-    const int32_t ticks = r.delay();
-    if (ticks > 0) GUI_Delay(ticks);
-    else OV_IdleWait();
+    if (r.wait != shadewait) shadeheld = false;
+    r.wait();
     return true;
   }
+  shadeheld = false;  // a pass without a shade step: the next one is a press
   return false;
 }
 

@@ -1,0 +1,327 @@
+// MAPFACE in a real SDL window on a virtual X server (Xvfb), driven by X events as a desktop,
+// touchpad or remote session sends them (xdotool): taps whose press and release arrive
+// together, slow and fast drags, the window's scale. The screen is read back from the X
+// server. Runs where Xvfb, xdotool and ImageMagick's import are installed (scripts/setup.sh
+// installs them), and is skipped elsewhere.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/ov_material.h"
+#include "engine/ov_ovm_reader.h"
+#include "platform/png.h"
+#include "support/test_util.h"
+#include "textured_model.h"
+
+extern char** environ;
+
+namespace xwindowtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Installed(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A program started in the background, in `dir`, with the environment given on top of this
+// one's and its output in files; killed by its id when the test ends before it does.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir,
+          const std::string& output, int keepFd = -1) {
+    std::vector<std::string> vars = env;
+    for (char** e = environ; *e; ++e) {
+      const std::string var = *e;
+      bool overridden = false;
+      for (const std::string& mine : env) overridden |= var.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
+      if (!overridden) vars.push_back(var);
+    }
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& v : vars) envp.push_back(const_cast<char*>(v.c_str()));
+    args.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || chdir(dir.c_str()) != 0) _exit(126);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      const int none = open("/dev/null", O_RDONLY);
+      dup2(none, STDIN_FILENO);
+      for (int fd = 3; fd < 256; ++fd)
+        if (fd != keepFd) close(fd);
+      execvpe(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+  }
+  // Asked to end first (the X server then removes its lock and socket), killed if it will not.
+  ~Process() {
+    if (pid_ <= 0 || ended_) return;
+    kill(pid_, SIGTERM);
+    int code;
+    if (!Ended(5, &code)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  bool started() const { return pid_ > 0; }
+  // True when it ended within `seconds`, with its exit code (-1 for a signal).
+  bool Ended(double seconds, int* code) {
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!ended_) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      } else if (Clock::now() > until) {
+        return false;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    *code = code_;
+    return true;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int code_ = -1;
+};
+
+// An X server of the test's own, 1280 x 1024, on the display number it picked itself.
+class XServer {
+ public:
+  explicit XServer(const std::string& dir) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                             "1280x1024x24", "-nolisten", "tcp"},
+                    std::vector<std::string>{}, dir, dir + "/xvfb.log", fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::optional<Process> server_;
+  std::string display_;
+};
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* at(int x, int y) const { return &rgb[static_cast<size_t>((y * width + x) * 3)]; }
+  bool is(int x, int y, uint8_t v) const { return at(x, y)[0] == v && at(x, y)[1] == v && at(x, y)[2] == v; }
+};
+
+struct Point {
+  int x, y;
+  bool operator==(const Point&) const = default;
+};
+
+// The software cursor's arrow: a column of the GUI's text colour with the highlight colour
+// right of it, from the mouse position down.
+std::optional<Point> FindCursor(const Picture& p) {
+  for (int y = 0; y + 10 < p.height; ++y)
+    for (int x = 0; x + 1 < p.width; ++x) {
+      bool arrow = true;
+      for (int r = 2; r <= 10 && arrow; ++r) arrow = p.is(x, y + r, 100) && p.is(x + 1, y + r, 252);
+      if (arrow && p.is(x, y + 1, 100) && p.is(x + 1, y + 1, 100)) return Point{x, y};
+    }
+  return std::nullopt;
+}
+
+// The editor's window on the X server, and input sent to it as X events.
+class Window {
+ public:
+  Window(const std::string& display, const std::string& dir) : display_(display), dir_(dir) {}
+
+  bool Find() {
+    FILE* f = popen(("DISPLAY=" + display_ + " timeout 60 xdotool search --sync --name '^Orvane 2[.]5$' getwindowgeometry "
+                     "--shell 2>/dev/null").c_str(),
+                    "r");
+    if (!f) return false;
+    char line[128];
+    while (std::fgets(line, sizeof line, f)) {
+      std::sscanf(line, "WINDOW=%ld", &id_);
+      std::sscanf(line, "X=%d", &x_);
+      std::sscanf(line, "Y=%d", &y_);
+      std::sscanf(line, "WIDTH=%d", &width_);
+      std::sscanf(line, "HEIGHT=%d", &height_);
+    }
+    pclose(f);
+    return id_ != 0;
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  bool Send(const std::string& events) const {
+    return std::system(("DISPLAY=" + display_ + " xdotool " + events + " >/dev/null 2>&1").c_str()) == 0;
+  }
+  void Focus() const { Send("windowfocus " + std::to_string(id_)); }
+
+  Picture Capture() const {
+    Picture p;
+    const std::string file = dir_ + "/capture.png";
+    const std::string cmd = "DISPLAY=" + display_ + " import -window root -crop " + std::to_string(width_) + "x" +
+                            std::to_string(height_) + "+" + std::to_string(x_) + "+" + std::to_string(y_) +
+                            " +repage PNG24:'" + file + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0 || !PL_ReadPNG(file.c_str(), p.width, p.height, p.rgb)) p = {};
+    return p;
+  }
+
+  // Captures until `done` holds for the picture (at most 30 s); the last picture.
+  template <typename Done>
+  std::optional<Picture> Until(Done done) const {
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < until) {
+      Picture p = Capture();
+      if (p.width == width_ && p.height == height_ && done(p)) return p;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return std::nullopt;
+  }
+  bool CursorAt(int x, int y) const {
+    return Until([&](const Picture& p) { return FindCursor(p) == Point{x, y}; }).has_value();
+  }
+
+  // The mouse to (x, y): first far up and left, where the program's mouse stops at its
+  // limits and the X pointer at the window's corner (the window holds it while the mouse is
+  // the program's), then there. The mouse x is a multiple of 4.
+  bool MoveTo(int x, int y) const {
+    return Send("mousemove_relative -- -2000 -2000") && CursorAt(0, 0) &&
+           Send("mousemove_relative -- " + std::to_string(x) + " " + std::to_string(y)) && CursorAt(x / 4 * 4, y);
+  }
+
+  // A drag in the 3D view from (200, 100): `moves` moves of dx pixels, 20 ms apart; held
+  // still until the picture stands still (the poll that finds the button up turns by the
+  // last step again), then released.
+  bool Drag(int dx, int moves) const {
+    if (!MoveTo(200, 100) || !Send("mousedown 1")) return false;
+    // The drag hides the cursor.
+    if (!Until([](const Picture& p) { return !FindCursor(p); })) return false;
+    std::string events;
+    for (int i = 0; i < moves; ++i) events += "mousemove_relative -- " + std::to_string(dx) + " 0 sleep 0.02 ";
+    if (!Send(events)) return false;
+    Picture last = Capture();
+    if (!Until([&last](const Picture& p) { return std::exchange(last, p).rgb == p.rgb; })) return false;
+    return Send("mouseup 1") && CursorAt(204, 178);
+  }
+
+ private:
+  std::string display_, dir_;
+  long id_ = 0;
+  int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
+};
+
+int ViewDiffering(const Picture& a, const Picture& b) {
+  int n = 0;
+  for (int y = 0; y <= 355; ++y)
+    for (int x = 0; x <= 409; ++x) n += std::memcmp(a.at(x, y), b.at(x, y), 3) != 0;
+  return n;
+}
+
+bool Differs(const Picture& a, const Picture& b, int x1, int y1, int x2, int y2) {
+  for (int y = y1; y <= y2; ++y)
+    if (std::memcmp(a.at(x1, y), b.at(x1, y), static_cast<size_t>(x2 - x1 + 1) * 3) != 0) return true;
+  return false;
+}
+
+// Under the software driver: the window of a 1280 x 1024 screen is 640 x 480 (a scale of 2
+// would not fit in 90% of it); a tap on the Shade "+" steps the shade once; a slow drag
+// turns the model as far as a fast one; taps answer the save question; a tap of Escape quits.
+TEST(RealWindow, XEventsEditTheModelAsAPersonGivesThem) {
+  for (const char* program : {"Xvfb", "xdotool", "import"})
+    if (!Installed(program)) GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs it)";
+  testutil::TempDir dir;
+  mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
+  const std::vector<uint8_t> before = testutil::ReadFile(dir.file("BLOCKS.OVM"));
+  testutil::WriteText(dir.file("script.txt"), "answer no\n");  // only the answers count in a window
+  XServer x(dir.path());
+  ASSERT_FALSE(x.display().empty()) << testutil::ReadText(dir.file("xvfb.log"));
+  Process editor({std::string(ORVANE_BIN_DIR) + "/mapface", "BLOCKS.OVM"},
+                 {"DISPLAY=" + x.display(), "ORVANE_BACKEND=sdl", "ORVANE_SCRIPT=" + dir.file("script.txt"),
+                  "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="},
+                 dir.path(), dir.file("output.txt"));
+  ASSERT_TRUE(editor.started());
+  auto output = [&] { return testutil::ReadText(dir.file("output.txt")); };
+  Window w(x.display(), dir.path());
+  ASSERT_TRUE(w.Find()) << output();
+  EXPECT_EQ(w.width(), 640);
+  EXPECT_EQ(w.height(), 480);
+  w.Focus();
+
+  // Each move waits for the cursor where it was sent: the editor has taken the events.
+  ASSERT_TRUE(w.MoveTo(400, 440)) << output();
+  const Picture start = w.Capture();
+  ASSERT_TRUE(w.Drag(3, 20));
+  ASSERT_TRUE(w.MoveTo(400, 440));
+  const Picture slow = w.Capture();
+  ASSERT_TRUE(w.Drag(-12, 5));
+  ASSERT_TRUE(w.MoveTo(400, 440));
+  const Picture back = w.Capture();
+  const int turned = ViewDiffering(start, slow);
+  EXPECT_GT(turned, 2000) << "the slow drag turned the model";
+  EXPECT_LE(ViewDiffering(start, back), turned / 50) << "the fast drag turned it back as far";
+
+  // A tap on the Shade "+", its press and release sent together; the panel's number changes.
+  ASSERT_TRUE(w.MoveTo(582, 136));
+  const Picture unchanged = w.Capture();
+  ASSERT_TRUE(w.Send("mousedown 1 mouseup 1"));
+  ASSERT_TRUE(w.Until([&](const Picture& p) { return Differs(p, unchanged, 420, 130, 636, 142); }));
+  // "Save", then "Yes" in the question's box, which holds the mouse inside it.
+  ASSERT_TRUE(w.MoveTo(524, 420));
+  ASSERT_TRUE(w.Send("mousedown 1 mouseup 1"));
+  ASSERT_TRUE(w.Until([](const Picture& p) { return FindCursor(p) && FindCursor(p)->y == 250; })) << "the box";
+  ASSERT_TRUE(w.Send("mousemove_relative -- -2000 -2000"));
+  const std::optional<Picture> corner = w.Until([](const Picture& p) { return FindCursor(p) && FindCursor(p)->y == 150; });
+  ASSERT_TRUE(corner);
+  // "Yes" spans 10 to 70 pixels right of the box's left edge.
+  ASSERT_TRUE(w.Send("mousemove_relative -- 40 75"));
+  ASSERT_TRUE(w.Until([](const Picture& p) { return FindCursor(p) && FindCursor(p)->y == 225; }));
+  ASSERT_TRUE(w.Send("mousedown 1 mouseup 1"));
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (testutil::ReadFile(dir.file("BLOCKS.OVM")) == before && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A tap of Escape: down and up with no time between.
+  ASSERT_TRUE(w.Send("key --delay 0 Escape"));
+  int code = -1;
+  ASSERT_TRUE(editor.Ended(30, &code)) << "Escape was not seen";
+  EXPECT_EQ(code, 0) << output();
+
+  mapfacetest::SetUpReadBack();
+  OV_Model* m = OV_LoadOVM(dir.file("BLOCKS.OVM").c_str(), 0);
+  ASSERT_NE(m, nullptr);
+  const OV_Face& face = m->segments[0].faces[0];
+  const float shades = mapfacetest::kCheckerShades;
+  const int32_t stepped = static_cast<int32_t>(static_cast<double>(16.0f / shades + 0.01f) * shades * 65536.0);
+  EXPECT_EQ(face.shade[0].fixed(), stepped) << "one step from 16 of 32 shades";
+  EXPECT_EQ(face.shade[1].fixed(), 16 << 16);
+}
+
+}  // namespace
+}  // namespace xwindowtest
