@@ -5,6 +5,8 @@
 #   scripts/fuzz.sh [SECONDS [MAX_RUNS]] [TARGET...]  each target for SECONDS (default 300),
 #                                                     or until MAX_RUNS inputs if that is sooner
 #   scripts/fuzz.sh --runs N [TARGET...]              each target for N inputs, from the seeds alone
+#   scripts/fuzz.sh --build DIR ...                   the targets of build folder DIR (configured
+#                                                     with -DORVANE_FUZZ=ON) instead of build-fuzz
 #
 # Targets: archive font pcx bmp iff pak blk shade ovm lwo lws (default: all). At most
 # FUZZ_JOBS (default 4, fewer on fewer cores) run at once. Timed runs keep what they find in
@@ -19,6 +21,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 orvane_install_packages
 
 ALL_TARGETS=(archive font pcx bmp iff pak blk shade ovm lwo lws)
+build=""
+if [ "${1:-}" = "--build" ]; then
+  build=$(realpath -m "${2:?--build needs a build folder}")
+  shift 2
+fi
 seconds=300
 max_runs=-1
 runs=""
@@ -39,9 +46,12 @@ jobs=${FUZZ_JOBS:-$(( $(orvane_jobs) < 4 ? $(orvane_jobs) : 4 ))}
 
 cd "$ORVANE_ROOT"
 echo "== fuzz build"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
-  -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$(orvane_jobs)" --target orvane_fuzz
+if [ -z "$build" ]; then
+  build=build-fuzz
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
+    -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF >/dev/null
+fi
+cmake --build "$build" -j "$(orvane_jobs)" --target orvane_fuzz
 
 out="$ORVANE_ROOT/fuzz-out"
 logs="$out/logs"
@@ -64,7 +74,7 @@ run_target() {
   local dict=()
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
   ORVANE_FUZZ_TMP="$scratch" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "build-fuzz/bin/fuzz_$t" "${limit[@]}" "${dict[@]}" -timeout=20 -print_final_stats=1 \
+    "$build/bin/fuzz_$t" "${limit[@]}" "${dict[@]}" -timeout=20 -print_final_stats=1 \
     -artifact_prefix="$out/crashes/$t/" "$corpus" "fuzz/corpus/$t" >"$logs/$t.log" 2>&1
 }
 
@@ -85,7 +95,7 @@ if [ -n "$runs" ]; then what="$runs runs"; else what="$seconds s"; fi
 echo "== fuzzing ${targets[*]} ($what each, $jobs at once)"
 failed=0
 for t in "${targets[@]}"; do
-  if [ ! -x "build-fuzz/bin/fuzz_$t" ]; then
+  if [ ! -x "$build/bin/fuzz_$t" ]; then
     echo "no fuzz target $t" >&2
     failed=1
     continue

@@ -43,9 +43,10 @@ orvane_build_tests() {
 }
 
 # orvane_run_tests <build dir>: every test of the build folder; a folder without tests is a
-# failure, not a pass.
+# failure, not a pass. Two tests a core: the programs' end-to-end tests spend most of their
+# time waiting for the timer's ticks.
 orvane_run_tests() {
-  ctest --test-dir "$1" -j "$(orvane_jobs)" --output-on-failure --no-tests=error
+  ctest --test-dir "$1" -j "$((2 * $(orvane_jobs)))" --output-on-failure --no-tests=error
 }
 
 ORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the tool set twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test in both builds; then builds the fuzz targets (clang) and runs each of
-# them for a short, fixed number of inputs. Each step says how long it took.
+# Builds the tool set twice (plain with GCC, and with clang, AddressSanitizer +
+# UndefinedBehaviorSanitizer and the fuzz targets) and runs every test in both builds; then
+# runs each fuzz target of the sanitizer build for a short, fixed number of inputs. Each step
+# says how long it took.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 orvane_install_packages
@@ -24,11 +25,23 @@ sanitizer_tests() {
     orvane_run_tests build-asan
 }
 
+# sanitizer_build: a folder configured with another compiler (GCC, by hand) is configured
+# afresh, since CMake keeps a folder's compiler.
+sanitizer_build() {
+  if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*=.*clang++$' build-asan/CMakeCache.txt; then
+    rm -rf build-asan/CMakeCache.txt build-asan/CMakeFiles
+  fi
+  orvane_build_tests build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON
+}
+
 cd "$ORVANE_ROOT"
 step "plain build" orvane_build_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 step "plain tests" orvane_run_tests build
-step "sanitizer build" orvane_build_tests build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
+# The fuzz targets need clang and its coverage instrumentation of the engine; built in the
+# sanitizer build, they share its engine library, which is then compiled once for both.
+step "sanitizer build" sanitizer_build
 step "sanitizer tests" sanitizer_tests
-step "fuzz targets, a short run each" "$ORVANE_ROOT/scripts/fuzz.sh" --runs 20000
+step "fuzz targets, a short run each" "$ORVANE_ROOT/scripts/fuzz.sh" --build build-asan --runs 20000
 
 echo "All tests passed in $SECONDS s."
