@@ -71,17 +71,18 @@ OV_FaceValue& Value(OV_Face& f, int n) { return n < 3 ? f.u[n] : n < 6 ? f.v[n -
 const OV_FaceValue& Value(const OV_Face& f, int n) { return Value(const_cast<OV_Face&>(f), n); }
 float Factor(const OV_FaceUnits& units, int n) { return n < 3 ? units.ku : n < 6 ? units.kv : units.ks; }
 
-const OV_Texture* TextureOf(const OV_Material* m) {
-  if (m && OV_Textures && m->texture >= 0 && m->texture < OV_MaxTextures && OV_Textures[m->texture].name)
-    return &OV_Textures[m->texture];
-  return nullptr;
+// The fraction value n of a face stands for (float bits): the file's, while the face holds
+// what was read of it; else its bits turned back with the factor k.
+uint32_t Fraction(const ReadFace* read, int n, uint32_t bits, float k, bool floatUnits) {
+  if (read && read->held[n] == bits) return read->file[n];
+  return std::bit_cast<uint32_t>(OV_FaceValueToFile(bits, k, floatUnits));
 }
 
 }  // namespace
 
 OV_FaceUnits OV_FaceUnitsFor(uint16_t material) {
   const OV_Material* m = (OV_Materials && material < OV_MaxMaterials) ? &OV_Materials[material] : nullptr;
-  return OV_FaceUnitsOf(m, TextureOf(m));
+  return OV_FaceUnitsOf(m, m ? OV_MaterialTexture(*m) : nullptr);
 }
 
 OV_FaceUnits OV_FaceUnitsOf(const OV_Material* m, const OV_Texture* t) {
@@ -164,10 +165,7 @@ void OV_FaceToFile(const OV_Face& face, uint32_t fractions[OV_FACE_VALUES]) {
   const ReadFace* read = g_faces.Find(&face);
   const OV_FaceUnits units = OV_FaceUnitsFor(face.material);
   for (int n = 0; n < OV_FACE_VALUES; ++n) {
-    const uint32_t bits = Value(face, n).bits;
-    fractions[n] = read && read->held[n] == bits
-                       ? read->file[n]
-                       : std::bit_cast<uint32_t>(OV_FaceValueToFile(bits, Factor(units, n), units.floatUnits));
+    fractions[n] = Fraction(read, n, Value(face, n).bits, Factor(units, n), units.floatUnits);
   }
 }
 
@@ -177,9 +175,7 @@ void OV_RefitFace(OV_Face* face, const OV_FaceUnits& from, const OV_FaceUnits& t
     const float kFrom = Factor(from, n), kTo = Factor(to, n);
     if (std::bit_cast<uint32_t>(kFrom) == std::bit_cast<uint32_t>(kTo) && from.floatUnits == to.floatUnits) continue;
     OV_FaceValue& value = Value(*face, n);
-    const uint32_t fraction = read && read->held[n] == value.bits
-                                  ? read->file[n]
-                                  : std::bit_cast<uint32_t>(OV_FaceValueToFile(value.bits, kFrom, from.floatUnits));
+    const uint32_t fraction = Fraction(read, n, value.bits, kFrom, from.floatUnits);
     value.bits = OV_FaceValueFromFile(std::bit_cast<float>(fraction), kTo, to.floatUnits);
     if (read) {
       read->file[n] = fraction;

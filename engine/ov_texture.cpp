@@ -47,6 +47,11 @@ bool OV_PaletteIsDefault() {
 
 uint32_t OV_FrameStamp = 0;
 
+const OV_Texture* OV_MaterialTexture(const OV_Material& m) {
+  if (!OV_Textures || m.texture < 0 || m.texture >= OV_MaxTextures || !OV_Textures[m.texture].name) return nullptr;
+  return &OV_Textures[m.texture];
+}
+
 int32_t OV_FindTexture(const char* name) {
   if (!name || !OV_Textures) return OV_TEXTURE_NOT_FOUND;
   for (int32_t i = 0; i < OV_MaxTextures; ++i)

@@ -16,6 +16,9 @@ extern uint8_t OV_Palette[768];
 // Whether OV_Palette holds the engine's own palette, which it starts with: entries 0..31 a grey
 // ramp from black to white, 32..247 a 6 x 6 x 6 colour cube, 248..255 greys 4, 11, .., 53.
 bool OV_PaletteIsDefault();
+// The texture record a material names; null when its number is outside the table or the slot
+// has no name.
+const OV_Texture* OV_MaterialTexture(const OV_Material& material);
 // The frame counter (0..0x7FFFFFFF) that textures are stamped with when selected; advanced by
 // the scene layer's frame start, which sets it and every stamp back to 0 before it would
 // pass 0x7FFFFFFF.

@@ -81,6 +81,11 @@ void PL_DDrawOnDeactivate();
 // false when no primary surface exists. Defined by the DirectDraw code.
 bool PL_FrontPageRGB(std::vector<uint8_t>& rgb, int& width, int& height);
 
+// Adds n to a button's or key's count of changes, saturating at 255 (PlBackend::ReadMouse).
+inline void PL_CountChanges(uint8_t& changes, int n = 1) {
+  changes = static_cast<uint8_t>(changes + n < 255 ? changes + n : 255);
+}
+
 // Script steps for the headless back end (platform/headless.cpp).
 void PL_ScriptPollMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4], uint8_t changes[4]);
 void PL_ScriptKeyboard(uint8_t keys[256], uint8_t changes[256]);

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,21 +54,19 @@ Script& S() {
   return s;
 }
 
-void Count(uint8_t& changes, int n) { changes = static_cast<uint8_t>(std::min(changes + n, 255)); }
-
 void SetButtons(int buttons) {
   Script& s = S();
   for (int i = 0; i < 4; ++i)
-    if (((s.buttons ^ buttons) >> i) & 1) Count(s.buttonChanges[i], 1);
+    if (((s.buttons ^ buttons) >> i) & 1) PL_CountChanges(s.buttonChanges[i]);
   s.buttons = buttons;
 }
 
 void KeyDown(uint8_t dik) {
-  if (dik && S().held.insert(dik).second) Count(S().keyChanges[dik], 1);
+  if (dik && S().held.insert(dik).second) PL_CountChanges(S().keyChanges[dik]);
 }
 
 void KeyUp(uint8_t dik) {
-  if (S().held.erase(dik)) Count(S().keyChanges[dik], 1);
+  if (S().held.erase(dik)) PL_CountChanges(S().keyChanges[dik]);
 }
 
 // Past the end nothing is held any more, so that no wait for a release can hang.
@@ -86,7 +83,7 @@ void RunEvent(const Event& e) {
       PL_PostKey(e.key, false, false);
       PL_PostKey(e.key, true, false);
       // Down and up within the step; a held key goes up and down again.
-      if (e.key->dik) Count(s.keyChanges[e.key->dik], 2);
+      if (e.key->dik) PL_CountChanges(s.keyChanges[e.key->dik], 2);
       break;
     case EventKind::KeyDown:
       PL_PostKey(e.key, false, false);
@@ -124,7 +121,7 @@ bool Advance(int32_t* dx, int32_t* dy) {
   for (const Event& e : step.events) RunEvent(e);
   if (step.buttons >= 0) SetButtons(step.buttons);
   for (int i = 0; i < 4; ++i)
-    if ((step.clicked >> i) & 1) Count(s.buttonChanges[i], 2);
+    if ((step.clicked >> i) & 1) PL_CountChanges(s.buttonChanges[i], 2);
   if (dx) *dx = step.dx;
   if (dy) *dy = step.dy;
   return true;

@@ -233,7 +233,7 @@ class SdlBackend : public PlBackend {
       case SDL_KEYUP:
         if (const PlKey* k = PL_KeyBySdlScancode(e.key.keysym.scancode)) {
           PL_PostKey(k, e.type == SDL_KEYUP, e.key.repeat != 0);
-          if (k->dik && !e.key.repeat) Count(keyChanges_[k->dik]);
+          if (k->dik && !e.key.repeat) PL_CountChanges(keyChanges_[k->dik]);
         }
         break;
       case SDL_MOUSEMOTION:
@@ -242,16 +242,13 @@ class SdlBackend : public PlBackend {
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (const int i = ButtonIndex(e.button.button); i >= 0) Count(buttonChanges_[i]);
+        if (const int i = ButtonIndex(e.button.button); i >= 0) PL_CountChanges(buttonChanges_[i]);
         break;
       default:
         break;
     }
   }
 
-  static void Count(uint8_t& changes) {
-    if (changes < 255) ++changes;
-  }
   // The DirectInput button an SDL button is, or -1.
   static int ButtonIndex(Uint8 button) {
     switch (button) {

@@ -147,10 +147,10 @@ bool RoomForOne() {
 
 // The size of a material's texture; false when it has none with an image size.
 bool TextureSize(const OV_Material& m, int32_t* width, int32_t* height) {
-  const int32_t t = m.texture;
-  if (!OV_Textures || t < 0 || t >= OV_MaxTextures || !OV_Textures[t].name) return false;
-  *width = OV_Textures[t].width;
-  *height = OV_Textures[t].height;
+  const OV_Texture* t = OV_MaterialTexture(m);
+  if (!t) return false;
+  *width = t->width;
+  *height = t->height;
   return *width > 0 && *height > 0;
 }
 

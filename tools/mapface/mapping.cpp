@@ -14,11 +14,9 @@ namespace {
 
 // Width and height of a material's texture; 0 and 0 when it names none.
 void texturesize(const OV_Material* material, float* width, float* height) {
-  *width = *height = 0.0f;
-  const int32_t t = material->texture;
-  if (t < 0 || t >= OV_MaxTextures || !OV_Textures || !OV_Textures[t].name) return;
-  *width = static_cast<float>(OV_Textures[t].width);
-  *height = static_cast<float>(OV_Textures[t].height);
+  const OV_Texture* t = OV_MaterialTexture(*material);
+  *width = t ? static_cast<float>(t->width) : 0.0f;
+  *height = t ? static_cast<float>(t->height) : 0.0f;
 }
 
 // Truncates toward zero into a signed 32-bit value, saturating (NaN gives 0).
