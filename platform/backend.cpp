@@ -77,6 +77,11 @@ bool PL_HeadlessForced() {
 
 const char* PL_BackendName() { return PL_Backend().Name(); }
 
+const char* PL_NoInputReason() {
+  if (PL_Backend().Visible() || PL_ScriptGiven()) return nullptr;
+  return "there is no display and no input script (ORVANE_SCRIPT)";
+}
+
 bool PL_SelectBackend(const char* name) {
   if (g_backend || !name) return false;
   const char* known = KnownBackend(name);

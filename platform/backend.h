@@ -15,6 +15,8 @@ class PlBackend {
   virtual ~PlBackend() = default;
   virtual const char* Name() const = 0;
   virtual bool Headless() const = 0;
+  // A window a person sees and works in (not SDL's invisible video drivers).
+  virtual bool Visible() const = 0;
 
   // Window life: the first top-level window is the display window.
   virtual void WindowCreated(HWND window, int width, int height, const char* title) = 0;

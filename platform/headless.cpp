@@ -37,6 +37,7 @@ struct Step {
 };
 
 struct Script {
+  bool given = false;  // a script was loaded: something drives the input
   std::deque<Step> steps;
   std::deque<int> answers;
   bool endClose = false;
@@ -286,6 +287,7 @@ bool LoadInto(const char* text, bool fileDefaultsClose, std::string* error) {
   if (endMode >= 0) s.endClose = endMode == 1;
   s.closedAtEnd = false;
   s.waitsAfterEnd = 0;
+  s.given = true;
   return true;
 }
 
@@ -295,6 +297,7 @@ class HeadlessBackend : public PlBackend {
  public:
   const char* Name() const override { return "headless"; }
   bool Headless() const override { return true; }
+  bool Visible() const override { return false; }
   void WindowCreated(HWND, int, int, const char*) override {}
   void WindowShown(HWND, bool) override {}
   void WindowDestroyed(HWND) override {}
@@ -345,6 +348,7 @@ bool PL_ScriptLoadFile(const char* path, std::string* error) {
 }
 
 void PL_ScriptClear() { S() = Script{}; }
+bool PL_ScriptGiven() { return S().given; }
 int PL_ScriptPendingSteps() { return static_cast<int>(S().steps.size()); }
 int PL_ScriptPendingAnswers() { return static_cast<int>(S().answers.size()); }
 

@@ -71,10 +71,16 @@ bool PL_SelectBackend(const char* name);
 bool PL_ScriptLoad(const char* text, std::string* error = nullptr);
 bool PL_ScriptLoadFile(const char* path, std::string* error = nullptr);
 void PL_ScriptClear();
+// True once a script was loaded (and not cleared since), even one without steps.
+bool PL_ScriptGiven();
 // Steps not yet consumed.
 int PL_ScriptPendingSteps();
 // Scripted message-box answers not yet taken.
 int PL_ScriptPendingAnswers();
+
+// Why no input can reach the program: neither a window a person sees nor a script; null when
+// one of them is there. A program that waits for a person would otherwise wait for ever.
+const char* PL_NoInputReason();
 
 struct PlMessageBoxRecord {
   std::string caption;

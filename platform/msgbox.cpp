@@ -1,7 +1,9 @@
-// MessageBoxA: a scripted answer first, else the back end's own box, else the safe answer.
+// MessageBoxA: a scripted answer first, else the back end's own box (or, when a display cannot
+// show it, the terminal), else the safe answer.
 #include "platform/msgbox.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/headless.h"
+#include "platform/terminal_box.h"
 #include "platform/win32.h"
 
 namespace {
@@ -89,8 +92,16 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   if (!answer) {
     std::string failure;
     answer = backend.MessageBox(text, caption, type, &failure);
+    bool onTerminal = backend.Headless();
+    // A dialog the display cannot show is asked on the terminal the program was started
+    // from, when there is one, rather than answered for the person.
+    if (!PL_BoxOffers(type, answer) && !failure.empty() && !PL_HeadlessForced() && isatty(STDIN_FILENO)) {
+      answer = PL_TerminalMessageBox(stdin, stderr, type);
+      onTerminal = true;
+    }
     if (PL_BoxOffers(type, answer)) {
-      how = backend.Headless() ? "answered on the terminal" : "answered in the dialog";
+      how = onTerminal ? "answered on the terminal" : "answered in the dialog";
+      if (!failure.empty()) how += "; the dialog could not be shown (" + failure + ")";
       if (!refused.empty()) how += "; " + refused;
     } else {
       answer = PL_BoxSafeAnswer(type);

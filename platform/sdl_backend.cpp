@@ -12,14 +12,17 @@
 #include "platform/keys.h"
 #include "platform/msgbox.h"
 #include "platform/win32.h"
+#include "platform/x11_dialog.h"
 
 namespace {
 
 class SdlBackend : public PlBackend {
  public:
+  explicit SdlBackend(bool visible) : visible_(visible) {}
   ~SdlBackend() override { CloseWindow(); }
   const char* Name() const override { return "sdl"; }
   bool Headless() const override { return false; }
+  bool Visible() const override { return visible_; }
 
   void WindowCreated(HWND window, int width, int height, const char* title) override {
     owner_ = window;
@@ -89,7 +92,10 @@ class SdlBackend : public PlBackend {
     int chosen = 0;
     if (SDL_ShowMessageBox(&data, &chosen) != 0) {
       chosen = 0;
-      *failure = SDL_GetError();
+      // On X11 SDL's error names the last fallback it tried, not what stopped its own box.
+      const char* driver = SDL_GetCurrentVideoDriver();
+      if (driver && std::strcmp(driver, "x11") == 0) *failure = PL_X11DialogFault(std::getenv("DISPLAY"));
+      if (failure->empty()) *failure = SDL_GetError();
       if (failure->empty()) *failure = "SDL gave no reason";
     }
     if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
@@ -297,6 +303,7 @@ class SdlBackend : public PlBackend {
   std::vector<uint8_t> rgb_;
   bool active_ = true;
   bool dirty_ = false;
+  bool visible_;
   bool fullscreen_ = false;
   Uint32 lastPresent_ = 0;
   int32_t dx_ = 0, dy_ = 0;
@@ -316,7 +323,8 @@ PlBackend* PL_CreateSdlBackend() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
   // Without a display SDL may fall back on a video driver that shows nothing.
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+  const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (invisible)
     std::fprintf(stderr, "SDL runs on its \"%s\" video driver: there is no display, nothing will be shown\n", driver);
-  return new SdlBackend;
+  return new SdlBackend(!invisible);
 }

@@ -1,4 +1,5 @@
-// A message box asked on a terminal: the headless back end's way to let a person answer.
+// A message box asked on a terminal: how a person answers without a window, or where the
+// display cannot show the dialog.
 #pragma once
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the tool set, converts the bundled sample scene into a model file, and opens the
-# textured sample model in MAPFACE: in a window when a display is available; without one,
+# Builds the three programs, converts the bundled sample scene into a model file, and opens
+# the textured sample model in MAPFACE: in a window when a display is available; without one,
 # MAPFACE is driven through a short input script that writes screenshots.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -10,7 +10,7 @@ cd "$ORVANE_ROOT"
 # Only the programs and their data are built; the build folder's other settings (tests,
 # benchmarks) are left as they were.
 cmake -S "$ORVANE_ROOT" -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(sceneport mapface orvane_data)
+targets=(sceneport mapface tintbox orvane_data)
 if cmake --build build --target help | grep -q '^orvane_samples:'; then targets+=(orvane_samples); fi
 cmake --build build -j "$(orvane_jobs)" --target "${targets[@]}"
 out="$ORVANE_ROOT/build/sample/SAMPLE.OVM"
@@ -89,5 +89,7 @@ key ESCAPE
 wait 3
 SCRIPT
 ORVANE_BACKEND=headless ORVANE_SCRIPT=script.txt "$ORVANE_ROOT/build/bin/mapface" "$model" </dev/null
-echo "MAPFACE edited $work/$model without a display; screenshots:"
+echo "MAPFACE ran without a display on $work/$model, driven by $work/script.txt:"
+echo "two faces and a segment selected, corner 0 dragged in the preview, the model turned,"
+echo "then Escape without saving (the file is as it was). Screenshots:"
 for f in "$shots"/*.png; do echo "  $f"; done

@@ -4,7 +4,7 @@ set -euo pipefail
 
 ORVANE_PACKAGES=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev netpbm imagemagick clang libclang-rt-14-dev
-  libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri xvfb xdotool)
+  libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libx11-dev xvfb xfonts-base xdotool)
 
 orvane_install_packages() {
   local missing=()

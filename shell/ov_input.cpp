@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "platform/headless.h"
+#include "shell/ov_paths.h"
 #include "shell/ov_shell.h"
 #include "shell/ov_timer.h"
 
@@ -198,4 +201,11 @@ int32_t OV_AcquireKeyboard() {
   }
   OV_KeyboardAcquired = SUCCEEDED(OV_KeyboardDevice->Acquire()) ? 1 : 0;
   return 1;
+}
+
+void OV_RequireInput(const char* program) {
+  const char* why = PL_NoInputReason();
+  if (!why) return;
+  const std::string text = std::string(program) + ": " + why + ", so nothing can drive it.";
+  OV_ExitWithMessage(text.c_str());
 }

@@ -29,3 +29,7 @@ int32_t OV_InitKeyboard();
 void OV_ReadKeyboard();
 void OV_ShutdownKeyboard();
 int32_t OV_AcquireKeyboard();
+
+// An editor waits for a person at the mouse and keyboard: where nothing can give it input
+// (no display and no input script) it says so on standard output and exits with code 1.
+void OV_RequireInput(const char* program);

@@ -42,8 +42,9 @@ bool Installed(const char* program) {
 // one's and its output in files; killed by its id when the test ends before it does.
 class Process {
  public:
+  // Standard input is `input` when given (a terminal), else /dev/null.
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir,
-          const std::string& output, int keepFd = -1) {
+          const std::string& output, int keepFd = -1, const std::string& input = "/dev/null") {
     std::vector<std::string> vars = env;
     for (char** e = environ; *e; ++e) {
       const std::string var = *e;
@@ -62,8 +63,11 @@ class Process {
       if (out < 0 || chdir(dir.c_str()) != 0) _exit(126);
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
-      const int none = open("/dev/null", O_RDONLY);
-      dup2(none, STDIN_FILENO);
+      // A terminal opened by a process without one becomes its controlling terminal.
+      setsid();
+      const int in = open(input.c_str(), O_RDWR);
+      if (in < 0) _exit(126);
+      dup2(in, STDIN_FILENO);
       for (int fd = 3; fd < 256; ++fd)
         if (fd != keepFd) close(fd);
       execvpe(args[0], args.data(), envp.data());
@@ -107,15 +111,18 @@ class Process {
   int code_ = -1;
 };
 
-// An X server of the test's own, 1280 x 1024, on the display number it picked itself.
+// An X server of the test's own, 1280 x 1024, on the display number it picked itself; with
+// the core fonts installed, or with only the two the server has built in (as on a system
+// without xfonts-base).
 class XServer {
  public:
-  explicit XServer(const std::string& dir) {
+  explicit XServer(const std::string& dir, bool coreFonts = true) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                             "1280x1024x24", "-nolisten", "tcp"},
-                    std::vector<std::string>{}, dir, dir + "/xvfb.log", fds[1]);
+    std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                  "1280x1024x24", "-nolisten", "tcp"};
+    if (!coreFonts) argv.insert(argv.end(), {"-fp", "built-ins"});
+    server_.emplace(argv, std::vector<std::string>{}, dir, dir + "/xvfb.log", fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -161,20 +168,20 @@ class Window {
   Window(const std::string& display, const std::string& dir) : display_(display), dir_(dir) {}
 
   bool Find() {
-    FILE* f = popen(("DISPLAY=" + display_ + " timeout 60 xdotool search --sync --name '^Orvane 2[.]5$' getwindowgeometry "
-                     "--shell 2>/dev/null").c_str(),
-                    "r");
-    if (!f) return false;
-    char line[128];
-    while (std::fgets(line, sizeof line, f)) {
-      std::sscanf(line, "WINDOW=%ld", &id_);
-      std::sscanf(line, "X=%d", &x_);
-      std::sscanf(line, "Y=%d", &y_);
-      std::sscanf(line, "WIDTH=%d", &width_);
-      std::sscanf(line, "HEIGHT=%d", &height_);
+    return Geometry("timeout 60 xdotool search --sync --name '^Orvane 2[.]5$' getwindowgeometry --shell");
+  }
+  // A message box's window, by its title: xdotool's search by name does not see the UTF-8
+  // titles SDL gives them, so every shown window's name is asked.
+  bool FindDialog(const std::string& title) {
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < until) {
+      const std::string ids = "$(xdotool search --onlyvisible --class '' 2>/dev/null)";
+      if (Geometry("for w in " + ids + "; do [ \"$(xdotool getwindowname $w)\" = '" + title +
+                   "' ] && xdotool getwindowgeometry --shell $w && break; done"))
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    pclose(f);
-    return id_ != 0;
+    return false;
   }
   int width() const { return width_; }
   int height() const { return height_; }
@@ -183,6 +190,12 @@ class Window {
     return std::system(("DISPLAY=" + display_ + " xdotool " + events + " >/dev/null 2>&1").c_str()) == 0;
   }
   void Focus() const { Send("windowfocus " + std::to_string(id_)); }
+
+  // A click at (x, y) of the window.
+  bool ClickAt(int x, int y) const {
+    return Send("mousemove --window " + std::to_string(id_) + " " + std::to_string(x) + " " + std::to_string(y) +
+                " click 1");
+  }
 
   Picture Capture() const {
     Picture p;
@@ -233,6 +246,23 @@ class Window {
   }
 
  private:
+  // Reads the window from the shell commands' getwindowgeometry --shell lines.
+  bool Geometry(const std::string& commands) {
+    id_ = 0;
+    FILE* f = popen(("export DISPLAY=" + display_ + "; " + commands + " 2>/dev/null").c_str(), "r");
+    if (!f) return false;
+    char line[128];
+    while (std::fgets(line, sizeof line, f)) {
+      std::sscanf(line, "WINDOW=%ld", &id_);
+      std::sscanf(line, "X=%d", &x_);
+      std::sscanf(line, "Y=%d", &y_);
+      std::sscanf(line, "WIDTH=%d", &width_);
+      std::sscanf(line, "HEIGHT=%d", &height_);
+    }
+    pclose(f);
+    return id_ != 0;
+  }
+
   std::string display_, dir_;
   long id_ = 0;
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
@@ -321,6 +351,118 @@ TEST(RealWindow, XEventsEditTheModelAsAPersonGivesThem) {
   const int32_t stepped = static_cast<int32_t>(static_cast<double>(16.0f / shades + 0.01f) * shades * 65536.0);
   EXPECT_EQ(face.shade[0].fixed(), stepped) << "one step from 16 of 32 shades";
   EXPECT_EQ(face.shade[1].fixed(), 16 << 16);
+}
+
+// Every pixel a 16-bit RGB565 colour widened to 8 bits, as the Direct3D driver's pages show;
+// the software driver's colours, from a palette of 6-bit values, are not all of that form.
+bool AllRgb565(const Picture& p) {
+  auto widened = [](uint8_t v, int bits) { return ((v >> (8 - bits)) << (8 - bits) | v >> bits) == v; };
+  for (size_t i = 0; i < p.rgb.size(); i += 3)
+    if (!widened(p.rgb[i], 5) || !widened(p.rgb[i + 1], 6) || !widened(p.rgb[i + 2], 5)) return false;
+  return true;
+}
+
+// The editor's screen once it is drawn and stands still.
+std::optional<Picture> Screen(const Window& w) {
+  auto drawn = [](const Picture& p) {
+    size_t lit = 0;
+    for (size_t i = 0; i < p.rgb.size(); i += 3) lit += p.rgb[i] || p.rgb[i + 1] || p.rgb[i + 2];
+    return lit * 3 > p.rgb.size() / 3;
+  };
+  if (!w.Until(drawn)) return std::nullopt;
+  Picture last = w.Capture();
+  return w.Until([&last](const Picture& p) { return std::exchange(last, p).rgb == p.rgb; });
+}
+
+// MAPFACE in a window with nobody's answers scripted, standard input `input`.
+struct Editor {
+  Editor(const XServer& x, const testutil::TempDir& dir, const std::string& input = "/dev/null")
+      : process({std::string(ORVANE_BIN_DIR) + "/mapface", "BLOCKS.OVM"},
+                {"DISPLAY=" + x.display(), "ORVANE_BACKEND=sdl", "ORVANE_SCRIPT=", "SDL_VIDEODRIVER=x11",
+                 "WAYLAND_DISPLAY="},
+                dir.path(), dir.file("output.txt"), -1, input),
+        output(dir.file("output.txt")),
+        window(x.display(), dir.path()) {}
+  std::string Output() const { return testutil::ReadText(output); }
+  // The screen under the driver the answer chose, then Escape: the editor ends with 0.
+  void CheckScreenAndQuit(bool direct3D) {
+    ASSERT_TRUE(window.Find()) << Output();
+    const std::optional<Picture> screen = Screen(window);
+    ASSERT_TRUE(screen) << Output();
+    EXPECT_EQ(AllRgb565(*screen), direct3D) << (direct3D ? "the Direct3D driver's 16-bit screen" : "the 8-bit one");
+    window.Focus();
+    ASSERT_TRUE(window.Send("key --delay 0 Escape"));
+    int code = -1;
+    ASSERT_TRUE(process.Ended(30, &code)) << "Escape was not seen";
+    EXPECT_EQ(code, 0) << Output();
+  }
+  Process process;
+  std::string output;
+  Window window;
+};
+
+bool RealWindowTools() {
+  for (const char* program : {"Xvfb", "xdotool", "import"})
+    if (!Installed(program)) return false;
+  return true;
+}
+
+// "Use Direct3D Hardware?" in SDL's own dialog, clicked as a person clicks it: Yes brings up
+// the Direct3D driver, No the software one.
+TEST(RealWindow, TheStartQuestionIsAnsweredInItsDialog) {
+  if (!RealWindowTools()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed (scripts/setup.sh installs them)";
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    testutil::TempDir dir;
+    mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
+    XServer x(dir.path());
+    ASSERT_FALSE(x.display().empty()) << testutil::ReadText(dir.file("xvfb.log"));
+    Editor editor(x, dir);
+    ASSERT_TRUE(editor.process.started());
+    Window dialog(x.display(), dir.path());
+    ASSERT_TRUE(dialog.FindDialog("Orvane Initialization")) << editor.Output();
+    // Yes is the left button of the box's bottom row, No the right one.
+    ASSERT_TRUE(dialog.ClickAt(dialog.width() * (yes ? 27 : 72) / 100, dialog.height() * 72 / 100));
+    editor.CheckScreenAndQuit(yes);
+    EXPECT_NE(editor.Output().find(yes ? "-> Yes (answered in the dialog)\n" : "-> No (answered in the dialog)\n"),
+              std::string::npos)
+        << editor.Output();
+  }
+}
+
+// On an X server without core fonts SDL cannot draw its dialog: the question is asked on the
+// terminal the editor was started from (here a pseudo-terminal, answered "yes"); without a
+// terminal the safe answer is taken. Either way the line says that the fonts are missing.
+TEST(RealWindow, ADialogTheDisplayCannotShowIsAskedOnTheTerminal) {
+  if (!RealWindowTools()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed (scripts/setup.sh installs them)";
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "a terminal" : "no terminal");
+    testutil::TempDir dir;
+    mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
+    XServer x(dir.path(), false);
+    ASSERT_FALSE(x.display().empty()) << testutil::ReadText(dir.file("xvfb.log"));
+    std::string input = "/dev/null";
+    const int master = terminal ? posix_openpt(O_RDWR | O_NOCTTY) : -1;
+    if (terminal) {
+      ASSERT_GE(master, 0);
+      ASSERT_EQ(grantpt(master), 0);
+      ASSERT_EQ(unlockpt(master), 0);
+      input = ptsname(master);
+      // Typed ahead: the terminal keeps it until the editor reads its answer.
+      ASSERT_EQ(write(master, "yes\n", 4), 4);
+    }
+    Editor editor(x, dir, input);
+    ASSERT_TRUE(editor.process.started());
+    editor.CheckScreenAndQuit(terminal);
+    const std::string why = "the dialog could not be shown (the X display " + x.display() +
+                            " has no core font for the dialog, none like -*-*-medium-r-normal--*-120-*-*-*-*-*-*; "
+                            "Debian's xfonts-base has them)";
+    EXPECT_NE(editor.Output().find(terminal ? "-> Yes (answered on the terminal; " + why + ")\n"
+                                            : "-> No (" + why + ": safe answer taken)\n"),
+              std::string::npos)
+        << editor.Output();
+    if (master >= 0) close(master);
+  }
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ void appmain(int argc, char** argv) {
   std::printf("\n");
   std::fflush(stdout);
 
+  OV_RequireInput("MAPFACE");
   if (MessageBoxA(nullptr, "Use Direct3D Hardware?", "Orvane Initialization", MB_YESNO) == IDYES) {
     OV_RendererMode = 6;
     OV_HardwareMode = 1;

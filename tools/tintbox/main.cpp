@@ -48,6 +48,7 @@ void appmain(int argc, char** argv) {
   std::printf("TINTBOX Utility    version ");
   std::printf("%s\n", "2.5");
 
+  OV_RequireInput("TINTBOX");
   if (MessageBoxA(nullptr, "Use Direct3D Hardware?", "Orvane Initialization", MB_YESNO) == IDYES) {
     OV_RendererMode = 6;
     OV_HardwareMode = 1;
