@@ -28,6 +28,7 @@
 #include "platform/png.h"
 #include "shell/ov_archive.h"
 #include "support/hand_models.h"
+#include "support/terminal_run.h"
 #include "support/test_util.h"
 #include "support/unreadable_files.h"
 #include "tintbox/tintbox_fixture.h"
@@ -423,10 +424,47 @@ TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
   const Outcome r = RunTintbox(dir_.path(), out_.path(), s.text(), prefix, binDir);
   chmod(dir_.path().c_str(), 0755);
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("Cannot write TEXTURED.OVM."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[message box] TINTBOX: Cannot write TEXTURED.OVM: Permission denied.\nThe old file is kept.\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_TRUE(Unchanged());
   for (const auto& e : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().filename().string().find("TEXTURED.OVM."), std::string::npos) << e.path();
+}
+
+// The model replaced by a folder of its name while the editor has it open (here while the box
+// about the texture it could not read waits): the save names the file and the reason, and
+// writes nothing, under either driver.
+TEST_F(TintboxProgram, SaveOverAFolderSaysWhyAndWritesNothing) {
+  const std::string model = dir_.file("TEXTURED.OVM");
+  const std::vector<uint8_t> naming = testutil::NameMoreFiles(original_, {"MISSING.PCX"}, {});
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    fs::remove_all(model);
+    testutil::WriteFile(model, naming);
+    Script s;
+    s.Line("answer " + driver).Line("wait 3");
+    Click(s, MaterialPair(kMethodRow).plus);
+    Click(s, kSaveButton).Answer(kSaveLines, true);
+    s.Line("key ESCAPE");
+    testutil::WriteText(out_.file("script.txt"), s.text());
+    const auto toFolder = [&] {
+      fs::remove(model);
+      fs::create_directory(model);
+    };
+    std::string screen;
+    const int code = testutil::RunOnTerminal(dir_.path(), {std::string(ORVANE_BIN_DIR) + "/tintbox", "TEXTURED.OVM"},
+                                             out_.file("script.txt"),
+                                             {{"press Enter for OK: ", "\n", toFolder}, {"press Enter for OK: ", "\n"}},
+                                             &screen);
+    EXPECT_EQ(code, 0) << screen;
+    EXPECT_NE(screen.find("[message box] TINTBOX: Cannot write TEXTURED.OVM: Is a directory.\nNothing was written.\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_TRUE(fs::is_directory(model) && fs::is_empty(model));
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      EXPECT_EQ(e.path().filename().string().find("TEXTURED.OVM."), std::string::npos) << e.path();
+  }
 }
 
 TEST_F(TintboxProgram, UsageAndUnreadableModel) {
