@@ -64,6 +64,17 @@ Script& Click(Script& s, const TB_Box& b) { return s.Click(X(b), Y(b)); }
 
 const std::vector<std::string> kSaveLines = {"Are you sure you want to save your changes?", "(Data may be lost)"};
 
+// Start under the driver `answer` picks, one change (the first material's render method),
+// "SAVE" answered "Yes", then Escape.
+std::string ChangeAndSave(const std::string& answer) {
+  Script s;
+  s.Line("answer " + answer).Line("wait 3");
+  Click(s, MaterialPair(kMethodRow).plus);
+  Click(s, kSaveButton).Answer(kSaveLines, true);
+  s.Line("key ESCAPE");
+  return s.text();
+}
+
 // The answers to "Use Direct3D Hardware?" that get each driver here.
 std::vector<std::string> Drivers() {
   std::vector<std::string> answers = {"no"};
@@ -415,13 +426,8 @@ TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
       fs::copy_file(std::string(ORVANE_BIN_DIR) + "/" + f, binDir + "/" + f);
     fs::permissions(binDir, fs::perms(0755));
   }
-  Script s;
-  s.Line("answer no").Line("wait 3");
-  Click(s, MaterialPair(kMethodRow).plus);
-  Click(s, kSaveButton).Answer(kSaveLines, true);
-  s.Line("key ESCAPE");
   chmod(dir_.path().c_str(), 0555);
-  const Outcome r = RunTintbox(dir_.path(), out_.path(), s.text(), prefix, binDir);
+  const Outcome r = RunTintbox(dir_.path(), out_.path(), ChangeAndSave("no"), prefix, binDir);
   chmod(dir_.path().c_str(), 0755);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("[message box] TINTBOX: Cannot write TEXTURED.OVM: Permission denied.\nThe old file is kept.\n"),
@@ -442,12 +448,7 @@ TEST_F(TintboxProgram, SaveOverAFolderSaysWhyAndWritesNothing) {
     SCOPED_TRACE("Direct3D " + driver);
     fs::remove_all(model);
     testutil::WriteFile(model, naming);
-    Script s;
-    s.Line("answer " + driver).Line("wait 3");
-    Click(s, MaterialPair(kMethodRow).plus);
-    Click(s, kSaveButton).Answer(kSaveLines, true);
-    s.Line("key ESCAPE");
-    testutil::WriteText(out_.file("script.txt"), s.text());
+    testutil::WriteText(out_.file("script.txt"), ChangeAndSave(driver));
     const auto toFolder = [&] {
       fs::remove(model);
       fs::create_directory(model);
@@ -504,12 +505,7 @@ TEST_F(TintboxProgram, LongFileNamesAreUsedWhole) {
       current = name;
       const std::vector<uint8_t> before = testutil::ReadFile(dir_.file(name));
       const auto files = handmodel::FilesIn(dir_.path());
-      Script s;
-      s.Line("answer " + driver).Line("wait 3");
-      Click(s, MaterialPair(kMethodRow).plus);
-      Click(s, kSaveButton).Answer(kSaveLines, true);
-      s.Line("key ESCAPE");
-      testutil::WriteText(out_.file("script.txt"), s.text());
+      testutil::WriteText(out_.file("script.txt"), ChangeAndSave(driver));
       const std::string cmd = "cd '" + dir_.path() + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT='" +
                               out_.file("script.txt") + "' '" + ORVANE_BIN_DIR + "/tintbox' " + name +
                               " </dev/null >/dev/null 2>" + out_.file("stderr.txt");
