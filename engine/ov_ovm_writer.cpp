@@ -31,6 +31,30 @@
 
 namespace {
 
+constexpr const char* kMemoryExhausted = "Memory exhausted";
+constexpr const char* kBeyond4GiB = "The model makes a file beyond 4 GiB";
+
+// The system's words for the error the failing call left in errno.
+std::string SystemReason() { return std::strerror(errno != 0 ? errno : EIO); }
+
+// The save under way (and, once it has failed, the last one that failed).
+OV_OVMFailure failure;
+
+// Starts a save of name: no reason yet, and whatever lies at the name as it is.
+void StartSave(const char* name) {
+  failure = {};
+  struct stat st {};
+  if (name && stat(PL_ResolvePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    failure.left = OV_OVM_OLD_FILE_KEPT;
+}
+
+// Notes why the save fails, unless an earlier step already did: the first failure is the
+// cause, the later ones (a close after a failed write) follow from it. Returns false.
+bool Fail(const std::string& reason = SystemReason()) {
+  if (failure.reason.empty()) failure.reason = reason;
+  return false;
+}
+
 // Bytes kept in memory in blocks of 2 MiB: growing never copies what is already there (nor
 // holds it twice for a while), as one buffer of the whole size would each time it grew. Each
 // block is aligned to its size and asks for a huge page, which spares the system a page fault
@@ -79,7 +103,7 @@ class Blocks {
     bool ok = true;
     for (size_t i = 0; i < list_.size(); ++i) {
       const size_t n = std::min(kSize, size_ - i * kSize);
-      ok = ok && std::fwrite(list_[i], 1, n, f) == n;
+      if (ok && std::fwrite(list_[i], 1, n, f) != n) ok = Fail();
       munmap(list_[i], kSize);
       list_[i] = nullptr;
     }
@@ -151,7 +175,7 @@ class Out {
   // `more`: bytes of the chunk that are written after this output's own.
   void End(size_t start, size_t more = 0) {
     const size_t length = Position() - start + more;
-    if (length > UINT32_MAX) tooLong_ = true;
+    if (length > UINT32_MAX) Failed(kBeyond4GiB);
     Put32(start + 2, static_cast<uint32_t>(length));
   }
   // Overwrites four bytes already written (a length, or a value known only later).
@@ -167,20 +191,25 @@ class Out {
       blocks_->Patch(at, t, 4);
       return;
     }
-    if (std::fflush(file_) != 0 || pwrite(fileno(file_), t, 4, static_cast<off_t>(at)) != 4) failed_ = true;
+    if (std::fflush(file_) != 0 || pwrite(fileno(file_), t, 4, static_cast<off_t>(at)) != 4) Failed();
   }
   // Passes what is buffered on once there is enough of it; never inside a header.
   void Flush(bool always = false) {
     if ((!file_ && !blocks_) || (!always && b_.size() < kFlushSize)) return;
     flushed_ += b_.size();
     if (blocks_) {
-      if (!blocks_->Append(b_.data(), b_.size())) failed_ = true;
+      if (!blocks_->Append(b_.data(), b_.size())) Failed(kMemoryExhausted);
     } else if (!b_.empty() && std::fwrite(b_.data(), 1, b_.size(), file_) != b_.size()) {
-      failed_ = true;
+      Failed();
     }
     b_.clear();
   }
-  bool ok() const { return !tooLong_ && !failed_; }
+  // Notes why the output failed (the writer's own reason, or errno's), unless it already had.
+  void Failed(const char* own = nullptr) {
+    if (why_.empty()) why_ = own ? own : SystemReason();
+  }
+  bool ok() const { return why_.empty(); }
+  const std::string& why() const { return why_; }
 
  private:
   static constexpr size_t kFlushSize = 1 << 20;
@@ -188,8 +217,7 @@ class Out {
   FILE* file_ = nullptr;
   Blocks* blocks_ = nullptr;
   size_t flushed_ = 0;  // bytes already passed to the file
-  bool tooLong_ = false;
-  bool failed_ = false;
+  std::string why_;     // empty while nothing failed
 };
 
 // Items of one table collected for saving, in saving order, and each slot's file number.
@@ -497,7 +525,10 @@ void Head(Out& o, const char* modelName, const Items& it) {
 // The whole file into o; false when the model cannot be written.
 bool Build(OV_Model* model, int32_t all, Out& o, std::vector<uint8_t>* reserve) {
   OV_Camera* camera = nullptr;
-  if (!PrepareCamera(&camera)) return false;
+  if (!PrepareCamera(&camera)) {
+    o.Failed(kMemoryExhausted);
+    return false;
+  }
   Items it;
   Collect(model, all != 0, it.mats, it.texs, it.tabs);
 
@@ -542,21 +573,23 @@ std::string TemporaryName(const std::string& target) {
   return folder + name + suffix;
 }
 
-// Writes the target through write(file, seekable). A regular file (or a new one) is written
-// beside the target under a temporary name and renamed over it only when every byte was
-// written, synced and closed; a target that is not a regular file (a device) has nothing to
-// rename over it and is written in place, where the writer cannot go back (seekable false).
+// Writes the target through write(file, seekable), which notes its own failure's reason
+// (Fail). A regular file (or a new one) is written beside the target under a temporary name
+// and renamed over it only when every byte was written, synced and closed; a target that is
+// not a regular file (a device) has nothing to rename over it and is written in place, where
+// the writer cannot go back (seekable false). Each failing step notes its errno.
 int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& write) {
   std::string target = PL_ResolvePath(name);
   struct stat st {};
   const bool exists = stat(target.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
     FILE* f = std::fopen(target.c_str(), "wb");
-    if (!f) return 0;
+    if (!f) return Fail();
+    failure.left = OV_OVM_WRITTEN_IN_PLACE;
     OV_ArchiveFile = f;
-    const bool written = write(f, false) && std::fflush(f) == 0;
+    const bool written = write(f, false) && (std::fflush(f) == 0 || Fail());
     OV_ArchiveFile = nullptr;
-    return (std::fclose(f) == 0 && written) ? 1 : 0;
+    return ((std::fclose(f) == 0 || Fail()) && written) ? 1 : 0;
   }
   if (exists) {
     // Replace the file a link points at, not the link.
@@ -566,12 +599,12 @@ int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& wri
     }
     // The rename below needs only the folder's permission: a file the user may not write
     // is refused as a write in place would refuse it.
-    if (access(target.c_str(), W_OK) != 0) return 0;
+    if (access(target.c_str(), W_OK) != 0) return Fail();
   }
 
   std::string temp = TemporaryName(target);
   const int fd = mkstemp(temp.data());
-  if (fd < 0) return 0;
+  if (fd < 0) return Fail();
   // The new file gets the old one's permissions, or those a plain create would give.
   mode_t mode;
   if (exists) {
@@ -581,19 +614,21 @@ int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& wri
     umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = fchmod(fd, mode) == 0;
+  bool ok = fchmod(fd, mode) == 0 || Fail();
   FILE* f = fdopen(fd, "wb");
   if (!f) {
+    Fail();
     close(fd);
     unlink(temp.c_str());
     return 0;
   }
   OV_ArchiveFile = f;
-  ok = write(f, true) && std::fflush(f) == 0 && ok;
+  ok = write(f, true) && (std::fflush(f) == 0 || Fail()) && ok;
   OV_ArchiveFile = nullptr;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+  ok = (fsync(fileno(f)) == 0 || Fail()) && ok;
+  ok = (std::fclose(f) == 0 || Fail()) && ok;
+  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = Fail();
+  if (!ok) {
     unlink(temp.c_str());
     return 0;
   }
@@ -601,7 +636,7 @@ int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& wri
 }
 
 bool Put(FILE* f, const std::vector<uint8_t>& bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() || Fail();
 }
 
 bool SameUnits(const OV_FaceUnits& a, const OV_FaceUnits& b) {
@@ -680,14 +715,16 @@ bool OV_AddOVMSegment(OV_OVMStream* stream, const OV_Segment* segment) {
 
 int OV_FinishOVM(OV_OVMStream* stream, const char* name, const OV_Model* model) {
   const std::unique_ptr<OV_OVMStream> s(stream);
-  if (!s || !name || !model || static_cast<size_t>(SegmentCount(model)) != s->places.size()) return 0;
+  StartSave(name);
+  if (!s || !name || !model || static_cast<size_t>(SegmentCount(model)) != s->places.size())
+    return Fail("The model does not hold the segments that were added");
   OV_Camera* camera = nullptr;
-  if (!PrepareCamera(&camera)) return 0;
+  if (!PrepareCamera(&camera)) return Fail(kMemoryExhausted);
   Items it;
   Collect(nullptr, true, it.mats, it.texs, it.tabs);
-  if (s->changed) return 0;
-  for (const auto& [m, l] : s->landings)
-    if (!OV_OVMStream::Lands(l, m, it)) return 0;
+  bool lands = !s->changed;
+  for (const auto& [m, l] : s->landings) lands = lands && OV_OVMStream::Lands(l, m, it);
+  if (!lands) return Fail("A material of faces already written has changed its number or its units");
 
   for (size_t k = 0; k < s->places.size(); ++k) {
     const OV_Segment& seg = model->segments[k];
@@ -699,7 +736,7 @@ int OV_FinishOVM(OV_OVMStream* stream, const char* name, const OV_Model* model) 
     }
   }
   s->out.Flush(true);
-  if (!s->out.ok()) return 0;
+  if (!s->out.ok()) return Fail(s->out.why());
 
   // Every length is known now: the file goes out in one pass.
   std::vector<uint8_t> head, tail;
@@ -712,7 +749,7 @@ int OV_FinishOVM(OV_OVMStream* stream, const char* name, const OV_Model* model) 
   h.I32(SegmentCount(model));
   h.End(segments, s->body.size());
   h.End(main, s->body.size() + tail.size());
-  if (!h.ok() || !t.ok()) return 0;
+  if (!h.ok() || !t.ok()) return Fail(h.ok() ? t.why() : h.why());
   return WriteReplacing(name, [&](FILE* f, bool) { return Put(f, head) && s->body.WriteTo(f) && Put(f, tail); });
 }
 
@@ -723,13 +760,19 @@ bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out) {
 }
 
 int OV_SaveOVM(const char* name, OV_Model* model, int32_t all) {
-  if (!name || !model) return 0;
+  StartSave(name);
+  if (!name || !model) return Fail("No model or no file name");
   return WriteReplacing(name, [&](FILE* f, bool seekable) {
     std::vector<uint8_t> bytes;
     // Where lengths cannot be filled in afterwards, the whole file is built first.
-    if (!seekable) return OV_BuildOVM(model, all, &bytes) && Put(f, bytes);
+    if (!seekable) {
+      Out o(&bytes);
+      return (Build(model, all, o, &bytes) || Fail(o.why())) && Put(f, bytes);
+    }
     // Written as it is built: the file is never held in memory as well as the model.
     Out o(&bytes, f);
-    return Build(model, all, o, nullptr);
+    return Build(model, all, o, nullptr) || Fail(o.why());
   });
 }
+
+const OV_OVMFailure& OV_LastOVMFailure() { return failure; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/ov_records.h"
@@ -37,3 +38,17 @@ bool OV_AddOVMSegment(OV_OVMStream* stream, const OV_Segment* segment);
 // order they were added: its name and their flags and hierarchy links, which may have
 // changed since, are taken from it. Returns 1 on success; 0 leaves the old file as it was.
 int OV_FinishOVM(OV_OVMStream* stream, const char* name, const OV_Model* model);
+
+// What the last OV_SaveOVM or OV_FinishOVM that returned 0 left at the name.
+enum OV_OVMLeft {
+  OV_OVM_OLD_FILE_KEPT,     // the file that was there, as it was
+  OV_OVM_NOTHING_WRITTEN,   // no file was there (or one that is not a regular file), and none is now
+  OV_OVM_WRITTEN_IN_PLACE,  // a device, written in place as far as the write went
+};
+struct OV_OVMFailure {
+  // The system's words for the error of the step that failed (open, write, sync, close,
+  // rename, ...), or the writer's own reason.
+  std::string reason;
+  OV_OVMLeft left = OV_OVM_NOTHING_WRITTEN;
+};
+const OV_OVMFailure& OV_LastOVMFailure();

@@ -30,6 +30,7 @@
 #include "shell/ov_archive.h"
 #include "shell/ov_shell.h"
 #include "support/hand_models.h"
+#include "support/terminal_run.h"
 #include "support/test_util.h"
 #include "support/unreadable_files.h"
 #include "textured_model.h"
@@ -816,10 +817,46 @@ TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
   EXPECT_EQ(f.bytes(), before);
   for (const auto& e : std::filesystem::directory_iterator(f.path()))
     EXPECT_EQ(e.path().filename().string().find(f.model + "."), std::string::npos) << e.path();
-  EXPECT_NE(r.err.find("[message box] MAPFACE: The file could not be written.\n(The old file is kept)\n"
+  EXPECT_NE(r.err.find("[message box] MAPFACE: Cannot write BLOCKS.OVM: Permission denied.\nThe old file is kept.\n"
                        "[message box] -> OK (the scripted answer Cancel is not a button of this box"),
             std::string::npos)
       << r.err;
+}
+
+// The model replaced by a folder of its name while the editor has it open (here while the box
+// about the texture it could not read waits): the save names the file and the reason, and
+// writes nothing, under either driver.
+TEST(Program, SaveOverAFolderSaysWhyAndWritesNothing) {
+  for (const bool direct3d : {false, true}) {
+    if (direct3d && !Direct3DAvailable()) continue;
+    SCOPED_TRACE(direct3d ? "Direct3D" : "software");
+    Folder f;
+    testutil::WriteFile(f.dir.file(f.model), testutil::NameMoreFiles(f.bytes(), {"MISSING.PCX"}, {}));
+    Script s;
+    s.line(direct3d ? "answer yes" : "answer no");
+    NextMaterial(s);
+    Save(s, true);
+    s.line("key ESCAPE").wait(3);
+    testutil::TempDir out;
+    testutil::WriteText(out.file("script.txt"), s.text());
+    const std::string model = f.dir.file(f.model);
+    const auto toFolder = [&] {
+      std::filesystem::remove(model);
+      std::filesystem::create_directory(model);
+    };
+    std::string screen;
+    const int code = testutil::RunOnTerminal(f.path(), {std::string(ORVANE_BIN_DIR) + "/mapface", f.model},
+                                             out.file("script.txt"),
+                                             {{"press Enter for OK: ", "\n", toFolder}, {"press Enter for OK: ", "\n"}},
+                                             &screen);
+    EXPECT_EQ(code, 0) << screen;
+    EXPECT_NE(screen.find("[message box] MAPFACE: Cannot write BLOCKS.OVM: Is a directory.\nNothing was written.\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_TRUE(std::filesystem::is_directory(model) && std::filesystem::is_empty(model));
+    for (const auto& e : std::filesystem::directory_iterator(f.path()))
+      EXPECT_EQ(e.path().filename().string().find(f.model + "."), std::string::npos) << e.path();
+  }
 }
 
 TEST(Program, RefusesAModelWithoutFacesAndAMissingName) {

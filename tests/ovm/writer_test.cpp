@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <bit>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_ovm_writer.h"
+#include "engine/ov_save_failure.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "ovm_fixture.h"
@@ -528,6 +530,30 @@ TEST_F(Saving, MissingFolderFailsAndWritesNothing) {
   EXPECT_EQ(FilesInDir(), 1u);
 }
 
+// Where the save cannot even begin, the report gives the system's reason for the call that
+// failed and says that nothing was written; a device takes what it takes, and that is all
+// it says.
+TEST_F(Saving, EachFailureGivesTheSystemsReason) {
+  std::filesystem::create_directory(dir_.file("folder.ovm"));
+  const struct {
+    std::string name, text;
+  } cases[] = {
+      {"no/such/folder/model.ovm", ": No such file or directory.\nNothing was written."},
+      {"model.ovm/inner.ovm", ": Not a directory.\nNothing was written."},
+      {"folder.ovm", ": Is a directory.\nNothing was written."},
+      {"/dev/full", ": No space left on device."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name[0] == '/' ? c.name : dir_.file(c.name);
+    EXPECT_EQ(OV_SaveOVM(name.c_str(), model_, 1), 0);
+    EXPECT_EQ(OV_SaveFailureText(name.c_str()), "Cannot write " + name + c.text);
+    EXPECT_EQ(testutil::ReadText(path_), "old contents");
+    EXPECT_EQ(FilesInDir(), 2u);  // the model and the folder, no temporary file
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.file("folder.ovm")));
+  }
+}
+
 TEST_F(Saving, ReadOnlyFileIsRefusedAndKept) {
   // A file the user may not write, in a folder the user may: the save refuses it as a write
   // in place would, and keeps the old file and its owner. Root may write anything, so the
@@ -538,9 +564,11 @@ TEST_F(Saving, ReadOnlyFileIsRefusedAndKept) {
   ASSERT_EQ(stat(path_.c_str(), &before), 0);
   auto saveAsUser = [this] {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(4);
-    std::exit(OV_SaveOVM(path_.c_str(), model_, 1) == 0 ? 0 : 3);
+    if (OV_SaveOVM(path_.c_str(), model_, 1) != 0) std::exit(3);
+    std::fprintf(stderr, "%s", OV_SaveFailureText("model.ovm").c_str());
+    std::exit(0);
   };
-  EXPECT_EXIT(saveAsUser(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(saveAsUser(), testing::ExitedWithCode(0), "^Cannot write model.ovm: Permission denied.\nThe old file is kept.$");
   EXPECT_EQ(testutil::ReadText(path_), "old contents");
   struct stat after {};
   ASSERT_EQ(stat(path_.c_str(), &after), 0);
@@ -557,9 +585,11 @@ TEST_F(Saving, WriteFailingPartwayLeavesTheOldFile) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
-    std::exit(OV_SaveOVM(path_.c_str(), model_, 1) == 0 ? 0 : 3);
+    if (OV_SaveOVM(path_.c_str(), model_, 1) != 0) std::exit(3);
+    std::fprintf(stderr, "%s", OV_SaveFailureText("model.ovm").c_str());
+    std::exit(0);
   };
-  EXPECT_EXIT(saveLimited(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(saveLimited(), testing::ExitedWithCode(0), "^Cannot write model.ovm: File too large.\nThe old file is kept.$");
   EXPECT_EQ(testutil::ReadText(path_), "old contents");
   EXPECT_EQ(FilesInDir(), 1u);
 }
@@ -677,6 +707,9 @@ TEST_F(Streaming, RefusesWhereAWrittenFaceWouldReadBackOtherwise) {
       EXPECT_TRUE(testutil::ReadFile(path_) == Build(model_, 1));
     } else {
       EXPECT_EQ(testutil::ReadText(path_), "old contents");
+      EXPECT_EQ(OV_SaveFailureText("streamed.ovm"),
+                "Cannot write streamed.ovm: A material of faces already written has changed its number or its "
+                "units.\nThe old file is kept.");
     }
   }
 }
@@ -689,7 +722,9 @@ TEST_F(Streaming, FailuresWriteNothing) {
   EXPECT_EQ(testutil::ReadText(path_), "old contents");
   model_->segmentCount = 3;
   EXPECT_EQ(OV_FinishOVM(Stream(), "/dev/full", model_), 0);
+  EXPECT_EQ(OV_SaveFailureText("/dev/full"), "Cannot write /dev/full: No space left on device.");
   EXPECT_EQ(OV_FinishOVM(Stream(), dir_.file("no/such/folder/m.ovm").c_str(), model_), 0);
+  EXPECT_EQ(OV_SaveFailureText("m.ovm"), "Cannot write m.ovm: No such file or directory.\nNothing was written.");
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The sceneport program itself, run as a user runs it, in a folder of its own.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_ovm_writer.h"
 #include "support/hand_models.h"
+#include "support/terminal_run.h"
 #include "support/test_util.h"
 #include "tools/sceneport/sceneport.h"
 #include "whole_model.h"
@@ -167,36 +166,8 @@ TEST(Program, OptionsScaleAndExistingFileAnsweredCancel) {
 // Runs the program on a terminal of its own, as a person at a machine without a display
 // would, and types `typed` once the question is asked. Returns the exit code.
 int OnTerminal(const std::string& dir, const std::string& typed, std::string* screen) {
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    unsetenv("ORVANE_BACKEND");
-    unsetenv("ORVANE_SCRIPT");
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    const std::string program = std::string(ORVANE_BIN_DIR) + "/sceneport";
-    execl(program.c_str(), "sceneport", "sample.lws", "SAMPLE.OVM", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  bool typedYet = false;
-  char buffer[512];
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 30000) <= 0) break;  // a program that waits for nothing must not hang the test
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    screen->append(buffer, static_cast<size_t>(n));
-    if (!typedYet && screen->find("OK or Cancel: ") != std::string::npos) {
-      typedYet = true;
-      if (write(master, typed.data(), typed.size()) < 0) break;
-    }
-  }
-  close(master);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testutil::RunOnTerminal(dir, {std::string(ORVANE_BIN_DIR) + "/sceneport", "sample.lws", "SAMPLE.OVM"}, "",
+                                 {{"OK or Cancel: ", typed}}, screen);
 }
 
 TEST(Program, OverwriteQuestionAnsweredOnTheTerminal) {
@@ -227,7 +198,9 @@ TEST(Program, FailuresEndWithCodeOne) {
   SampleDir d;
   Outcome r = Sceneport(d.path(), "sample.lws missing/OUT.OVM");
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("Cannot write missing/OUT.OVM.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Cannot write missing/OUT.OVM: No such file or directory.\nNothing was written.\n"),
+            std::string::npos)
+      << r.out;
   r = Sceneport(d.path(), "absent.lws OUT.OVM");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Cannot open LWS file.\n"), std::string::npos) << r.out;
@@ -321,12 +294,41 @@ TEST(Program, ReadOnlyOutputIsRefusedAndKept) {
   const std::string user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   const Outcome r = Sceneport(d.path(), "sample.lws OUT.OVM", "answer ok\n", user);
   EXPECT_EQ(r.code, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("Cannot write OUT.OVM.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Cannot write OUT.OVM: Permission denied.\nThe old file is kept.\n"), std::string::npos) << r.out;
   EXPECT_EQ(testutil::ReadText(out), "keep me");
   struct stat st {};
   ASSERT_EQ(stat(out.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, geteuid());
   EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+// An output that cannot be written, found only when the scene has been converted: the file,
+// the system's reason and what became of what lay there, then exit code 1; no file is left
+// behind, nothing that was there is changed.
+TEST(Program, FailedWriteNamesTheFileAndTheReason) {
+  const struct {
+    const char* what;
+    std::string args, answers, out;
+  } cases[] = {
+      {"a folder in its place", "sample.lws OUT.OVM", "answer ok\n",
+       "Cannot write OUT.OVM: Is a directory.\nNothing was written.\n"},
+      {"a file in place of its folder", "sample.lws notes.txt/OUT.OVM", "",
+       "Cannot write notes.txt/OUT.OVM: Not a directory.\nNothing was written.\n"},
+      {"a full device", "sample.lws /dev/full", "answer ok\n", "Cannot write /dev/full: No space left on device.\n"},
+  };
+  SampleDir d;
+  fs::create_directory(d.path() + "/OUT.OVM");
+  testutil::WriteText(d.path() + "/notes.txt", "Shopping:\nmilk\n");
+  const auto before = Snapshot(d.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome r = Sceneport(d.path(), c.args, c.answers);
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    const size_t at = r.out.find(c.out);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(at + c.out.size(), r.out.size()) << "the report ends the output: " << r.out;
+    EXPECT_EQ(Snapshot(d.path()), before);
+  }
 }
 
 TEST(Program, ObjectsAreFoundBesideTheSceneFromAnyFolder) {

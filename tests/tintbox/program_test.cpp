@@ -28,6 +28,7 @@
 #include "platform/png.h"
 #include "shell/ov_archive.h"
 #include "support/hand_models.h"
+#include "support/terminal_run.h"
 #include "support/test_util.h"
 #include "support/unreadable_files.h"
 #include "tintbox/tintbox_fixture.h"
@@ -62,6 +63,17 @@ int Y(const TB_Box& b) { return (b.y1 + b.y2) / 2; }
 Script& Click(Script& s, const TB_Box& b) { return s.Click(X(b), Y(b)); }
 
 const std::vector<std::string> kSaveLines = {"Are you sure you want to save your changes?", "(Data may be lost)"};
+
+// Start under the driver `answer` picks, one change (the first material's render method),
+// "SAVE" answered "Yes", then Escape.
+std::string ChangeAndSave(const std::string& answer) {
+  Script s;
+  s.Line("answer " + answer).Line("wait 3");
+  Click(s, MaterialPair(kMethodRow).plus);
+  Click(s, kSaveButton).Answer(kSaveLines, true);
+  s.Line("key ESCAPE");
+  return s.text();
+}
 
 // The answers to "Use Direct3D Hardware?" that get each driver here.
 std::vector<std::string> Drivers() {
@@ -414,19 +426,46 @@ TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
       fs::copy_file(std::string(ORVANE_BIN_DIR) + "/" + f, binDir + "/" + f);
     fs::permissions(binDir, fs::perms(0755));
   }
-  Script s;
-  s.Line("answer no").Line("wait 3");
-  Click(s, MaterialPair(kMethodRow).plus);
-  Click(s, kSaveButton).Answer(kSaveLines, true);
-  s.Line("key ESCAPE");
   chmod(dir_.path().c_str(), 0555);
-  const Outcome r = RunTintbox(dir_.path(), out_.path(), s.text(), prefix, binDir);
+  const Outcome r = RunTintbox(dir_.path(), out_.path(), ChangeAndSave("no"), prefix, binDir);
   chmod(dir_.path().c_str(), 0755);
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("Cannot write TEXTURED.OVM."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[message box] TINTBOX: Cannot write TEXTURED.OVM: Permission denied.\nThe old file is kept.\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_TRUE(Unchanged());
   for (const auto& e : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().filename().string().find("TEXTURED.OVM."), std::string::npos) << e.path();
+}
+
+// The model replaced by a folder of its name while the editor has it open (here while the box
+// about the texture it could not read waits): the save names the file and the reason, and
+// writes nothing, under either driver.
+TEST_F(TintboxProgram, SaveOverAFolderSaysWhyAndWritesNothing) {
+  const std::string model = dir_.file("TEXTURED.OVM");
+  const std::vector<uint8_t> naming = testutil::NameMoreFiles(original_, {"MISSING.PCX"}, {});
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    fs::remove_all(model);
+    testutil::WriteFile(model, naming);
+    testutil::WriteText(out_.file("script.txt"), ChangeAndSave(driver));
+    const auto toFolder = [&] {
+      fs::remove(model);
+      fs::create_directory(model);
+    };
+    std::string screen;
+    const int code = testutil::RunOnTerminal(dir_.path(), {std::string(ORVANE_BIN_DIR) + "/tintbox", "TEXTURED.OVM"},
+                                             out_.file("script.txt"),
+                                             {{"press Enter for OK: ", "\n", toFolder}, {"press Enter for OK: ", "\n"}},
+                                             &screen);
+    EXPECT_EQ(code, 0) << screen;
+    EXPECT_NE(screen.find("[message box] TINTBOX: Cannot write TEXTURED.OVM: Is a directory.\nNothing was written.\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_TRUE(fs::is_directory(model) && fs::is_empty(model));
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      EXPECT_EQ(e.path().filename().string().find("TEXTURED.OVM."), std::string::npos) << e.path();
+  }
 }
 
 TEST_F(TintboxProgram, UsageAndUnreadableModel) {
@@ -466,12 +505,7 @@ TEST_F(TintboxProgram, LongFileNamesAreUsedWhole) {
       current = name;
       const std::vector<uint8_t> before = testutil::ReadFile(dir_.file(name));
       const auto files = handmodel::FilesIn(dir_.path());
-      Script s;
-      s.Line("answer " + driver).Line("wait 3");
-      Click(s, MaterialPair(kMethodRow).plus);
-      Click(s, kSaveButton).Answer(kSaveLines, true);
-      s.Line("key ESCAPE");
-      testutil::WriteText(out_.file("script.txt"), s.text());
+      testutil::WriteText(out_.file("script.txt"), ChangeAndSave(driver));
       const std::string cmd = "cd '" + dir_.path() + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT='" +
                               out_.file("script.txt") + "' '" + ORVANE_BIN_DIR + "/tintbox' " + name +
                               " </dev/null >/dev/null 2>" + out_.file("stderr.txt");

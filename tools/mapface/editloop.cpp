@@ -7,6 +7,7 @@
 #include "engine/ov_material.h"
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_ovm_writer.h"
+#include "engine/ov_save_failure.h"
 #include "gui/gui.h"
 #include "platform/ddraw.h"
 #include "platform/dinput.h"
@@ -222,10 +223,10 @@ void save() {
   if (GUI_MessageBox("Are you sure you want to save your changes?", "(Data may be lost)", nullptr, "Yes", "No") ==
       0) {
     OV_SwitchToUserPath();
-    // The writer keeps the old file when it cannot write the new one; say so in a box with
-    // one OK, as every failure is told.
+    // The writer keeps the old file when it cannot write the new one; say why and so in a
+    // box with one OK, as every failure is told.
     if (!OV_SaveOVM(modelfile, editmodel, 0))
-      MessageBoxA(nullptr, "The file could not be written.\n(The old file is kept)", "MAPFACE", MB_OK | MB_ICONERROR);
+      MessageBoxA(nullptr, OV_SaveFailureText(modelfile).c_str(), "MAPFACE", MB_OK | MB_ICONERROR);
   }
   OV_WaitMouseRelease();
 }

@@ -13,6 +13,7 @@
 #include "engine/ov_driver.h"
 #include "engine/ov_material.h"
 #include "engine/ov_ovm_writer.h"
+#include "engine/ov_save_failure.h"
 #include "engine/ov_shade.h"
 #include "platform/win32.h"
 #include "shell/ov_paths.h"
@@ -116,7 +117,7 @@ void appmain(int argc, char** argv) {
   OV_OVMStream* stream = OV_BeginOVM();
   loadscene(argv[1], stream);
   if (!OV_FinishOVM(stream, argv[2], combined)) {
-    std::printf("Cannot write %s.\n", argv[2]);
+    std::printf("%s\n", OV_SaveFailureText(argv[2]).c_str());
     std::exit(1);
   }
 }

@@ -9,6 +9,7 @@
 #include "engine/ov_material.h"
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_ovm_writer.h"
+#include "engine/ov_save_failure.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "gui/gui.h"
@@ -124,11 +125,9 @@ void savechanges() {
   if (GUI_MessageBox("Are you sure you want to save your changes?", "(Data may be lost)", nullptr, "Yes", "No") == 0) {
     markenvsegments(editmodel);
     OV_SwitchToUserPath();
-    // The writer keeps the old file whole when it cannot write the new one; say so.
-    if (!OV_SaveOVM(modelfile.c_str(), editmodel, 1)) {
-      const std::string text = "Cannot write " + modelfile + ".\nThe file on disk is unchanged.";
-      MessageBoxA(nullptr, text.c_str(), "TINTBOX", MB_OK | MB_ICONERROR);
-    }
+    // The writer keeps the old file whole when it cannot write the new one; say why and so.
+    if (!OV_SaveOVM(modelfile.c_str(), editmodel, 1))
+      MessageBoxA(nullptr, OV_SaveFailureText(modelfile.c_str()).c_str(), "TINTBOX", MB_OK | MB_ICONERROR);
   }
   OV_WaitMouseRelease();
 }

@@ -1,0 +1,17 @@
+#include "engine/ov_save_failure.h"
+
+#include "engine/ov_ovm_writer.h"
+
+std::string OV_SaveFailureText(const char* name) {
+  const OV_OVMFailure& f = OV_LastOVMFailure();
+  std::string text = std::string("Cannot write ") + (name ? name : "") + ": " + f.reason + ".";
+  switch (f.left) {
+    case OV_OVM_OLD_FILE_KEPT:
+      return text + "\nThe old file is kept.";
+    case OV_OVM_NOTHING_WRITTEN:
+      return text + "\nNothing was written.";
+    case OV_OVM_WRITTEN_IN_PLACE:
+      break;
+  }
+  return text;
+}
