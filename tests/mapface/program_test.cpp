@@ -721,7 +721,7 @@ std::vector<uint8_t> OnlyMaterial(std::vector<uint8_t> f, int keep, int as) {
     if (c.id == 0x2104 || c.id == 0x2108) put(body, 0, 1);
     if (c.id == 0x2105) put(body, 0, 4);
     if (c.id == 0x2107) put(body, 0, 2);
-    if (c.id == 0x2109) put(body, 0, 12);
+    if (c.id == 0x2109) std::fill_n(f.begin() + static_cast<std::ptrdiff_t>(body), 12, 0);
   }
   EXPECT_EQ(error, "");
   return f;
