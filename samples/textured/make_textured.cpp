@@ -25,7 +25,11 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr int kSize = 64;  // every texture is 64 x 64
+// The crate and the brick are 64 x 64. The checker, which the floor repeats, and the sky,
+// which the orb reflects, are 256 x 256: the software driver wraps only 256-texel rows, and
+// spreads an environment map over 256 texels, so only at that size do both drivers show them
+// alike.
+constexpr int kSmall = 64, kLarge = 256;
 
 // The palette: the GUI's six colours first (so the editors' screens look right under it),
 // then ten ramps of 25 shades each, dark to light.
@@ -49,22 +53,23 @@ void MakePalette(uint8_t* pal) {
 
 struct Texture {
   const char* name;
-  Bytes px = Bytes(kSize * kSize);
-  void Set(int x, int y, int index) { px[static_cast<size_t>(y * kSize + x)] = static_cast<uint8_t>(index); }
+  int size;
+  Bytes px = Bytes(static_cast<size_t>(size * size));
+  void Set(int x, int y, int index) { px[static_cast<size_t>(y * size + x)] = static_cast<uint8_t>(index); }
 };
 
 // Planks with a frame and a diagonal brace.
 Texture Crate() {
-  Texture t{"CRATE.PCX"};
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      const bool frame = x < 6 || y < 6 || x >= kSize - 6 || y >= kSize - 6;
+  Texture t{"CRATE.PCX", kSmall};
+  for (int y = 0; y < t.size; ++y)
+    for (int x = 0; x < t.size; ++x) {
+      const bool frame = x < 6 || y < 6 || x >= t.size - 6 || y >= t.size - 6;
       const bool brace = std::abs(x - y) < 5;
       const bool seam = (y % 13) == 0;
       int level = 12 + ((x * 7 + y * 3) % 5);
       if (frame || brace) level = 18;
       if (seam && !frame && !brace) level = 4;
-      if ((frame || brace) && (x == 2 || y == 2 || x == kSize - 3 || y == kSize - 3)) t.Set(x, y, Ink(GREY, 20));
+      if ((frame || brace) && (x == 2 || y == 2 || x == t.size - 3 || y == t.size - 3)) t.Set(x, y, Ink(GREY, 20));
       else t.Set(x, y, Ink(BROWN, level));
     }
   return t;
@@ -72,9 +77,9 @@ Texture Crate() {
 
 // Bricks in offset rows with grey mortar.
 Texture Brick() {
-  Texture t{"BRICK.PCX"};
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
+  Texture t{"BRICK.PCX", kSmall};
+  for (int y = 0; y < t.size; ++y)
+    for (int x = 0; x < t.size; ++x) {
       const int row = y / 8;
       const int shifted = x + (row % 2) * 8;
       const bool mortar = (y % 8) == 7 || (shifted % 16) == 15;
@@ -83,25 +88,30 @@ Texture Brick() {
   return t;
 }
 
-// A blue and yellow checkerboard with a green ring.
+// A blue and yellow checkerboard of 8 x 8 squares with a green ring.
 Texture Checker() {
-  Texture t{"CHECKER.PCX"};
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      const double d = std::hypot(x - 31.5, y - 31.5);
+  Texture t{"CHECKER.PCX", kLarge};
+  const int square = t.size / 8;
+  for (int y = 0; y < t.size; ++y)
+    for (int x = 0; x < t.size; ++x) {
+      const double d = std::hypot(x - (t.size - 1) / 2.0, y - (t.size - 1) / 2.0) * 64 / t.size;
       if (d > 20 && d < 25) t.Set(x, y, Ink(GREEN, 16));
-      else t.Set(x, y, ((x / 8 + y / 8) % 2) ? Ink(BLUE, 12) : Ink(YELLOW, 20));
+      else t.Set(x, y, ((x / square + y / square) % 2) ? Ink(BLUE, 12) : Ink(YELLOW, 20));
     }
   return t;
 }
 
-// A sky from deep blue overhead to pale cyan at the horizon, with a sun.
+// A sky over still water: deep blue overhead to pale cyan at the horizon across the middle,
+// with a sun, all mirrored below. The drivers run an environment map's v opposite ways, so
+// the orb that reflects it looks alike only with a map that is the same upside down.
 Texture Sky() {
-  Texture t{"SKY.PCX"};
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      if (std::hypot(x - 44, y - 18) < 7) t.Set(x, y, Ink(YELLOW, 24));
-      else t.Set(x, y, Ink(CYAN, 6 + y * 18 / kSize));
+  Texture t{"SKY.PCX", kLarge};
+  const int k = t.size / 64, half = t.size / 2;
+  for (int y = 0; y < t.size; ++y)
+    for (int x = 0; x < t.size; ++x) {
+      const int up = y < half ? y : t.size - 1 - y;  // rows from the top or the bottom
+      if (std::hypot(x - 44 * k, up - 10 * k) < 7 * k) t.Set(x, y, Ink(YELLOW, 24));
+      else t.Set(x, y, Ink(CYAN, 6 + up * 18 / half));
     }
   return t;
 }
@@ -165,12 +175,12 @@ void AddMaterials() {
   const MaterialEntry entries[] = {
       {"CRATE", 8, T_CRATE, 0, 0, S_SHADE, 0, 0, 255, 255, 255, 255},             // T_TEXTURED
       {"BRICK", 18, T_BRICK, 0, 32, S_SHADE, 0, 0, 255, 220, 200, 255},           // T_FLAT_TEXTURED
-      {"FLOOR", 60, T_CHECKER, 0, 32, S_SHADE, 0, 0, 255, 255, 255, 255},         // T_PGOURAUD_TEXTURED
+      {"FLOOR", 61, T_CHECKER, 0, 32, S_SHADE, 0, 0, 255, 255, 255, 255},         // T_PWGOURAUD_TEXTURED
       {"CHROME", 6, T_SKY, 0, 0, S_SHADE, 1, 1, 192, 192, 255, 255},              // T_LTEXTURED, mapped on Y
       {"GLASS", 38, T_SKY, 0, 0, S_GLASS, 0, 0, 160, 220, 255, 96},               // T_TRANSLUCENT_TEXTURED
-      {"PAINT", 5, T_CRATE, static_cast<uint8_t>(Ink(RED, 0)), 24, S_SHADE, 0, 0, 200, 40, 40, 255},  // T_GOURAUD
-      {"FAR_FLOOR", 18, T_CHECKER, 0, 32, S_SHADE, 0, 0, 255, 255, 255, 255},     // T_FLAT_TEXTURED
-      {"EDGES", 1, T_CRATE, static_cast<uint8_t>(Ink(GREY, 24)), 0, S_SHADE, 0, 0, 255, 255, 255, 0},  // T_WIREFRAME
+      {"PAINT", 5, T_CRATE, static_cast<uint8_t>(Ink(RED, 0)), 24, S_SHADE, 0, 0, 106, 16, 10, 255},  // T_GOURAUD
+      {"FAR_FLOOR", 19, T_CHECKER, 0, 32, S_SHADE, 0, 0, 255, 255, 255, 255},     // T_WFLAT_TEXTURED
+      {"EDGES", 1, T_CRATE, static_cast<uint8_t>(Ink(GREY, 24)), 0, S_SHADE, 0, 0, 240, 240, 240, 0},  // T_WIREFRAME
   };
   for (const MaterialEntry& s : entries) {
     OV_Material m{};
@@ -242,8 +252,10 @@ class SegmentBuilder {
       uint32_t fractions[OV_FACE_VALUES];
       for (int k = 0; k < 3; ++k) {
         f.vertices[k] = &seg->vertices[s.vertex[k]];
-        // Lighter towards the top of the model; a material without shades has none to vary.
-        const float shade = OV_Materials[s.material].shades != 0 ? 0.5f + s.corner[k].y / 8.0f : 0.0f;
+        // Lighter towards the top of the model. A material without shades has none to vary:
+        // it takes the full shade, at which Direct3D draws its colour unscaled, as the
+        // software driver draws its base colour.
+        const float shade = OV_Materials[s.material].shades != 0 ? 0.5f + s.corner[k].y / 8.0f : 1.0f;
         fractions[k] = std::bit_cast<uint32_t>(s.corner[k].u);
         fractions[3 + k] = std::bit_cast<uint32_t>(s.corner[k].v);
         fractions[6 + k] = std::bit_cast<uint32_t>(shade);
@@ -312,7 +324,8 @@ OV_Model* BuildModel() {
   parts.push_back(pane);
   SegmentBuilder post("POST");  // a painted post with its edges drawn
   Box(post, M_PAINT, 3, 0, -0.5f, 3.5f, 2.5f, 0);
-  post.Triangle(M_EDGES, {3, 2.5f, -0.5f, 0, 0}, {3.5f, 2.5f, -0.5f, 0, 0}, {3.25f, 3.25f, -0.25f, 0, 0});
+  // Facing the front, from where the model is first seen.
+  post.Triangle(M_EDGES, {3.5f, 2.5f, -0.5f, 0, 0}, {3, 2.5f, -0.5f, 0, 0}, {3.25f, 3.25f, -0.25f, 0, 0});
   parts.push_back(post);
 
   OV_Model* model = OV_AllocModel();
@@ -344,9 +357,9 @@ int main(int argc, char** argv) {
   OV_FloatTexCoords = 0;
   bool ok = true;
   for (const Texture& t : {Crate(), Brick(), Checker(), Sky()}) {
-    ok = WriteBytes(dir + "/" + t.name, PCX_Build(kSize, kSize, t.px.data(), pal)) && ok;
+    ok = WriteBytes(dir + "/" + t.name, PCX_Build(t.size, t.size, t.px.data(), pal)) && ok;
     const int32_t n = OV_SoftAddTexture(t.name, nullptr);
-    OV_Textures[n].width = OV_Textures[n].height = kSize;
+    OV_Textures[n].width = OV_Textures[n].height = t.size;
   }
   ok = WriteBytes(dir + "/SHADE.TAB", TableFile(0, ShadeRows(pal))) && ok;
   ok = WriteBytes(dir + "/GLASS.TAB", TableFile(1, GlassRows(pal))) && ok;

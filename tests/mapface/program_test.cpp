@@ -25,6 +25,7 @@
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_texture.h"
 #include "jix95/jix.h"
+#include "ovm/ovm_bytes.h"
 #include "platform/png.h"
 #include "script_builder.h"
 #include "shell/ov_archive.h"
@@ -696,6 +697,165 @@ TEST(Program, TexturedSampleOrbShowsItsEnvironmentMap) {
     EXPECT_TRUE(MatchesGolden(dir.file("orb.png"), direct3d ? "orb_d3d.png" : "orb.png", direct3d ? 8 : 0, &orb));
   }
 }
+
+// The textured sample with every material but `keep` drawn flat black (T_CFLAT, base colour 0,
+// no shades, colour 0, no environment or distance map), its faces of material `as` (when not
+// -1) drawn with `keep` instead. The kept material then shows where its surface lies in the
+// whole model, the others still hiding what they hide.
+std::vector<uint8_t> OnlyMaterial(std::vector<uint8_t> f, int keep, int as) {
+  const auto put = [&f](size_t p, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f[p + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  std::string error;
+  int material = -1;
+  for (const ovmtest::Chunk& c : ovmtest::WalkChunks(f, &error)) {
+    const size_t body = c.offset + 6;
+    if (c.id == 0x2101) ++material;
+    if (c.id == 0x1040 && as >= 0)
+      for (int32_t i = 0; i < ovmtest::I32At(f, body); ++i) {
+        const size_t p = body + 4 + static_cast<size_t>(i) * 61;
+        for (size_t side : {p, p + 2})
+          if (ovmtest::U16At(f, side) == as) put(side, static_cast<uint32_t>(keep), 2);
+      }
+    if (c.id < 0x2102 || c.id > 0x2109 || material == keep) continue;
+    if (c.id == 0x2102) put(body, 2, 4);
+    if (c.id == 0x2104 || c.id == 0x2108) put(body, 0, 1);
+    if (c.id == 0x2105) put(body, 0, 4);
+    if (c.id == 0x2107) put(body, 0, 2);
+    if (c.id == 0x2109) std::fill_n(f.begin() + static_cast<std::ptrdiff_t>(body), 12, 0);
+  }
+  EXPECT_EQ(error, "");
+  return f;
+}
+
+// One surface of the sample as a driver draws it: the view's pixels it covers (not black, and
+// not the white outline of the current face) and their colours.
+struct Surface {
+  std::vector<bool> covers = std::vector<bool>(static_cast<size_t>(kView.x2 + 1) * (kView.y2 + 1));
+  const Shot shot;
+  int pixels = 0;
+  explicit Surface(const std::string& file) : shot(file) {
+    for (int y = kView.y1; y <= kView.y2; ++y)
+      for (int x = kView.x1; x <= kView.x2; ++x) {
+        const uint8_t* p = shot.at(x, y);
+        const bool drawn = p[0] + p[1] + p[2] > 24 && !White(p);
+        covers[static_cast<size_t>(y * (kView.x2 + 1) + x)] = drawn;
+        pixels += drawn;
+      }
+  }
+  bool at(int x, int y) const { return covers[static_cast<size_t>(y * (kView.x2 + 1) + x)]; }
+};
+
+// The mean colour of the pixels both surfaces cover, in `s`'s screenshot.
+std::array<double, 3> MeanColour(const Surface& s, const Surface& other) {
+  std::array<double, 3> sum{};
+  int n = 0;
+  for (int y = kView.y1; y <= kView.y2; ++y)
+    for (int x = kView.x1; x <= kView.x2; ++x)
+      if (s.at(x, y) && other.at(x, y)) {
+        for (int c = 0; c < 3; ++c) sum[c] += s.shot.at(x, y)[c];
+        ++n;
+      }
+  for (double& c : sum) c /= std::max(n, 1);
+  return sum;
+}
+
+// The share of the pixels both surfaces cover in each of 64 coarse colours (2 bits a channel),
+// in `s`'s screenshot.
+std::array<double, 64> ColourShares(const Surface& s, const Surface& other) {
+  std::array<double, 64> shares{};
+  int n = 0;
+  for (int y = kView.y1; y <= kView.y2; ++y)
+    for (int x = kView.x1; x <= kView.x2; ++x)
+      if (s.at(x, y) && other.at(x, y)) {
+        const uint8_t* p = s.shot.at(x, y);
+        shares[static_cast<size_t>((p[0] >> 6) << 4 | (p[1] >> 6) << 2 | p[2] >> 6)] += 1;
+        ++n;
+      }
+  for (double& c : shares) c /= std::max(n, 1);
+  return shares;
+}
+
+struct SampleSurface {
+  const char* material;
+  int number;
+  int as;        // the material whose faces it takes over, -1 for its own
+  int least;     // the pixels it covers at least
+  bool thin;     // lines: compared by nearness, not overlap
+  bool glass;    // translucent: by shade table in software, by alpha in Direct3D
+};
+void PrintTo(const SampleSurface& s, std::ostream* os) { *os << s.material; }
+
+class TexturedSampleSurface : public ::testing::TestWithParam<SampleSurface> {};
+
+// Seen from above with the whole textured sample in view, each of its surfaces covers the
+// same pixels and shows the same colours under both drivers: the floor its checker tiled four
+// times each way, the orb the same part of the sky. Direct3D filters the textures and keeps
+// 16-bit colours, so a colour may differ a little and an edge by a pixel; the glass pane is
+// compared by its hue alone, since the drivers blend it differently.
+TEST_P(TexturedSampleSurface, LooksAlikeUnderBothDrivers) {
+  if (!Direct3DAvailable()) GTEST_SKIP() << "no Direct3D driver in this build";
+  const SampleSurface& c = GetParam();
+  testutil::TempDir dir;
+  std::filesystem::copy(ORVANE_TEXTURED_SAMPLE, dir.path(), std::filesystem::copy_options::recursive);
+  const handmodel::FileModel sample = handmodel::ReadModelFile(testutil::ReadFile(dir.file("TEXTURED.OVM")));
+  ASSERT_TRUE(sample.ok);
+  ASSERT_EQ(sample.MaterialOf(static_cast<uint16_t>(c.number)), c.material);
+  testutil::WriteFile(dir.file("ONLY.OVM"), OnlyMaterial(testutil::ReadFile(dir.file("TEXTURED.OVM")), c.number, c.as));
+  const auto fromAbove = [](Script& s) {
+    ZoomOut(s, 2).wait(2);
+    s.click(520, 368);  // "Rot Object", then tipped towards the viewer
+    s.moveTo(100, 100).press().at(204, 178).moveTo(204, 198, "L").at(204, 178).release();
+  };
+  const Surface soft(Screenshot(dir.path(), "ONLY.OVM", false, "soft.png", fromAbove));
+  const Surface hard(Screenshot(dir.path(), "ONLY.OVM", true, "hard.png", fromAbove));
+  EXPECT_GE(soft.pixels, c.least);
+  EXPECT_GE(hard.pixels, c.least);
+
+  // Where it lies.
+  if (c.thin) {
+    const auto onSoft = [&](const uint8_t* p) { return p[0] + p[1] + p[2] > 24 && !White(p); };
+    EXPECT_GT(ShareNear(Points(soft.shot, onSoft), hard.shot, onSoft), 0.9);
+    EXPECT_GT(ShareNear(Points(hard.shot, onSoft), soft.shot, onSoft), 0.9);
+  } else {
+    int both = 0;
+    for (int y = kView.y1; y <= kView.y2; ++y)
+      for (int x = kView.x1; x <= kView.x2; ++x) both += soft.at(x, y) && hard.at(x, y);
+    EXPECT_GT(static_cast<double>(both) / (soft.pixels + hard.pixels - both), 0.9)
+        << both << " pixels of " << soft.pixels << " (software) and " << hard.pixels << " (Direct3D) agree";
+  }
+
+  // Its colours.
+  const std::array<double, 3> a = MeanColour(soft, hard), b = MeanColour(hard, soft);
+  const auto rgb = [](const std::array<double, 3>& m) {
+    return std::to_string(std::lround(m[0])) + "," + std::to_string(std::lround(m[1])) + "," +
+           std::to_string(std::lround(m[2]));
+  };
+  SCOPED_TRACE("mean colour " + rgb(a) + " (software), " + rgb(b) + " (Direct3D)");
+  if (c.glass) {
+    const double sa = a[0] + a[1] + a[2], sb = b[0] + b[1] + b[2];
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k] / sa, b[k] / sb, 0.05) << "hue, channel " << k;
+    return;
+  }
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 16.0) << "channel " << k;
+  const std::array<double, 64> sa = ColourShares(soft, hard), sb = ColourShares(hard, soft);
+  double apart = 0;
+  for (size_t k = 0; k < sa.size(); ++k) apart += std::abs(sa[k] - sb[k]) / 2;
+  // The drivers light an untextured Gouraud surface by their own formulas: its shades spread
+  // a little differently about the same mean.
+  EXPECT_LT(apart, 0.4) << "share of the pixels in other coarse colours";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, TexturedSampleSurface,
+                         ::testing::Values(SampleSurface{"CRATE", 0, -1, 2000, false, false},
+                                           SampleSurface{"BRICK", 1, -1, 2000, false, false},
+                                           SampleSurface{"FLOOR", 2, -1, 10000, false, false},
+                                           SampleSurface{"CHROME", 3, -1, 500, false, false},
+                                           SampleSurface{"GLASS", 4, -1, 2000, false, true},
+                                           SampleSurface{"PAINT", 5, -1, 300, false, false},
+                                           SampleSurface{"FAR_FLOOR", 6, 2, 10000, false, false},
+                                           SampleSurface{"EDGES", 7, -1, 20, true, false}),
+                         [](const auto& info) { return std::string(info.param.material); });
 
 // Pixels that differ between two screenshots inside the 3D view.
 int ViewPixelsDiffering(const Shot& a, const Shot& b) {

@@ -286,8 +286,10 @@ TEST_F(Controls, DeletedReferencesReadBackOnTheFirstEntry) {
   EXPECT_STREQ(OV_ShadeTables[0].name, "SHADE.TAB");
   // The distance material read back as material 0 too.
   EXPECT_EQ(OV_Materials[0].mipMapMaterial[2], 0);
-  // The orb's faces (CHROME) keep their corner values on the texture they now name.
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(m->segments[3].faces[0].u[k].bits, orb.u[k].bits) << k;
+  // The orb's faces (CHROME) keep their corner values on the texture they now name: the same
+  // fraction of CRATE.PCX (64 texels wide) as they were of SKY.PCX (256).
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(static_cast<int64_t>(m->segments[3].faces[0].u[k].bits), int64_t{orb.u[k].bits} * 64 / 256) << k;
   OV_FreeModel(m);
 }
 
