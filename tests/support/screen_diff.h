@@ -11,8 +11,9 @@ struct ScreenBox {
   bool empty() const { return x1 > x2; }
 };
 
-// The smallest box holding every pixel in which the PNG screenshots a and b differ. Both must
-// be readable and of one size (a failure is added otherwise, and the whole of a is returned).
-ScreenBox DifferingBox(const std::string& a, const std::string& b);
+// The smallest box holding every pixel of `region` in which the PNG screenshots a and b
+// differ. Both must be readable and of one size (a failure is added otherwise, and the whole
+// of a is returned).
+ScreenBox DifferingBox(const std::string& a, const std::string& b, const ScreenBox& region = {0, 0, 9999, 9999});
 
 }  // namespace testutil

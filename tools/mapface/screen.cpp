@@ -133,7 +133,11 @@ void drawscreen() {
     GUI_PrintAt(520, 5, "MAPFACE 1.0");
     GUI_PrintAt(420, 15, "File");
     GUI_PrintAt(450, 15, ":");
+    // See-through: the name's row overlaps the title's lowest rows, which a painted
+    // background would wipe under a long name. The panel below it is freshly drawn.
+    OV_TextMode(0);
     GUI_PrintFitted(460, 15, kFileNameWidth, modelfile);
+    OV_TextMode(2);
     for (const Row& r : kRows) {
       GUI_Button(460, r.y1, 480, r.y2, "-");
       GUI_Button(572, r.y1, 592, r.y2, "+");
