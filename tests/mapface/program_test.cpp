@@ -446,7 +446,7 @@ TEST(Program, FileNameLabelStaysInsideThePanel) {
     const testutil::ScreenBox longBox = testutil::DifferingBox(plain, longShot);
     EXPECT_GE(longBox.x1, 460);
     EXPECT_LE(longBox.x2, 638);
-    EXPECT_GE(longBox.x2, 638 - 12) << "the room is filled";
+    EXPECT_GE(longBox.x2, 626) << "the room is filled";
     EXPECT_GE(longBox.y1, 15);
     EXPECT_LE(longBox.y2, 27);
     // The title above, whose lowest rows the name's row overlaps, is whole.

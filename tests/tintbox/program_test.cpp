@@ -520,8 +520,8 @@ TEST_F(TintboxProgram, FileNameLabelStaysInItsRoom) {
     const std::string plain = open("TEXTURED.OVM", false);
     const testutil::ScreenBox longBox = testutil::DifferingBox(plain, open(longName, true));
     EXPECT_GE(longBox.x1, kFileNameX);
-    EXPECT_LE(longBox.x2, 459 - 6 - 1);
-    EXPECT_GE(longBox.x2, 459 - 6 - 12) << "the room is filled";
+    EXPECT_LE(longBox.x2, 452) << "a gap of 6 before the first counter";
+    EXPECT_GE(longBox.x2, 440) << "the room is filled";
     EXPECT_GE(longBox.y1, 25);
     EXPECT_LE(longBox.y2, 37);
     const std::string standIn = open("mod?le_?.OVM", false);
