@@ -6,23 +6,21 @@
 
 namespace {
 
-bool Has(char c, const uint8_t* font) { return jglyphinked(c, font); }
-
-// The glyph that stands for a letter the font lacks: '?' where the font has it, else the
-// first glyph it has at all.
+// The glyph that stands for a letter the font lacks: '?' where the font has it, else '#' or
+// '*', else the first glyph it has at all.
 char StandIn(const uint8_t* font) {
   for (char c : {'?', '#', '*'})
-    if (Has(c, font)) return c;
+    if (jglyphinked(c, font)) return c;
   for (char c = '!'; c <= '~'; ++c)
-    if (Has(c, font)) return c;
+    if (jglyphinked(c, font)) return c;
   return '?';
 }
 
 // The mark before a cut name: "..." where the font has '.', else one glyph it has.
 std::string CutMark(const uint8_t* font, char standIn) {
-  if (Has('.', font)) return "...";
+  if (jglyphinked('.', font)) return "...";
   for (char c : {'<', '~', '-'})
-    if (Has(c, font)) return std::string(1, c);
+    if (jglyphinked(c, font)) return std::string(1, c);
   return std::string(1, standIn);
 }
 
@@ -46,12 +44,11 @@ int SequenceLength(const unsigned char* p) {
 }
 
 // The text with one stand-in for each character the font cannot draw.
-std::string Drawable(const char* text, const uint8_t* font) {
-  const char standIn = StandIn(font);
+std::string Drawable(const char* text, const uint8_t* font, char standIn) {
   std::string shown;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
     if (*p < 0x80) {
-      shown += *p == ' ' || Has(static_cast<char>(*p), font) ? static_cast<char>(*p) : standIn;
+      shown += *p == ' ' || jglyphinked(static_cast<char>(*p), font) ? static_cast<char>(*p) : standIn;
       ++p;
     } else {
       const int n = SequenceLength(p);
@@ -76,9 +73,10 @@ int32_t Width(const std::string& text, const uint8_t* font) {
 }  // namespace
 
 std::string GUI_FitText(const char* text, int32_t width, const uint8_t* font) {
-  const std::string shown = Drawable(text ? text : "", font);
+  const char standIn = StandIn(font);
+  const std::string shown = Drawable(text ? text : "", font, standIn);
   if (Width(shown, font) <= width) return shown;
-  std::string mark = CutMark(font, StandIn(font));
+  std::string mark = CutMark(font, standIn);
   int32_t room = width - Width(mark, font);
   if (room < 0) {
     mark.clear();
