@@ -89,6 +89,9 @@ void jtextbackground(int32_t c);
 void jtextmode(int32_t m);
 int16_t jtextwidth(const char* text, const uint8_t* font);
 int16_t jtextheight(const char* text, const uint8_t* font);
+// True when the character's glyph sets at least one pixel: a font's blank glyphs (the space,
+// and the blanks it keeps for codes it has no letter for) and codes without a glyph do not.
+bool jglyphinked(int32_t code, const uint8_t* font);
 
 // ---- Image readers (jimage*.cpp) ----
 // Each opens through the archive-aware open and returns a new 8-bit block, or null. PCX, BMP

@@ -127,3 +127,18 @@ int16_t jtextheight(const char* text, const uint8_t* font) {
   }
   return static_cast<int16_t>(height);
 }
+
+bool jglyphinked(int32_t code, const uint8_t* font) {
+  if (code < 0 || code > 127) return false;
+  if (!font) {
+    for (int r = 0; r < 8; ++r)
+      if (jbuiltinfont[code * 8 + r]) return true;
+    return false;
+  }
+  const uint8_t* glyph = Glyph(font, code);
+  const int32_t w = ReadI16(glyph), h = ReadI16(glyph + 2), stride = (w + 7) / 8;
+  for (int32_t r = 0; r < h; ++r)
+    for (int32_t c = 0; c < w; ++c)
+      if ((glyph[4 + r * stride + (c >> 3)] >> (7 - (c & 7))) & 1) return true;
+  return false;
+}

@@ -31,6 +31,7 @@
 #include "shell/ov_archive.h"
 #include "shell/ov_shell.h"
 #include "support/hand_models.h"
+#include "support/screen_diff.h"
 #include "support/terminal_run.h"
 #include "support/test_util.h"
 #include "support/unreadable_files.h"
@@ -409,6 +410,51 @@ TEST(Program, SavesUnderTheLongestFileName) {
     const handmodel::FileModel now = handmodel::ReadModelFile(f.bytes());
     ASSERT_TRUE(now.ok);
     EXPECT_EQ(now.MaterialOf(now.faces[0].material), "WIDE");
+  }
+}
+
+// The name after "File:" stays inside the panel, from x 460 to the panel's inner right edge
+// at 638: a 248-character name changes no pixel outside that, nor the title whose lowest
+// rows it reaches under, and fills it to its end; a letter the font lacks shows as the '?'
+// a name holding '?' there shows. A save then writes to the whole name.
+TEST(Program, FileNameLabelStaysInsideThePanel) {
+  const std::string longName = std::string(239, 'L') + "_tail.OVM", accented = "mod\xc3\xa8le_\xc3\xbc.OVM";
+  ASSERT_EQ(longName.size(), 248u);
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir out;
+    int shots = 0;
+    // The model opened under `name`, shot; with `save`, changed and saved.
+    auto open = [&](const std::string& name, bool save) {
+      Folder f(name);
+      const std::vector<uint8_t> before = f.bytes();
+      const size_t files = handmodel::FilesIn(f.path());
+      const std::string shot = out.file("label" + std::to_string(++shots) + ".png");
+      Script s;
+      s.line("answer " + driver).moveTo(400, 440).screenshot(shot);
+      if (save) {
+        NextMaterial(s);
+        Save(s, true);
+      }
+      s.line("key ESCAPE").wait(3);
+      const Outcome r = Mapface(f.path(), f.model, s.text(), "", ORVANE_BIN_DIR, out.path());
+      EXPECT_EQ(r.code, 0) << r.out << r.err;
+      EXPECT_EQ(f.bytes() != before, save) << name;
+      EXPECT_EQ(handmodel::FilesIn(f.path()), files);
+      return shot;
+    };
+    const std::string plain = open("BLOCKS.OVM", false);
+    const std::string longShot = open(longName, true);
+    const testutil::ScreenBox longBox = testutil::DifferingBox(plain, longShot);
+    EXPECT_GE(longBox.x1, 460);
+    EXPECT_LE(longBox.x2, 638);
+    EXPECT_GE(longBox.x2, 626) << "the room is filled";
+    EXPECT_GE(longBox.y1, 15);
+    EXPECT_LE(longBox.y2, 27);
+    // The title above, whose lowest rows the name's row overlaps, is whole.
+    EXPECT_TRUE(testutil::DifferingBox(plain, longShot, {520, 5, 639, 16}).empty());
+    const std::string standIn = open("mod?le_?.OVM", false);
+    EXPECT_TRUE(testutil::DifferingBox(standIn, open(accented, true)).empty());
   }
 }
 

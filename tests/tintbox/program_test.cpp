@@ -28,6 +28,7 @@
 #include "platform/png.h"
 #include "shell/ov_archive.h"
 #include "support/hand_models.h"
+#include "support/screen_diff.h"
 #include "support/terminal_run.h"
 #include "support/test_util.h"
 #include "support/unreadable_files.h"
@@ -515,6 +516,50 @@ TEST_F(TintboxProgram, LongFileNamesAreUsedWhole) {
       EXPECT_FALSE(testutil::FileExists(dir_.file(name.substr(0, 79))));
       EXPECT_EQ(handmodel::FilesIn(dir_.path()), files);
     }
+  }
+}
+
+// The name after "File:" stays in its room, from x 70 to a gap before the first counter at
+// 459: a 248-character name changes no pixel outside it, and fills it to its end; a letter
+// the font lacks shows as the '?' a name holding '?' there shows. A save then writes to the
+// whole name.
+TEST_F(TintboxProgram, FileNameLabelStaysInItsRoom) {
+  const std::string longName = std::string(239, 'L') + "_tail.OVM", accented = "mod\xc3\xa8le_\xc3\xbc.OVM";
+  ASSERT_EQ(longName.size(), 248u);
+  std::string current = "TEXTURED.OVM";
+  int shots = 0;
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    // Opens the model under `name`, takes a screenshot; with `save`, changes it and saves.
+    auto open = [&](const std::string& name, bool save) {
+      fs::rename(dir_.file(current), dir_.file(name));
+      current = name;
+      const std::vector<uint8_t> before = testutil::ReadFile(dir_.file(name));
+      const size_t files = handmodel::FilesIn(dir_.path());
+      const std::string shot = out_.file("label" + std::to_string(++shots) + ".png");
+      Script s;
+      s.Line("answer " + driver).Line("wait 3").Move(400, 440).Line("screenshot " + shot);
+      if (save) {
+        Click(s, MaterialPair(kMethodRow).plus);
+        Click(s, kSaveButton).Answer(kSaveLines, true);
+      }
+      s.Line("key ESCAPE");
+      const Outcome r = RunTintbox(dir_.path(), out_.path(), s.text(), "", ORVANE_BIN_DIR, name);
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(r.err.find("Cannot write"), std::string::npos) << r.err;
+      EXPECT_EQ(testutil::ReadFile(dir_.file(name)) != before, save) << name;
+      EXPECT_EQ(handmodel::FilesIn(dir_.path()), files);
+      return shot;
+    };
+    const std::string plain = open("TEXTURED.OVM", false);
+    const testutil::ScreenBox longBox = testutil::DifferingBox(plain, open(longName, true));
+    EXPECT_GE(longBox.x1, kFileNameX);
+    EXPECT_LE(longBox.x2, 452) << "a gap of 6 before the first counter";
+    EXPECT_GE(longBox.x2, 440) << "the room is filled";
+    EXPECT_GE(longBox.y1, 25);
+    EXPECT_LE(longBox.y2, 37);
+    const std::string standIn = open("mod?le_?.OVM", false);
+    EXPECT_TRUE(testutil::DifferingBox(standIn, open(accented, true)).empty());
   }
 }
 

@@ -25,6 +25,10 @@ struct Row {
   int32_t textY;
 };
 
+// The model's file name runs from x 460 to the panel's inner right edge, inside its
+// shadow line at 639.
+constexpr int32_t kFileNameWidth = 638 - 460 + 1;
+
 const Row kRows[5] = {
     {"Segment", 40, 52, 41}, {"Face", 62, 74, 63}, {"Vertex", 86, 98, 87}, {"Material", 108, 120, 109},
     {"Shade", 130, 142, 131},
@@ -129,7 +133,11 @@ void drawscreen() {
     GUI_PrintAt(520, 5, "MAPFACE 1.0");
     GUI_PrintAt(420, 15, "File");
     GUI_PrintAt(450, 15, ":");
-    GUI_PrintAt(460, 15, "%s", modelfile);
+    // See-through: the name's row overlaps the title's lowest rows, which a painted
+    // background would wipe under a long name. The panel below it is freshly drawn.
+    OV_TextMode(0);
+    GUI_PrintFitted(460, 15, kFileNameWidth, modelfile);
+    OV_TextMode(2);
     for (const Row& r : kRows) {
       GUI_Button(460, r.y1, 480, r.y2, "-");
       GUI_Button(572, r.y1, 592, r.y2, "+");

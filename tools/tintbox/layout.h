@@ -23,6 +23,10 @@ constexpr TB_Box kEditButton{380, 58, 420, 70};
 constexpr TB_Box kPageTabs[3] = {{429, 1, 499, 20}, {499, 1, 569, 20}, {569, 1, 639, 20}};
 constexpr const char* kPageTabLabels[3] = {"Materials", "Textures", "Tables"};
 
+// The model's file name after "File:", up to a gap before the first counter at x 459.
+constexpr int32_t kFileNameX = 70;
+constexpr int32_t kFileNameWidth = 459 - 6 - kFileNameX;
+
 // The entry number's pair, the same on every page.
 constexpr TB_Pair kNumberPair{{140, 38, 160, 50}, {220, 38, 240, 50}};
 

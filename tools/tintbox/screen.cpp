@@ -203,7 +203,7 @@ void initmenu() {
     GUI_PrintAt(10, 5, "%s", "TINTBOX 1.0");
     GUI_PrintAt(10, 25, "%s", "File");
     GUI_PrintAt(60, 25, "%s", ":");
-    GUI_PrintAt(70, 25, "%.200s", modelfile.c_str());
+    GUI_PrintFitted(kFileNameX, 25, kFileNameWidth, modelfile.c_str());
     button(kAddButton, "Add");
     button(kDeleteButton, "Delete");
     for (int t = 0; t < 3; ++t) button(kPageTabs[t], kPageTabLabels[t]);
