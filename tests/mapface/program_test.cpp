@@ -681,7 +681,7 @@ TEST(Program, BackFacesShowTheirWholeTextureUnderBothDrivers) {
     int pixels = 0;
     double x = 0, y = 0;  // centre
   };
-  for (const auto [w, h] : {std::pair{128, 128}, std::pair{32, 32}, std::pair{128, 32}}) {
+  for (const auto& [w, h] : {std::pair{128, 128}, std::pair{32, 32}, std::pair{128, 32}}) {
     SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " behind 64 x 64");
     testutil::TempDir dir;
     handmodel::WriteTwoSidedModel(dir.path(), "TWOSIDED.OVM", w, h);
