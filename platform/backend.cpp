@@ -45,7 +45,7 @@ PlBackend* Choose() {
     b = PL_CreateHeadlessBackend();
   } else if (want == "sdl") {
     b = PL_CreateSdlBackend();
-    if (!b) std::fprintf(stderr, "SDL video could not start; using the headless back end\n");
+    if (!b) std::fprintf(stderr, "Using the headless back end instead of SDL\n");
   } else {
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");

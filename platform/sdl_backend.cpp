@@ -320,7 +320,10 @@ PlBackend* PL_CreateSdlBackend() {
   // The window's surface in plain memory: an accelerated one would make an OpenGL context
   // current on the main thread, where the Direct3D device's context must be.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
+    return nullptr;
+  }
   // Without a display SDL may fall back on a video driver that shows nothing.
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);

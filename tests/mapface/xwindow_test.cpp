@@ -171,15 +171,36 @@ class Window {
     return Geometry("timeout 60 xdotool search --sync --name '^Orvane 2[.]5$' getwindowgeometry --shell");
   }
   // A message box's window, by its title: xdotool's search by name does not see the UTF-8
-  // titles SDL gives them, so every shown window's name is asked.
+  // titles SDL gives them, so the shown windows' names are listed, with their geometry, by
+  // one xdotool a poll (a quick stream of new connections can keep a loaded X server from
+  // taking the editor's own).
   bool FindDialog(const std::string& title) {
     const auto until = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < until) {
-      const std::string ids = "$(xdotool search --onlyvisible --class '' 2>/dev/null)";
-      if (Geometry("for w in " + ids + "; do [ \"$(xdotool getwindowname $w)\" = '" + title +
-                   "' ] && xdotool getwindowgeometry --shell $w && break; done"))
+      FILE* f = popen(("DISPLAY=" + display_ +
+                       " xdotool search --onlyvisible --class '' getwindowname %@ getwindowgeometry --shell %@ "
+                       "2>/dev/null").c_str(),
+                      "r");
+      std::vector<std::string> names;
+      std::vector<std::string> geometry;
+      char line[256];
+      while (f && std::fgets(line, sizeof line, f)) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        (text.rfind("WINDOW=", 0) == 0 || !geometry.empty() ? geometry : names).push_back(text);
+      }
+      if (f) pclose(f);
+      // Six lines a window: WINDOW, X, Y, WIDTH, HEIGHT, SCREEN, in the names' order.
+      for (size_t i = 0; i < names.size() && (i + 1) * 6 <= geometry.size(); ++i) {
+        if (names[i] != title) continue;
+        std::sscanf(geometry[i * 6].c_str(), "WINDOW=%ld", &id_);
+        std::sscanf(geometry[i * 6 + 1].c_str(), "X=%d", &x_);
+        std::sscanf(geometry[i * 6 + 2].c_str(), "Y=%d", &y_);
+        std::sscanf(geometry[i * 6 + 3].c_str(), "WIDTH=%d", &width_);
+        std::sscanf(geometry[i * 6 + 4].c_str(), "HEIGHT=%d", &height_);
         return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
   }
@@ -419,6 +440,10 @@ TEST(RealWindow, TheStartQuestionIsAnsweredInItsDialog) {
     ASSERT_FALSE(x.display().empty()) << testutil::ReadText(dir.file("xvfb.log"));
     Editor editor(x, dir);
     ASSERT_TRUE(editor.process.started());
+    // The box is printed as it is put up: the editor is on the X server by then.
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (editor.Output().find("Use Direct3D Hardware?") == std::string::npos && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Window dialog(x.display(), dir.path());
     ASSERT_TRUE(dialog.FindDialog("Orvane Initialization")) << editor.Output();
     // Yes is the left button of the box's bottom row, No the right one.
