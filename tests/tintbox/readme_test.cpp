@@ -1,0 +1,102 @@
+// The README's Quick start builds every program that the README then tells a new user to run
+// on the textured sample, and its TINTBOX commands do what it says they do.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_util.h"
+
+namespace readmetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The command lines of the code block after the paragraph that starts with `lead`.
+std::vector<std::string> BlockAfter(const std::vector<std::string>& readme, const std::string& lead) {
+  std::vector<std::string> block;
+  size_t i = 0;
+  while (i < readme.size() && readme[i].rfind(lead, 0) != 0) ++i;
+  while (i < readme.size() && readme[i].rfind("    ", 0) != 0) ++i;
+  for (; i < readme.size() && readme[i].rfind("    ", 0) == 0; ++i) block.push_back(readme[i].substr(4));
+  return block;
+}
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+// The commands in bash in `dir`, standard input not a terminal.
+Outcome Bash(const std::string& dir, const std::string& commands, const testutil::TempDir& out) {
+  testutil::WriteText(out.file("commands.sh"), commands + "\n");
+  const std::string cmd = "cd '" + dir + "' && bash '" + out.file("commands.sh") + "' </dev/null >'" +
+                          out.file("stdout") + "' 2>'" + out.file("stderr") + "'";
+  const int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(out.file("stdout")),
+          testutil::ReadText(out.file("stderr"))};
+}
+
+TEST(Readme, TheQuickStartBuildsTheProgramsItsCommandsRun) {
+  const std::vector<std::string> readme = Lines(testutil::ReadText(std::string(ORVANE_SOURCE_DIR) + "/README.md"));
+  std::set<std::string> used;
+  for (const std::string& line : readme)
+    for (const char* program : {"sceneport", "mapface", "tintbox"})
+      if (line.rfind("    ", 0) == 0 && line.find(std::string("bin/") + program + " ") != std::string::npos)
+        used.insert(program);
+  EXPECT_TRUE(used.count("tintbox"));
+  std::string targets;
+  for (const std::string& line : Lines(testutil::ReadText(std::string(ORVANE_SOURCE_DIR) + "/scripts/run_sample.sh")))
+    if (line.rfind("targets=(", 0) == 0) targets = line + " ";
+  ASSERT_FALSE(targets.empty()) << "scripts/run_sample.sh names the targets it builds";
+  for (const std::string& program : used) EXPECT_NE(targets.find(" " + program + " "), std::string::npos) << program;
+}
+
+// The commands as a new user types them, in a copy of the build's layout: the sample under
+// build/samples/textured, the programs under build/bin, the /tmp files in a folder of the test.
+TEST(Readme, TheTintboxCommandsOnTheTexturedSample) {
+  const std::vector<std::string> readme = Lines(testutil::ReadText(std::string(ORVANE_SOURCE_DIR) + "/README.md"));
+  testutil::TempDir root;
+  fs::create_directories(root.file("build/samples"));
+  fs::copy(ORVANE_TEXTURED_SAMPLE, root.file("build/samples/textured"), fs::copy_options::recursive);
+  fs::create_directory_symlink(ORVANE_BIN_DIR, root.file("build/bin"));
+  const std::vector<uint8_t> model = testutil::ReadFile(root.file("build/samples/textured/TEXTURED.OVM"));
+
+  // In a window: here there is none and no script, so TINTBOX says nothing can drive it.
+  const std::vector<std::string> window = BlockAfter(readme, "TINTBOX reads the textures");
+  ASSERT_EQ(window.size(), 1u);
+  testutil::TempDir out;
+  Outcome r = Bash(root.path(), "unset DISPLAY WAYLAND_DISPLAY ORVANE_SCRIPT ORVANE_BACKEND\n" + window[0], out);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("TINTBOX: there is no display and no input script (ORVANE_SCRIPT), so nothing can drive it."),
+            std::string::npos)
+      << r.out << r.err;
+
+  // Headless, with the README's script: the "Textures" page shown, then Escape.
+  std::string headless;
+  for (std::string line : BlockAfter(readme, "Headless, with a script")) {
+    for (size_t at = 0; (at = line.find("/tmp/", at)) != std::string::npos; at += out.path().size() + 1)
+      line.replace(at, 5, out.path() + "/");
+    headless += line + "\n";
+  }
+  r = Bash(root.path(), headless, out);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("[message box] -> No (scripted answer)"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(out.file("textures.png")));
+  EXPECT_EQ(testutil::ReadFile(root.file("build/samples/textured/TEXTURED.OVM")), model);
+}
+
+}  // namespace
+}  // namespace readmetest
