@@ -64,6 +64,7 @@ int32_t Width(char c, const uint8_t* font) {
   return jtextwidth(one, font);
 }
 
+// Summed here: jtextwidth's 16-bit total wraps on a path of some thousand characters.
 int32_t Width(const std::string& text, const uint8_t* font) {
   int32_t w = 0;
   for (char c : text) w += Width(c, font);

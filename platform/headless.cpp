@@ -1,7 +1,6 @@
 // The headless back end and its input script.
 #include "platform/headless.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +13,6 @@
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/msgbox.h"
-#include "platform/terminal_box.h"
 #include "platform/win32.h"
 
 namespace {
@@ -305,12 +303,8 @@ class HeadlessBackend : public PlBackend {
   void WaitEvents(int) override {
     if (PL_QueueEmpty()) PL_ScriptOnWait();
   }
-  // A person at a terminal answers the box there. Without a terminal, or when the back end
-  // was forced by ORVANE_BACKEND=headless (tests, scripts), the box takes the safe answer.
-  int MessageBox(const char*, const char*, UINT type, std::string*) override {
-    if (PL_HeadlessForced()) return 0;
-    return isatty(STDIN_FILENO) ? PL_TerminalMessageBox(stdin, stderr, type) : 0;
-  }
+  // No dialog to show: MessageBoxA asks on the terminal where there is one.
+  int MessageBox(const char*, const char*, UINT, std::string*) override { return 0; }
   void ReadMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4], uint8_t changes[4]) override {
     PL_ScriptPollMouse(dx, dy, buttons, changes);
   }

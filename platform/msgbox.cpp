@@ -92,10 +92,12 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   if (!answer) {
     std::string failure;
     answer = backend.MessageBox(text, caption, type, &failure);
-    bool onTerminal = backend.Headless();
-    // A dialog the display cannot show is asked on the terminal the program was started
-    // from, when there is one, rather than answered for the person.
-    if (!PL_BoxOffers(type, answer) && !failure.empty() && !PL_HeadlessForced() && isatty(STDIN_FILENO)) {
+    // Without a window, or where the display cannot show the dialog, a person at the terminal
+    // the program was started from answers there; not when ORVANE_BACKEND=headless was asked
+    // for (tests, scripts), where nobody is.
+    bool onTerminal = false;
+    if ((backend.Headless() || !failure.empty()) && !PL_BoxOffers(type, answer) && !PL_HeadlessForced() &&
+        isatty(STDIN_FILENO)) {
       answer = PL_TerminalMessageBox(stdin, stderr, type);
       onTerminal = true;
     }

@@ -5,24 +5,13 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "support/test_util.h"
 #include "textured_model.h"
 
 namespace noinputtest {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::map<std::string, std::vector<uint8_t>> FolderBytes(const std::string& dir) {
-  std::map<std::string, std::vector<uint8_t>> files;
-  for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename()] = testutil::ReadFile(e.path());
-  return files;
-}
 
 TEST(Editors, WithNeitherDisplayNorScriptSayNothingCanDriveThem) {
   struct Case {
@@ -41,7 +30,7 @@ TEST(Editors, WithNeitherDisplayNorScriptSayNothingCanDriveThem) {
       testutil::TempDir dir;
       testutil::TempDir out;
       mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
-      const auto before = FolderBytes(dir.path());
+      const auto before = testutil::FolderSnapshot(dir.path());
       // A hang would be the fault itself: it ends the run instead of the test's time limit.
       const std::string cmd = "cd '" + dir.path() + "' && timeout 60 " + c.environment + " '" + ORVANE_BIN_DIR + "/" +
                               program + "' BLOCKS.OVM </dev/null >'" + out.file("stdout") + "' 2>'" +
@@ -55,7 +44,7 @@ TEST(Editors, WithNeitherDisplayNorScriptSayNothingCanDriveThem) {
                 std::string::npos)
           << said;
       EXPECT_EQ(testutil::ReadText(out.file("stderr")).find("Use Direct3D Hardware?"), std::string::npos);
-      EXPECT_EQ(FolderBytes(dir.path()), before);
+      EXPECT_EQ(testutil::FolderSnapshot(dir.path()), before);
     }
   }
 }

@@ -792,16 +792,25 @@ struct Surface {
   bool at(int x, int y) const { return covers[static_cast<size_t>(y * (kView.x2 + 1) + x)]; }
 };
 
-// The mean colour of the pixels both surfaces cover, in `s`'s screenshot.
-std::array<double, 3> MeanColour(const Surface& s, const Surface& other) {
-  std::array<double, 3> sum{};
+// Calls f with each pixel of `s`'s screenshot that both surfaces cover; returns how many.
+template <typename F>
+int EachShared(const Surface& s, const Surface& other, F f) {
   int n = 0;
   for (int y = kView.y1; y <= kView.y2; ++y)
     for (int x = kView.x1; x <= kView.x2; ++x)
       if (s.at(x, y) && other.at(x, y)) {
-        for (int c = 0; c < 3; ++c) sum[c] += s.shot.at(x, y)[c];
+        f(s.shot.at(x, y));
         ++n;
       }
+  return n;
+}
+
+// The mean colour of the pixels both surfaces cover, in `s`'s screenshot.
+std::array<double, 3> MeanColour(const Surface& s, const Surface& other) {
+  std::array<double, 3> sum{};
+  const int n = EachShared(s, other, [&](const uint8_t* p) {
+    for (int c = 0; c < 3; ++c) sum[c] += p[c];
+  });
   for (double& c : sum) c /= std::max(n, 1);
   return sum;
 }
@@ -810,14 +819,9 @@ std::array<double, 3> MeanColour(const Surface& s, const Surface& other) {
 // in `s`'s screenshot.
 std::array<double, 64> ColourShares(const Surface& s, const Surface& other) {
   std::array<double, 64> shares{};
-  int n = 0;
-  for (int y = kView.y1; y <= kView.y2; ++y)
-    for (int x = kView.x1; x <= kView.x2; ++x)
-      if (s.at(x, y) && other.at(x, y)) {
-        const uint8_t* p = s.shot.at(x, y);
-        shares[static_cast<size_t>((p[0] >> 6) << 4 | (p[1] >> 6) << 2 | p[2] >> 6)] += 1;
-        ++n;
-      }
+  const int n = EachShared(s, other, [&](const uint8_t* p) {
+    shares[static_cast<size_t>((p[0] >> 6) << 4 | (p[1] >> 6) << 2 | p[2] >> 6)] += 1;
+  });
   for (double& c : shares) c /= std::max(n, 1);
   return shares;
 }

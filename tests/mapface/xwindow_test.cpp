@@ -302,12 +302,17 @@ bool Differs(const Picture& a, const Picture& b, int x1, int y1, int x2, int y2)
   return false;
 }
 
+bool RealWindowTools() {
+  for (const char* program : {"Xvfb", "xdotool", "import"})
+    if (!Installed(program)) return false;
+  return true;
+}
+
 // Under the software driver: the window of a 1280 x 1024 screen is 640 x 480 (a scale of 2
 // would not fit in 90% of it); a tap on the Shade "+" steps the shade once; a slow drag
 // turns the model as far as a fast one; taps answer the save question; a tap of Escape quits.
 TEST(RealWindow, XEventsEditTheModelAsAPersonGivesThem) {
-  for (const char* program : {"Xvfb", "xdotool", "import"})
-    if (!Installed(program)) GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs it)";
+  if (!RealWindowTools()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed (scripts/setup.sh installs them)";
   testutil::TempDir dir;
   mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
   const std::vector<uint8_t> before = testutil::ReadFile(dir.file("BLOCKS.OVM"));
@@ -421,12 +426,6 @@ struct Editor {
   std::string output;
   Window window;
 };
-
-bool RealWindowTools() {
-  for (const char* program : {"Xvfb", "xdotool", "import"})
-    if (!Installed(program)) return false;
-  return true;
-}
 
 // "Use Direct3D Hardware?" in SDL's own dialog, clicked as a person clicks it: Yes brings up
 // the Direct3D driver, No the software one.

@@ -213,13 +213,7 @@ TEST(Program, FailuresEndWithCodeOne) {
 
 // Every file under the folder with its contents, but the run's own records.
 std::map<std::string, std::string> Snapshot(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string name = fs::relative(e.path(), dir).string();
-    if (name == "stdout.txt" || name == "stderr.txt" || name == "answers.txt") continue;
-    files[name] = e.is_regular_file() ? testutil::ReadText(e.path().string()) : "<folder>";
-  }
-  return files;
+  return testutil::FolderSnapshot(dir, {"stdout.txt", "stderr.txt", "answers.txt"});
 }
 
 TEST(Program, WrongInputIsRefusedNamingTheFileAndTheReason) {

@@ -54,4 +54,15 @@ void WriteText(const std::string& path, const std::string& text) {
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
+std::map<std::string, std::string> FolderSnapshot(const std::string& dir, const std::set<std::string>& skip) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).string();
+    if (skip.count(name)) continue;
+    files[name] = e.is_regular_file() ? ReadText(e.path().string()) : "<folder>";
+  }
+  return files;
+}
+
 }  // namespace testutil

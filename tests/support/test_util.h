@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,5 +38,8 @@ std::string ReadText(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
+// Every file under the folder, by its path relative to it, with its contents ("<folder>" for
+// a folder), but for the names in `skip`: what a run left there, compared with before it.
+std::map<std::string, std::string> FolderSnapshot(const std::string& dir, const std::set<std::string>& skip = {});
 
 }  // namespace testutil
