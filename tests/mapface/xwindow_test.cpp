@@ -167,8 +167,16 @@ class Window {
  public:
   Window(const std::string& display, const std::string& dir) : display_(display), dir_(dir) {}
 
+  // The editor's window once its display mode is set: until then it is the shell's 320 x 40
+  // pop-up, which a loaded machine can show for a while.
   bool Find() {
-    return Geometry("timeout 60 xdotool search --sync --name '^Orvane 2[.]5$' getwindowgeometry --shell");
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < until) {
+      if (!Geometry("timeout 60 xdotool search --sync --name '^Orvane 2[.]5$' getwindowgeometry --shell")) return false;
+      if (width_ != 320 || height_ != 40) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
   }
   // A message box's window, by its title: xdotool's search by name does not see the UTF-8
   // titles SDL gives them, so the shown windows' names are listed, with their geometry, by
