@@ -122,7 +122,7 @@ TEST_F(Panel, MaterialWrapsBothWaysAndTheBackMaterialFollows) {
 }
 
 TEST_F(Panel, ModelWithoutMaterialsLeavesTheMaterialRowIdle) {
-  OV_ModelMaterialCount = 0;
+  for (int32_t i = 0; i < OV_MaxMaterials; ++i) OV_Materials[i].name[0] = 0;  // a table that holds none
   EXPECT_EQ(Plus(kMaterial), 0);
   EXPECT_EQ(Minus(kMaterial), 0);
   EXPECT_EQ(curmaterial, 0);

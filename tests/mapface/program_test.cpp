@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <set>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -1298,6 +1299,72 @@ TEST(Program, Direct3DCornersReachEveryEdgeOfAnyTexture) {
     EXPECT_NEAR(value(3), farV, 1e-5);  // v of corner 0
     EXPECT_NEAR(value(1), 1.0f / 222.0f * 0.99f, 1e-5);
     EXPECT_NEAR(value(4), 1.0f / 202.0f * 0.99f, 1e-5);
+  }
+}
+
+// A shade step moves the corner's shade by 0.01 and clamps only at the limit it moves
+// towards: a shade the file put beyond the range comes back one step, and a step away from
+// the range changes nothing. The other corners keep the file's bits.
+TEST(Program, ShadeStepsBeyondTheRangeMoveBackOneStep) {
+  const struct {
+    int corner;   // 0 holds 1.7, 1 holds -0.5
+    bool plus;
+    float saved;  // NaN: the file's own bits
+  } cases[] = {{0, false, 1.69f}, {0, true, NAN}, {1, true, -0.49f}, {1, false, NAN}};
+  for (const std::string& driver : Drivers()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE("corner " + std::to_string(c.corner) + (c.plus ? " +" : " -") + ", Direct3D " + driver);
+      testutil::TempDir dir;
+      handmodel::WriteShadesBeyondRangeModel(dir.path(), "SHADES.OVM");
+      const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file("SHADES.OVM")));
+      ASSERT_TRUE(was.ok);
+      Script s;
+      s.line("answer " + driver);
+      for (int k = 0; k < c.corner; ++k) s.click(582, 92, "L", 20);
+      s.click(c.plus ? 582 : 468, 136, "L", 20);
+      Save(s, true);
+      s.line("key ESCAPE").wait(3);
+      const Outcome r = Mapface(dir.path(), "SHADES.OVM", s.text());
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(dir.file("SHADES.OVM")));
+      ASSERT_EQ(now.faces.size(), 1u);
+      for (int k = 0; k < 9; ++k) {
+        if (k == 6 + c.corner && !std::isnan(c.saved))
+          EXPECT_NEAR(std::bit_cast<float>(now.faces[0].values[k]), c.saved, 1e-4);
+        else
+          EXPECT_EQ(now.faces[0].values[k], was.faces[0].values[k]) << "value " << k;
+      }
+    }
+  }
+}
+
+// Two materials of one name are one entry of the table: the material row steps over the three
+// materials the table holds (A, B, C), wrapping at either end, and the save gives the face the
+// material the panel showed, front and back.
+TEST(Program, MaterialRowStepsOverTheMaterialsTheTableHolds) {
+  const struct {
+    int minus, plus;
+    const char* material;
+  } cases[] = {{1, 0, "C"}, {2, 0, "B"}, {0, 3, "A"}, {0, 2, "C"}};
+  for (const std::string& driver : Drivers()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.minus) + " -, " + std::to_string(c.plus) + " +, Direct3D " + driver);
+      testutil::TempDir dir;
+      handmodel::WriteRepeatedNamesModel(dir.path(), "REPEATED.OVM");
+      Script s;
+      s.line("answer " + driver);
+      for (int k = 0; k < c.minus; ++k) PreviousMaterial(s);
+      for (int k = 0; k < c.plus; ++k) NextMaterial(s);
+      Save(s, true);
+      s.line("key ESCAPE").wait(3);
+      const Outcome r = Mapface(dir.path(), "REPEATED.OVM", s.text());
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(dir.file("REPEATED.OVM")));
+      ASSERT_EQ(now.faces.size(), 2u);
+      EXPECT_EQ(now.MaterialOf(now.faces[0].material), c.material);
+      EXPECT_EQ(now.MaterialOf(now.faces[0].back), c.material);
+      EXPECT_EQ(now.MaterialOf(now.faces[1].material), "C");
+    }
   }
 }
 

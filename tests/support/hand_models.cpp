@@ -316,6 +316,45 @@ void WriteTwoSidedModel(const std::string& folder, const std::string& name, int 
                       ModelFile("TWOSIDED", {"SHADE.TAB"}, {"FRONT.PCX", "BACK.PCX"}, materials, {plate}));
 }
 
+void WriteShadesBeyondRangeModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/T64.PCX", Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  const SegmentEntry plate{"PLATE",
+                           {-2, -2, -1, 2, -2, -1, 2, 2, -1},
+                           {{0, {0, 1, 2}, {0.125f, 0.875f, 0.875f}, {0.875f, 0.125f, 0.875f}, {1.7f, -0.5f, 0.5f}}}};
+  testutil::WriteFile(folder + "/" + name,
+                      ModelFile("SHADES", {"SHADE.TAB"}, {"T64.PCX"}, {{"PLATE", 0, 32, 0}}, {plate}));
+}
+
+void WriteRepeatedNamesModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/A.PCX", Pcx(8, 8, Squares));
+  testutil::WriteFile(folder + "/B.PCX", Pcx(8, 8, Stripes));
+  testutil::WriteFile(folder + "/S.TAB", TableFile(8));
+  testutil::WriteFile(folder + "/T.TAB", TableFile(8));
+  const std::vector<MaterialEntry> materials = {{"A", 0, 8, 0}, {"B", 1, 8, 1}, {"A", 1, 8, 1}, {"C", 2, 8, 2, 3}};
+  const SegmentEntry pair{"PAIR",
+                          {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1},
+                          {{2, {0, 1, 2}, {0, 1, 1}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}},
+                           {3, {0, 2, 3}, {0, 1, 0}, {0, 1, 1}, {0.5f, 0.5f, 0.5f}}}};
+  testutil::WriteFile(folder + "/" + name, ModelFile("REPEATED", {"S.TAB", "T.TAB", "S.TAB"},
+                                                     {"A.PCX", "B.PCX", "A.PCX"}, materials, {pair}));
+}
+
+std::string LongFileName(const char* extension) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  return (letters + letters).substr(0, 49) + extension;
+}
+
+void WriteLongFileNamesModel(const std::string& folder, const std::string& name) {
+  const std::string texture = LongFileName(".PCX"), table = LongFileName(".TAB");
+  testutil::WriteFile(folder + "/" + texture, Pcx(16, 16, Squares));
+  testutil::WriteFile(folder + "/" + table, TableFile(16));
+  const SegmentEntry plate{"PLATE",
+                           {-2, -2, -1, 2, -2, -1, 2, 2, -1},
+                           {{0, {0, 1, 2}, {0.125f, 0.875f, 0.875f}, {0.875f, 0.125f, 0.875f}, {0.5f, 0.5f, 0.5f}}}};
+  testutil::WriteFile(folder + "/" + name, ModelFile("LONGNAMES", {table}, {texture}, {{"PLATE", 0, 16, 0}}, {plate}));
+}
+
 std::string FileModel::MaterialOf(uint16_t number) const {
   return number < materials.size() ? materials[number].name : "(material " + std::to_string(number) + ")";
 }

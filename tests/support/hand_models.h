@@ -91,6 +91,25 @@ constexpr uint8_t kBackFamilies[4] = {8, 51, 128, 255};
 // "SHADE.TAB".
 void WriteTwoSidedModel(const std::string& folder, const std::string& name, int backWidth, int backHeight);
 
+// A plate of one face on material "PLATE" ("T64.PCX", 32 shades, "SHADE.TAB") whose corner
+// shades lie beyond the range at either end: 1.7, -0.5, then 0.5.
+void WriteShadesBeyondRangeModel(const std::string& folder, const std::string& name);
+
+// A model that names a texture, a shade table and a material twice, so that the tables hold
+// fewer items than the file numbers: textures "A.PCX", "B.PCX", "A.PCX"; tables "S.TAB",
+// "T.TAB", "S.TAB"; materials, in file order, "A" (A.PCX, S.TAB), "B" (B.PCX, T.TAB), "A"
+// again (B.PCX, T.TAB: merged into the first), "C" (the second A.PCX and S.TAB, mip-mapped
+// with itself as every distance material); every material textured, 8 shades. Segment "PAIR":
+// a face of the second "A", then one of "C".
+void WriteRepeatedNamesModel(const std::string& folder, const std::string& name);
+
+// A texture name and a shade-table name of 53 characters: the alphabet twice, cut to 49
+// letters, then ".PCX" or ".TAB".
+std::string LongFileName(const char* extension);
+// A plate of one face on material "PLATE" (16 shades) with the texture LongFileName(".PCX")
+// and the shade table LongFileName(".TAB").
+void WriteLongFileNamesModel(const std::string& folder, const std::string& name);
+
 // What a model file holds, read by the file's layout alone.
 struct FileMaterial {
   std::string name;

@@ -297,17 +297,25 @@ TEST_F(Controls, DeletedReferencesReadBackOnTheFirstEntry) {
 
 namespace {
 
-// Names from a file reach 79 characters: the entry edits them whole, and one left as it was
-// stays whole.
-TEST_F(Controls, LongNamesAreEditedWhole) {
+// Names from a file reach 79 characters; the entry holds at most 12 of them: it starts as the
+// first 12, keys beyond them type nothing, and an entry left as it was keeps the whole name,
+// which the field then shows.
+TEST_F(Controls, LongNamesAreEditedWithinTheEntrysLimit) {
   editmode = 1;
   const std::string longer(60, 'T');
   std::free(textureptr->name);
   textureptr->name = strdup(longer.c_str());
   ASSERT_TRUE(PL_ScriptLoad("key END\ntype X\nkey RETURN\n"));
   EXPECT_EQ(Click(kEditButton), 1);
-  EXPECT_EQ(std::string(textureptr->name), longer + "x");  // keys type lower case
+  EXPECT_EQ(std::string(textureptr->name), longer);
   EXPECT_TRUE(OV_KeyboardAcquired);
+  ASSERT_FALSE(texts().empty());
+  EXPECT_EQ(texts().front().text, longer.substr(0, 12)) << "the entry's own text";
+  EXPECT_EQ(texts().back().text, longer) << "the field after the entry";
+
+  ASSERT_TRUE(PL_ScriptLoad("type Y\nkey END\nkey BACK\ntype Z\nkey RETURN\n"));
+  EXPECT_EQ(Click(kEditButton), 1);
+  EXPECT_EQ(std::string(textureptr->name), "yTTTTTTTTTTz");
 
   const std::string longest(79, 'U');
   std::free(textureptr->name);

@@ -756,4 +756,79 @@ TEST_F(TintboxProgram, SavesEveryValueAsTheFileHasIt) {
   }
 }
 
+// A file that names a texture, a shade table and a material twice fills fewer entries than it
+// numbers: the counts are of the tables, so no "+" reaches an entry nobody filled, and the
+// save keeps what the user saw (or changed).
+TEST_F(TintboxProgram, CountsAreOfTheTablesNotOfTheFile) {
+  using handmodel::FileMaterial;
+  using handmodel::FileModel;
+  const struct {
+    int number;  // material number "+" clicks from A: 1 B, 2 C
+    int row;     // then that row's "+"
+    const char* material;
+    std::string (*read)(const FileModel&, const FileMaterial&);
+    const char* saved;
+  } cases[] = {
+      {3, kShadesRow, "C", [](const FileModel&, const FileMaterial& m) { return std::to_string(m.shades); }, "9"},
+      {1, kTextureRow, "B", [](const FileModel& f, const FileMaterial& m) { return f.TextureOf(m); }, "B.PCX"},
+      {1, kTableRow, "B", [](const FileModel& f, const FileMaterial& m) { return f.TableOf(m); }, "T.TAB"},
+      {2, kMipMaterialRow, "C", [](const FileModel& f, const FileMaterial& m) { return f.MaterialOf(m.mips[0]); },
+       "C"},
+  };
+  for (const std::string& driver : Drivers()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.number) + " materials on, row " + std::to_string(c.row) + ", Direct3D " + driver);
+      testutil::TempDir dir;
+      handmodel::WriteRepeatedNamesModel(dir.path(), "REPEATED.OVM");
+      Script s;
+      s.Line("answer " + driver).Line("wait 3");
+      for (int i = 0; i < c.number; ++i) Click(s, kNumberPair.plus);
+      Click(s, MaterialPair(c.row).plus);
+      Click(s, kSaveButton).Answer(kSaveLines, true);
+      const FileModel now = SavedModel(dir, "REPEATED.OVM", s);
+      ASSERT_TRUE(now.ok);
+      EXPECT_EQ(now.textures, (std::vector<std::string>{"A.PCX", "B.PCX"}));
+      EXPECT_EQ(now.tables, (std::vector<std::string>{"S.TAB", "T.TAB"}));
+      std::vector<std::string> names;
+      for (const FileMaterial& m : now.materials) names.push_back(m.name);
+      ASSERT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
+      EXPECT_EQ(c.read(now, now.materials[c.material[0] - 'A']), c.saved);
+    }
+  }
+}
+
+// The name entry holds at most 12 characters, also for a longer name from the file: it starts
+// as the name's first 12, keys that would go beyond them type nothing, and an entry left as
+// it was keeps the whole name. The save writes what the entry made, or the file's name.
+TEST_F(TintboxProgram, NameEntryHoldsTwelveCharactersOfALongName) {
+  const std::string texture = handmodel::LongFileName(".PCX"), table = handmodel::LongFileName(".TAB");
+  const struct {
+    int page;  // 1 textures, 2 tables
+    const char* keys;
+    std::string saved;
+  } cases[] = {
+      {1, "key END\ntype X\nkey RETURN", texture},
+      {1, "key HOME\ntype N\nkey RETURN", "nBCDEFGHIJKL"},
+      {1, "key END\nkey BACK\ntype X\nkey RETURN", "ABCDEFGHIJKx"},
+      {2, "key END\nkey INSERT\ntype X\nkey RETURN", table},
+      {2, "key RIGHT\nkey DELETE\nkey END\ntype XY\nkey RETURN", "ACDEFGHIJKLx"},
+  };
+  for (const std::string& driver : Drivers()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.keys) + " on page " + std::to_string(c.page) + ", Direct3D " + driver);
+      testutil::TempDir dir;
+      handmodel::WriteLongFileNamesModel(dir.path(), "LONG.OVM");
+      Script s;
+      s.Line("answer " + driver).Line("wait 3");
+      Click(s, kPageTabs[c.page]);
+      Click(s, kEditButton).Line(c.keys);
+      Click(s, kSaveButton).Answer(kSaveLines, true);
+      const handmodel::FileModel now = SavedModel(dir, "LONG.OVM", s);
+      ASSERT_TRUE(now.ok);
+      EXPECT_EQ(now.textures, std::vector<std::string>{c.page == 1 ? c.saved : texture});
+      EXPECT_EQ(now.tables, std::vector<std::string>{c.page == 2 ? c.saved : table});
+    }
+  }
+}
+
 }  // namespace

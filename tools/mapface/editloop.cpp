@@ -5,7 +5,6 @@
 #include "engine/ov_camera.h"
 #include "engine/ov_entity.h"
 #include "engine/ov_material.h"
-#include "engine/ov_ovm_reader.h"
 #include "engine/ov_ovm_writer.h"
 #include "engine/ov_save_failure.h"
 #include "gui/gui.h"
@@ -112,22 +111,37 @@ bool vertexplus() {
   curvertex = curvertex == 2 ? 0 : curvertex + 1;
   return true;
 }
-// A model without materials gives the row nothing to step through.
-bool materialminus() {
-  if (OV_ModelMaterialCount <= 0) return false;
-  curmaterial = curmaterial <= 0 ? OV_ModelMaterialCount - 1 : curmaterial - 1;
-  return true;
+// The row steps over the materials the table holds, wrapping at either end: materials of one
+// name in the file are one entry there, and a slot without a name holds none, so the face
+// gets a material the save can write. A table without materials gives the row nothing to do.
+bool materialstep(int32_t step) {
+  const int32_t slots = OV_MaxMaterials;
+  if (slots <= 0) return false;
+  int32_t m = curmaterial >= 0 && curmaterial < slots ? curmaterial : 0;
+  for (int32_t k = 0; k < slots; ++k) {
+    m = (m + step + slots) % slots;
+    if (OV_Materials[m].name[0] != 0) {
+      curmaterial = m;
+      return true;
+    }
+  }
+  return false;
 }
-bool materialplus() {
-  if (OV_ModelMaterialCount <= 0) return false;
-  curmaterial = curmaterial >= OV_ModelMaterialCount - 1 ? 0 : curmaterial + 1;
-  return true;
-}
+bool materialminus() { return materialstep(-1); }
+bool materialplus() { return materialstep(1); }
+// A step clamps only the value it makes, at the limit it moves towards: a shade the file put
+// beyond the range moves back by one step, and one already at or past the limit ahead stays.
 bool shadestep(float step) {
-  float s = editshade[curvertex] + step;
-  if (s < 0.0f) s = 0.0f;
-  if (s > 1.0f) s = 1.0f;
-  if (s == editshade[curvertex]) return false;
+  const float was = editshade[curvertex];
+  float s = was + step;
+  if (step < 0.0f) {
+    if (!(was > 0.0f)) return false;
+    if (s < 0.0f) s = 0.0f;
+  } else {
+    if (!(was < 1.0f)) return false;
+    if (s > 1.0f) s = 1.0f;
+  }
+  if (s == was) return false;
   editshade[curvertex] = s;
   return true;
 }

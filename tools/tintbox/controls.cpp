@@ -7,7 +7,6 @@
 
 #include "engine/ov_driver.h"
 #include "engine/ov_material.h"
-#include "engine/ov_ovm_reader.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "ddraw/ovglobal.h"
@@ -22,6 +21,7 @@
 namespace {
 
 constexpr int32_t kMaterialSlots = 512, kTextureSlots = 256, kTableSlots = 32;
+constexpr int32_t kFileNameLimit = 12;  // characters the entry of a texture or table name holds
 const char kAllowed[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz12234567890_ .";
 
 // After a change has been drawn: a left click makes one step (wait for the release); any other
@@ -290,18 +290,17 @@ void editname() {
     GUI_EditText(140, 59, 365, 70, materialptr->name, kAllowed, 18);
   } else {
     char*& name = editmode == 1 ? textureptr->name : tableptr->name;
-    // Names from a file reach 79 characters: the buffer holds any, and a name already longer
-    // than the usual 12 may grow to the longest the entry takes.
-    char buffer[OVM_MAX_STRING] = {};
-    std::strncpy(buffer, name, sizeof buffer - 1);
-    const int32_t maximum = std::strlen(buffer) > 12 ? 78 : 12;
-    buffer[maximum] = 0;
+    // The entry holds at most 12 characters: a longer name from a file starts as its first 12,
+    // and an entry left unchanged keeps the name whole.
+    char buffer[40] = {};
+    std::strncpy(buffer, name, kFileNameLimit);
     const std::string before = buffer;
-    GUI_EditText(140, 59, 365, 70, buffer, kAllowed, maximum);
-    // An entry left unchanged keeps the name whole.
+    GUI_EditText(140, 59, 365, 70, buffer, kAllowed, kFileNameLimit);
     if (before != buffer) {
       std::free(name);
       name = strdup(buffer);
+    } else if (std::strcmp(name, buffer) != 0) {
+      (editmode == 1 ? showtexturename : showtablename)();  // the field shows the name kept
     }
   }
   OV_InitKeyboard();

@@ -1,4 +1,5 @@
 // TINTBOX's start-up, its event loop, the screen restore and the save.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -39,6 +40,14 @@ bool pagetabs() {
     return true;
   }
   return false;
+}
+
+// The slots up to and including the last that holds an entry.
+template <class InUse>
+int32_t slotsinuse(int32_t slots, InUse inuse) {
+  for (int32_t i = slots; i > 0; --i)
+    if (inuse(i - 1)) return i;
+  return 0;
 }
 
 }  // namespace
@@ -86,9 +95,12 @@ void startengine() {
 void loadmodel(const char* name) {
   modelfile = name;
   editmodel = GUI_LoadEditModel(name, "TINTBOX");
-  materialsused = OV_ModelMaterialCount;
-  texturesused = OV_ModelTextureCount;
-  tablesused = OV_ModelTableCount;
+  // The counts are of the tables, not of the file: names the file repeats share one entry,
+  // so the file may number more items than the tables hold.
+  materialsused = slotsinuse(OV_MaxMaterials, [](int32_t i) { return OV_Materials[i].name[0] != 0; });
+  texturesused = std::max(0, slotsinuse(OV_MaxTextures, [](int32_t i) { return OV_Textures[i].name != nullptr; }) -
+                                 OV_FirstTexture);
+  tablesused = slotsinuse(OV_MaxShadeTables, [](int32_t i) { return OV_ShadeTables[i].name != nullptr; });
   GUI_ReportLoadFailures("TINTBOX");
 }
 
