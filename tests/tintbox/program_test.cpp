@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -815,7 +816,9 @@ TEST_F(TintboxProgram, NameEntryHoldsTwelveCharactersOfALongName) {
   };
   for (const std::string& driver : Drivers()) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.keys) + " on page " + std::to_string(c.page) + ", Direct3D " + driver);
+      std::string keys = c.keys;
+      std::replace(keys.begin(), keys.end(), '\n', ';');
+      SCOPED_TRACE(keys + " on page " + std::to_string(c.page) + ", Direct3D " + driver);
       testutil::TempDir dir;
       handmodel::WriteLongFileNamesModel(dir.path(), "LONG.OVM");
       Script s;
