@@ -1,9 +1,8 @@
 #include "ddraw/d3dclip.h"
 
 #include "ddraw/d3dface.h"
+#include "engine/ov_outcode.h"
 #include "engine/ov_viewport.h"
-#include "render/ov_clip3d.h"
-#include "render/ov_facepipe.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "engine/ov_camera.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_errorlog.h"
+#include "engine/ov_face_state.h"
+#include "engine/ov_fixed.h"
 #include "engine/ov_material.h"
 #include "engine/ov_sort.h"
 #include "jix95/jix95.h"
 #include "platform/d3d.h"
-#include "render/ov_facepipe.h"
-#include "render/ov_fixed.h"
 
 int32_t OV_D3DQueueOverflow = 0;
 

@@ -9,7 +9,7 @@
 #include "ddraw/ovhrdwre.h"
 #include "ddraw/softdriver.h"
 #include "engine/ov_driver.h"
-#include "render/ov_facepipe.h"
+#include "engine/ov_face_state.h"
 
 namespace {
 int32_t StubZero() { return 0; }

@@ -4,10 +4,10 @@
 #include "ddraw/ovhrdwre.h"
 #include "engine/ov_camera.h"
 #include "engine/ov_driver.h"
+#include "engine/ov_face_state.h"
 #include "engine/ov_lighting.h"
 #include "engine/ov_lights.h"
 #include "platform/d3d.h"
-#include "render/ov_facepipe.h"
 
 float OV_LitRed = 0.0f, OV_LitGreen = 0.0f, OV_LitBlue = 0.0f;
 float OV_D3DAmbientRed = 0.0f, OV_D3DAmbientGreen = 0.0f, OV_D3DAmbientBlue = 0.0f;

@@ -4,13 +4,13 @@
 
 #include "ddraw/ovglobal.h"
 #include "ddraw/ovhrdwre.h"
+#include "engine/ov_face_state.h"
 #include "engine/ov_lights.h"
 #include "engine/ov_matrix.h"
 #include "engine/ov_model.h"
 #include "engine/ov_scene_matrix.h"
 #include "engine/ov_texture.h"
 #include "platform/d3d.h"
-#include "render/ov_facepipe.h"
 
 float OV_ViewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 float OV_ProjectionMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

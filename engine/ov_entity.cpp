@@ -10,9 +10,9 @@
 #include "engine/ov_lights.h"
 #include "engine/ov_matrix.h"
 #include "engine/ov_model.h"
+#include "engine/ov_outcode.h"
 #include "engine/ov_scene_matrix.h"
 #include "engine/ov_viewport.h"
-#include "render/ov_clip3d.h"
 
 namespace {
 

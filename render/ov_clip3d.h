@@ -4,12 +4,10 @@
 
 #include <cstdint>
 
+#include "engine/ov_outcode.h"
 #include "engine/ov_records.h"
 #include "render/ov_facepipe.h"
 
-// Sets tv's outcode bits 16, 8, 4, 2 and 1 and its invZ (= 1/z). For vertices that are
-// not nearer than the near plane; far points at the current camera's far distance.
-void OV_VertexOutcode(OV_TransformedVertex* tv, const float* far);
 // Clips a, b, c against the plane of bit mask and every plane of a lower bit, handing
 // each visible piece to OV_EmitTriangle. The inputs are not changed.
 void OV_SoftClipTriangle(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c, int32_t mask);
@@ -19,8 +17,3 @@ void OV_SoftClipEdge(int32_t mask, const OV_ScreenVertex* in, const OV_ScreenVer
 // A projected copy of src, clamped to the current viewport's rectangle widened by one
 // pixel to the right and below.
 void OV_SoftProjectVertex(OV_ScreenVertex* dst, const OV_ScreenVertex* src);
-
-// The near and far distances the clipper uses: the current camera's, or the camera
-// defaults (1 and 65535) when none is current.
-float OV_ClipNear();
-float OV_ClipFar();

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/ov_viewport.h"
-#include "render/ov_fixed.h"
+#include "engine/ov_fixed.h"
 #include "render/ov_raster.h"
 #include "render/ov_row_rule.h"
 

@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
+#include "engine/ov_face_state.h"
+#include "engine/ov_fixed.h"
 #include "engine/ov_records.h"
-#include "render/ov_fixed.h"
 
 // One corner of a screen triangle.
 struct OV_ScreenVertex {
@@ -31,41 +32,22 @@ constexpr uint8_t OV_TRI_FOGGED = 0x20;
 constexpr int OV_SHADE_HANDLER_COUNT = 71;
 
 // The frame's triangles: OV_MaxPolygons entries, of which OV_PolygonCount are in use.
-// The software installer allocates the list; OV_BeginFrame sets the count to 0.
+// The software installer allocates the list.
 extern OV_Triangle* OV_TriangleList;
-extern int32_t OV_PolygonCount;
 // Triangles that did not fit into the list this frame (dropped, not drawn); the render list
 // traces the count and resets it.
 extern int32_t OV_DroppedTriangles;
 
-// Current-face state, filled for the face in hand and read by the shade handlers, the
-// clipper and the lighting functions. Shared with the Direct3D face renderer.
-extern OV_Face* OV_CurFace;
-extern OV_Material* OV_CurMaterial;
-extern uint16_t OV_CurMaterialNumber;
-extern int32_t OV_CurRenderMethod;
-extern OV_Vertex* OV_CurVertex[3];
-extern OV_TransformedVertex* OV_CurTransformed[3];
-extern float OV_CurDepth;
-extern uint8_t OV_CurMipShift;
-extern int32_t OV_OneSided;  // 1: the current face has no back side
-
-// Software only.
+// The current face's software-only state (the shared part is in engine/ov_face_state.h).
 extern OV_Triangle* OV_CurTriangle;
 extern OV_ScreenVertex* OV_CurScreenVertex[3];
 extern OV_FaceValue* OV_SoftFaceMapping;  // the current face's u[0]; its v[3] and shade[3] follow
 extern OV_ScreenVertex OV_ClipInput[3];
 extern int32_t OV_ClipFogged;
 
-// Fog (never switched on by the programs).
-extern uint8_t OV_FogEnable;
-extern float OV_FogStart, OV_FogEnd, OV_FogScale;
+// Fog: the shade fogged vertices tend to and the shade table of fogged triangles.
 extern int32_t OV_FogLevel;
 extern int32_t OV_FogShadeTable;
-
-// Distance (mip-map) materials.
-extern uint8_t OV_MipMapping;
-extern float OV_MipMapDistance[4];
 
 using OV_ShadeHandler = void (*)();
 // Indexed by render method; entry 0 is empty.
@@ -85,10 +67,6 @@ void OV_ApplyFog();
 // Slot 26 (OVGFX_AddFaces): queues count faces; the vertex arrays are not used, each face
 // reaches its corners through its own links.
 void OV_SoftAddFaces(OV_Face* faces, OV_Vertex* vertices, OV_TransformedVertex* transformed, int32_t count);
-// Slot 29 (OVGFX_SetFogRange).
-void OV_SoftSetFogRange(float start, float end);
-// Slot 28 (OVGFX_SetFog) of both drivers.
-void OV_SetFog(uint8_t on);
 
 // Appends one clipped, projected piece of the current face.
 void OV_EmitTriangle(const OV_ScreenVertex* a, const OV_ScreenVertex* b, const OV_ScreenVertex* c);

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 #include "ddraw/ovglobal.h"
 #include "render/ov_cover.h"
@@ -27,7 +25,6 @@ OV_SPAN_INLINE void EnsureOffsets(int32_t n) {
   if (k >= n) return;
   const int32_t pitch = g.tex.pitch, du = g.offsetDu, dv = g.offsetDv;
   int32_t su = OV_WrapMul(k, du), sv = OV_WrapMul(k, dv);
-#if defined(__SSE2__)
   // Four entries at a time, up to the next multiple of four (the table's size is one). The
   // row part (k dv) >> 16 of a 32-bit sum always fits in 16 bits, and so does a pitch below
   // 32768: one multiply-add of 16-bit halves then forms the exact product.
@@ -54,7 +51,6 @@ OV_SPAN_INLINE void EnsureOffsets(int32_t n) {
     g.offsetBuilt = k;
     return;
   }
-#endif
   for (; k < n; ++k) {
     OV_SpanOffsetTable[k] = OV_WrapAdd(OV_WrapMul(sv >> 16, pitch), su >> 16);
     su = OV_WrapAdd(su, du);

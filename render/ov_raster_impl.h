@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "render/ov_fixed.h"
+#include "engine/ov_fixed.h"
 #include "render/ov_raster.h"
 #include "render/ov_span.h"
 #include "render/ov_span_impl.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "render/ov_fixed.h"
+#include "engine/ov_fixed.h"
 
 namespace ov_span {
 

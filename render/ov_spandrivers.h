@@ -3,8 +3,9 @@
 // A driver turns one row of a triangle into runs for the span loops: affine drivers take
 // the left edge's u, v and the triangle's gradients; perspective drivers the left and right
 // 1/z, u/z and v/z; offset-table drivers the left edge's u and v. Gouraud-textured drivers
-// also take the left edge's shade and its gradient. The setups of ov_raster.h call them;
-// called directly, they use the texture state of the last setup.
+// also take the left edge's shade and its gradient. The setups of ov_raster.h run the same
+// span bodies (ov_drivers_impl.h) inline in their row walk, with what they have proven of
+// the triangle; called directly, the drivers use the texture state of the last setup.
 #pragma once
 
 #include <cstdint>

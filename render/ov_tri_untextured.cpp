@@ -2,9 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 #include "ddraw/ovglobal.h"
 #include "render/ov_cover.h"
@@ -143,7 +141,6 @@ OV_SPAN_INLINE void Store(uint8_t* d, uint64_t bytes) {
 // and step: pixel k in byte k. Along a run of rows the eight shades of the current row are
 // kept and stepped by the left edge's shade step.
 struct EightShades {
-#if defined(__SSE2__)
   __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();  // the step times 0..3, 4..7
   __m128i rowLow = low, rowHigh = low, down = low;                // the current row's, its step
   OV_SPAN_INLINE void Prepare(int32_t step) {
@@ -173,19 +170,6 @@ struct EightShades {
     rowLow = _mm_add_epi32(rowLow, down);
     rowHigh = _mm_add_epi32(rowHigh, down);
   }
-#else
-  uint32_t step = 0, shade = 0, down = 0;
-  OV_SPAN_INLINE void Prepare(int32_t s) { step = static_cast<uint32_t>(s); }
-  OV_SPAN_INLINE uint64_t Eight(uint32_t value) const {
-    uint64_t w = 0;
-    for (int k = 0; k < 8; ++k, value += step) w |= static_cast<uint64_t>((value >> 16) & 0xFF) << (8 * k);
-    return w;
-  }
-  OV_SPAN_INLINE void Start(uint32_t s, int32_t rowStep) { shade = s, down = static_cast<uint32_t>(rowStep); }
-  OV_SPAN_INLINE uint64_t Row() const { return Eight(shade); }
-  OV_SPAN_INLINE uint32_t RowShade() const { return shade; }
-  OV_SPAN_INLINE void Next() { shade += down; }
-#endif
 };
 
 // Whether every row's span lies inside the write window, its right end short of the clip

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "render/ov_fixed.h"
+#include "engine/ov_fixed.h"
 #include "render/ov_raster_impl.h"
 #include "render/ov_span_impl.h"
 

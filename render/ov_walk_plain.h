@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/ov_fixed.h"
+#include "engine/ov_fixed.h"
 #include "render/ov_raster_impl.h"
 
 namespace ov_raster {

@@ -11,7 +11,7 @@
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_texture.h"
 #include "pipe_fixture.h"
-#include "render/ov_fixed.h"
+#include "engine/ov_fixed.h"
 
 namespace {
 

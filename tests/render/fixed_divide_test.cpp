@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <random>
 
-#include "render/ov_fixed.h"
+#include "engine/ov_fixed.h"
 #include "render/ov_walk_plain.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// Fixed-point and conversion helpers of the software renderer.
+// Fixed-point and conversion helpers of the software renderer, also taken by the lighting
+// functions and the Direct3D face renderer.
 //
 // The renderer relies on 32-bit two's-complement wrap-around in its edge and offset
 // arithmetic; signed overflow is undefined in C++, so those sums go through unsigned
