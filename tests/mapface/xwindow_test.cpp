@@ -24,8 +24,8 @@
 #include "engine/ov_material.h"
 #include "engine/ov_ovm_reader.h"
 #include "platform/png.h"
-#include "support/test_util.h"
 #include "support/required_tool.h"
+#include "support/test_util.h"
 #include "textured_model.h"
 
 extern char** environ;

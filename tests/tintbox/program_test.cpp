@@ -28,11 +28,11 @@
 #include "platform/png.h"
 #include "shell/ov_archive.h"
 #include "support/hand_models.h"
+#include "support/required_tool.h"
 #include "support/screen_diff.h"
 #include "support/terminal_run.h"
 #include "support/test_util.h"
 #include "support/unreadable_files.h"
-#include "support/required_tool.h"
 #include "tintbox/tintbox_fixture.h"
 #include "tools/tintbox/layout.h"
 
@@ -77,10 +77,15 @@ std::string ChangeAndSave(const std::string& answer) {
   return s.text();
 }
 
+constexpr const char* kNoOpenGL = "no OpenGL context here: \"Yes\" would run the software driver";
+
+// Whether the checks under Direct3D can be made here; where they must, a failure if not.
+bool HaveOpenGL() { return testutil::HaveTool(PL_OpenGLAvailable(), "OpenGL", kNoOpenGL); }
+
 // The answers to "Use Direct3D Hardware?" that get each driver here.
 std::vector<std::string> Drivers() {
   std::vector<std::string> answers = {"no"};
-  if (testutil::HaveTool(PL_OpenGLAvailable(), "OpenGL", "no OpenGL context here: \"Yes\" would run the software driver")) answers.push_back("yes");
+  if (HaveOpenGL()) answers.push_back("yes");
   return answers;
 }
 
@@ -370,7 +375,7 @@ void UnreadableSession(const char* answer) {
 TEST_F(TintboxProgram, UnreadableFilesAreReportedAndMarked) { UnreadableSession("no"); }
 
 TEST_F(TintboxProgram, UnreadableFilesAreReportedAndMarkedUnderDirect3D) {
-  ORVANE_SKIP_WITHOUT_TOOL(PL_OpenGLAvailable(), "OpenGL", "no OpenGL context here: \"Yes\" would run the software driver");
+  ORVANE_SKIP_WITHOUT_TOOL(PL_OpenGLAvailable(), "OpenGL", kNoOpenGL);
   UnreadableSession("yes");
 }
 
@@ -479,7 +484,7 @@ TEST_F(TintboxProgram, UsageAndUnreadableModel) {
   EXPECT_NE(testutil::ReadText(out_.file("e")).find("TINTBOX filename.OVM"), std::string::npos);
   // A model that cannot be read: which file and why, under either driver.
   for (const char* answer : {"no", "yes"}) {
-    if (std::string(answer) == "yes" && !testutil::HaveTool(PL_OpenGLAvailable(), "OpenGL", "no OpenGL context here: \"Yes\" would run the software driver")) continue;
+    if (std::string(answer) == "yes" && !HaveOpenGL()) continue;
     for (const auto& m : testutil::WriteUnreadableModels(dir_.path(), dir_.file("TEXTURED.OVM"))) {
       SCOPED_TRACE(m.name + " " + answer);
       fs::remove_all(dir_.file("TEXTURED.OVM"));
@@ -734,7 +739,7 @@ TEST_F(TintboxProgram, ModelsBeyondTheTablesAreRefused) {
 // The same under the Direct3D driver: the faces are held as floats in memory and the file
 // reads back the same.
 TEST_F(TintboxProgram, EditSessionUnderDirect3D) {
-  ORVANE_SKIP_WITHOUT_TOOL(PL_OpenGLAvailable(), "OpenGL", "no OpenGL context here: \"Yes\" would run the software driver");
+  ORVANE_SKIP_WITHOUT_TOOL(PL_OpenGLAvailable(), "OpenGL", kNoOpenGL);
   EditSession("yes");
 }
 

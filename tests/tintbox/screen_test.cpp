@@ -11,10 +11,10 @@
 #include "engine/ov_texture.h"
 #include "platform/ddraw.h"
 #include "support/indexed_png.h"
+#include "support/required_tool.h"
 #include "support/rgb565_png.h"
 #include "support/test_util.h"
 #include "support/unreadable_files.h"
-#include "support/required_tool.h"
 #include "tintbox/tintbox_fixture.h"
 #include "tools/tintbox/tintbox.h"
 
