@@ -43,10 +43,11 @@ orvane_build_tests() {
 }
 
 # orvane_run_tests <build dir>: every test of the build folder; a folder without tests is a
-# failure, not a pass. Two tests a core: the programs' end-to-end tests spend most of their
-# time waiting for the timer's ticks.
+# failure, not a pass. The tools are installed by now, so a test that finds one missing fails
+# and names it instead of skipping its check (ORVANE_REQUIRE_TOOLS). Two tests a core: the
+# programs' end-to-end tests spend most of their time waiting for the timer's ticks.
 orvane_run_tests() {
-  ctest --test-dir "$1" -j "$((2 * $(orvane_jobs)))" --output-on-failure --no-tests=error
+  ORVANE_REQUIRE_TOOLS=1 ctest --test-dir "$1" -j "$((2 * $(orvane_jobs)))" --output-on-failure --no-tests=error
 }
 
 ORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

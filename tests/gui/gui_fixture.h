@@ -22,6 +22,7 @@
 #include "shell/ov_archive.h"
 #include "shell/ov_input.h"
 #include "shell/ov_shell.h"
+#include "support/required_tool.h"
 
 namespace guitest {
 
@@ -112,8 +113,8 @@ class GuiTest : public testing::TestWithParam<Driver> {
     OV_HardwareMode = d3d ? 1 : 0;
     OV_Init(7500);
     choosedriver_shared();
-    if (d3d && OV_DriverKind != 6)
-      GTEST_SKIP() << "no Direct3D device: the selection installed the software driver";
+    ORVANE_SKIP_WITHOUT_TOOL(!d3d || OV_DriverKind == 6, "OpenGL",
+                             "no Direct3D device: the selection installed the software driver");
     BeforeGuiStart();
     OV_SetArchive((std::string(ORVANE_BIN_DIR) + "/guidata.ovb").c_str());
     if (d3d)

@@ -38,6 +38,19 @@ TEST(ImagePcx, RunsStraddlingARowEndAreDropped) {
   EXPECT_EQ(palette[767], 255 >> 2);
 }
 
+TEST(ImagePcx, RunsCountInTheLowSixBits) {
+  // 63 nines and 37 eights fill the row of 100.
+  const Bytes file = Pcx(100, 1, 100, {0xFF, 9, 0xE5, 8});
+  jpixels img;
+  uint8_t palette[768];
+  ASSERT_TRUE(DecodeBytes(jdecodepcx, file, img, palette));
+  const std::vector<uint8_t> row(img.row(0), img.row(0) + 100);
+  std::vector<uint8_t> expected(63, 9);
+  expected.resize(100, 8);
+  EXPECT_EQ(row, expected);
+  EXPECT_EQ(palette[4], 1) << "the palette follows the row's four bytes";
+}
+
 TEST(ImagePcx, TruncatedDataReadsAsFill) {
   Bytes file = Pcx(2, 2, 2, {5});
   file.resize(129);
@@ -202,33 +215,61 @@ TEST(ImageRemap, NearestColourTiesToTheLowestIndex) {
   EXPECT_EQ(table[0], 7);
 }
 
-// Truncations at every length and random byte changes of valid files: under the sanitizers
-// this shows that no decoder reads or writes outside its buffers or loops without end.
+// Truncations at every length and random byte changes of valid files: every strict prefix is
+// refused, but where the format reads a shorter file, and there it reads as the file with its
+// missing tail filled; under the sanitizers this also shows that no decoder reads or writes
+// outside its buffers or loops without end.
 TEST(ImageHostile, TruncatedAndMutatedFiles) {
   Bytes pal(1024, 3);
-  const std::pair<Decoder, Bytes> seeds[] = {
-      {jdecodepcx, Pcx(5, 4, 6, {0xC3, 1, 2, 3, 0xC6, 4, 0xC2, 5, 6, 7, 8, 9, 0xFF, 1, 1, 2, 3})},
+  struct Seed {
+    Decoder decode;
+    Bytes file;
+    size_t shortest = SIZE_MAX;  // the shortest prefix the format reads
+    uint8_t fill = 0;            // what it reads past the end
+  };
+  const Bytes pbm = Iff("PBM ", 3, 2, 8, 0, 1, Bytes(6, 9), {0x03, 1, 2, 3, 4, 0xFD, 7});
+  const Seed seeds[] = {
+      // Rows and palette past the end read as 0xFF bytes.
+      {jdecodepcx, Pcx(5, 4, 6, {0xC3, 1, 2, 3, 0xC6, 4, 0xC2, 5, 6, 7, 8, 9, 0xFF, 1, 1, 2, 3}), 128, 0xFF},
       {jdecodebmp, Bmp(5, 3, 8, pal, Bytes(24, 2))},
       {jdecodebmp, Bmp(5, -3, 4, Bytes(64, 1), Bytes(12, 0x35))},
       {jdecodebmp, Bmp(5, 3, 24, {}, Bytes(48, 200))},
       {jdecodebmp, Bmp(9, 2, 1, Bytes(8, 0), Bytes(8, 0xAA))},
       {DecodeIff, Iff("ILBM", 18, 2, 3, 1, 1, Bytes(24, 100), {0x05, 1, 2, 3, 4, 5, 6, 0xF7, 9, 0x05, 1, 2, 3, 4, 5, 6,
                                                                  0xF7, 8})},
-      {DecodeIff, Iff("PBM ", 3, 2, 8, 0, 1, Bytes(6, 9), {0x03, 1, 2, 3, 4, 0xFD, 7})},
-      {DecodePak, Small(4, 3, {4, 1, 0, 4, 1, 2, 3, 4, 2, 5, 2, 6, 0, 0, 3, 7, 0, 1})},
+      // The last chunk's pad byte is not needed.
+      {DecodeIff, pbm, pbm.size() - 1},
+      // Pairs stop at the end; the pixels they did not reach stay 0.
+      {DecodePak, Small(4, 3, {4, 1, 0, 4, 1, 2, 3, 4, 2, 5, 2, 6, 0, 0, 3, 7, 0, 1}), 4},
       {DecodeBlk, Small(3, 3, Bytes(9, 4))},
   };
   uint32_t rng = 1;
   auto next = [&] { return rng = rng * 1664525u + 1013904223u; };
-  for (const auto& [decode, seed] : seeds) {
+  for (size_t k = 0; k < std::size(seeds); ++k) {
+    const Seed& seed = seeds[k];
+    SCOPED_TRACE(k);
     jpixels img;
     uint8_t palette[768];
-    EXPECT_TRUE(DecodeBytes(decode, seed, img, palette));
-    for (size_t n = 0; n < seed.size(); ++n) DecodeBytes(decode, Bytes(seed.begin(), seed.begin() + static_cast<long>(n)), img, palette);
+    EXPECT_TRUE(DecodeBytes(seed.decode, seed.file, img, palette));
+    for (size_t n = 0; n < seed.file.size(); ++n) {
+      Bytes cut(seed.file.begin(), seed.file.begin() + static_cast<long>(n));
+      std::memset(palette, 0, sizeof palette);
+      const bool read = DecodeBytes(seed.decode, cut, img, palette);
+      ASSERT_EQ(read, n >= seed.shortest) << n;
+      if (!read) continue;
+      cut.resize(seed.file.size(), seed.fill);
+      jpixels filled;
+      uint8_t filledPalette[768] = {};
+      ASSERT_TRUE(DecodeBytes(seed.decode, cut, filled, filledPalette)) << n;
+      ASSERT_EQ(img.width, filled.width) << n;
+      ASSERT_EQ(img.height, filled.height) << n;
+      ASSERT_EQ(img.data, filled.data) << n;
+      ASSERT_EQ(std::memcmp(palette, filledPalette, sizeof palette), 0) << n;
+    }
     for (int round = 0; round < 400; ++round) {
-      Bytes b = seed;
-      for (int k = 0, changes = 1 + next() % 4; k < changes; ++k) b[next() % b.size()] = static_cast<uint8_t>(next() >> 24);
-      if (DecodeBytes(decode, b, img, palette)) {
+      Bytes b = seed.file;
+      for (int c = 0, changes = 1 + next() % 4; c < changes; ++c) b[next() % b.size()] = static_cast<uint8_t>(next() >> 24);
+      if (DecodeBytes(seed.decode, b, img, palette)) {
         ASSERT_EQ(img.data.size(), static_cast<size_t>(img.width) * img.height);
       }
     }

@@ -4,6 +4,7 @@
 
 #include "image_util.h"
 #include "support/image_bytes.h"
+#include "support/required_tool.h"
 
 namespace {
 
@@ -67,12 +68,15 @@ TEST(ImageTools, DecodesLikeTheToolsThemselves) {
       {"convert PCX", "convert", "{conv} {in} -type Palette PCX:{out}", jdecodepcx, 12},
   };
   const std::string conv = FindTool("convert"), ppmtoppm = FindTool("ppmtoppm");
-  if (ppmtoppm.empty()) GTEST_SKIP() << "netpbm is not installed";
+  ORVANE_SKIP_WITHOUT_TOOL(!ppmtoppm.empty(), "netpbm", "ppmtoppm reads every file back");
   testutil::TempDir dir;
-  int ran = 0;
+  std::string missing;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (FindTool(c.tool).empty()) continue;
+    if (FindTool(c.tool).empty()) {
+      missing = std::string(c.tool) == "convert" ? "ImageMagick" : "netpbm";
+      continue;
+    }
     const Rgb source = c.colours ? PaletteImage(c.colours) : TrueColourImage();
     const std::string in = WritePpm(dir.file("in.ppm"), source), out = dir.file("out.img");
     std::string command = c.command;
@@ -102,15 +106,14 @@ TEST(ImageTools, DecodesLikeTheToolsThemselves) {
           ASSERT_EQ(index, e[0] * 30 / 100 + e[1] * 59 / 100 + e[2] * 11 / 100) << x << "," << y;
         }
       }
-    ++ran;
   }
-  if (ran == 0) GTEST_SKIP() << "neither netpbm nor ImageMagick is installed";
+  ORVANE_SKIP_WITHOUT_TOOL(missing.empty(), missing, "its files were not made");
 }
 
 // Refused kinds: only 8-bit single-plane PCX; no compressed or 16/32-bit BMP.
 TEST(ImageTools, RefusesWhatItCannotRead) {
   const std::string conv = FindTool("convert");
-  if (conv.empty()) GTEST_SKIP() << "ImageMagick is not installed";
+  ORVANE_SKIP_WITHOUT_TOOL(!conv.empty(), "ImageMagick", "convert writes the refused kinds");
   testutil::TempDir dir;
   const std::string in = WritePpm(dir.file("in.ppm"), TrueColourImage());
   struct Refused {
@@ -167,8 +170,8 @@ TEST(ImageTools, HamPicturesAreRefused) {
   std::vector<testutil::Bytes> files;
   // One made by netpbm where it can, and one of our own.
   const std::string in = WritePpm(dir.file("in.ppm"), TrueColourImage()), ham = dir.file("ham.iff");
-  if (!FindTool("ppmtoilbm").empty() && RunTool("ppmtoilbm -ham6 " + in + " > " + ham) == 0)
-    files.push_back(testutil::ReadFile(ham));
+  const bool netpbm = testutil::HaveTool(!FindTool("ppmtoilbm").empty(), "netpbm", "ppmtoilbm writes a HAM picture");
+  if (netpbm && RunTool("ppmtoilbm -ham6 " + in + " > " + ham) == 0) files.push_back(testutil::ReadFile(ham));
   std::vector<uint8_t> indices;
   files.push_back(testutil::Iff("ILBM", 13, 7, 6, 0, 0, testutil::Bytes(48, 0x55), SixPlaneBody(&indices), false,
                       testutil::Camg(0x800)));
@@ -189,7 +192,8 @@ TEST(ImageTools, HamPicturesAreRefused) {
 // Extra-half-brite: with 6 planes, entries 32-63 are entries 0-31 at half brightness, as
 // netpbm decodes them.
 TEST(ImageTools, ExtraHalfBriteDecodesLikeNetpbm) {
-  if (FindTool("ilbmtoppm").empty() || FindTool("ppmtoppm").empty()) GTEST_SKIP() << "netpbm is not installed";
+  ORVANE_SKIP_WITHOUT_TOOL(!FindTool("ilbmtoppm").empty() && !FindTool("ppmtoppm").empty(), "netpbm",
+                           "ilbmtoppm reads the pictures");
   testutil::TempDir dir;
   std::vector<std::string> files;
   // netpbm writes one where its ppmtoilbm can; the other is made here, its 32-entry CMAP

@@ -473,8 +473,9 @@ TEST(LwoTable, FullMaterialTableFailsTheObject) {
   EXPECT_STREQ(LLWO_Error, "the material table is full (surface B)");
 }
 
-// Every prefix and many random corruptions of a valid object: each load ends with a model
-// or a reason, never out of bounds (the sanitizer build checks the accesses).
+// Every strict prefix of a valid object is refused with a reason; many random corruptions
+// each end with a model or a reason, never out of bounds (the sanitizer build checks the
+// accesses).
 TEST_F(Lwo, SurvivesAnyBytes) {
   Bytes sub;
   lwob::Sub(sub, "COLR", Colour(1, 2, 3));
@@ -490,10 +491,8 @@ TEST_F(Lwo, SurvivesAnyBytes) {
   ASSERT_NE(Load(good), nullptr) << LLWO_Error;
   for (size_t n = 0; n < good.size(); ++n) {
     Bytes cut(good.begin(), good.begin() + static_cast<long>(n));
-    OV_Model* m = Load(cut);
-    if (!m) {
-      EXPECT_NE(LLWO_Error[0], 0) << n;
-    }
+    EXPECT_EQ(Load(cut), nullptr) << n;
+    EXPECT_NE(LLWO_Error[0], 0) << n;
   }
   std::mt19937 rng(12345);
   for (int round = 0; round < 3000; ++round) {

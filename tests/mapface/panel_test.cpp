@@ -105,6 +105,17 @@ TEST_F(Panel, SegmentRowSkipsFacelessSegmentsAndKeepsTheFaceInRange) {
   EXPECT_EQ(Minus(kFace), 1);
   EXPECT_EQ(Minus(kFace), 0);
   EXPECT_EQ(curface, 0);
+  // A face number equal to the next segment's face count is one past its faces.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Plus(kFace, 2), 1);
+  EXPECT_EQ(Plus(kSegment), 1);
+  EXPECT_EQ(cursegment, 2);
+  EXPECT_EQ(curface, 3);
+  EXPECT_EQ(faceptr, &editmodel->segments[2].faces[3]);
+  EXPECT_EQ(Minus(kFace), 1);
+  EXPECT_EQ(Plus(kSegment), 1);
+  EXPECT_EQ(cursegment, 3);
+  EXPECT_EQ(curface, 1);
+  EXPECT_EQ(faceptr, &editmodel->segments[3].faces[1]);
 }
 
 TEST_F(Panel, MaterialWrapsBothWaysAndTheBackMaterialFollows) {

@@ -32,6 +32,7 @@
 #include "shell/ov_archive.h"
 #include "shell/ov_shell.h"
 #include "support/hand_models.h"
+#include "support/required_tool.h"
 #include "support/screen_diff.h"
 #include "support/terminal_run.h"
 #include "support/test_util.h"
@@ -255,11 +256,15 @@ bool Direct3DAvailable() {
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+constexpr const char* kNoDirect3D = "no Direct3D driver in this build: the start question's Yes runs the software driver";
+
+// Whether the checks under Direct3D can be made here; where they must, a failure if not.
+bool HaveDirect3D() { return testutil::HaveTool(Direct3DAvailable(), "OpenGL", kNoDirect3D); }
+
 // The same session under the Direct3D driver: the face holds floats, fractions of the
 // texture scaled by the limit 0.99 of every texture.
 TEST(Program, EditsAndSavesTheModelUnderDirect3D) {
-  if (!Direct3DAvailable())
-    GTEST_SKIP() << "no Direct3D driver in this build: the start question's Yes runs the software driver";
+  ORVANE_SKIP_WITHOUT_TOOL(Direct3DAvailable(), "OpenGL", kNoDirect3D);
   Folder f;
   const Outcome r = Mapface(f.path(), f.model, EditingSession(true));
   ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -290,7 +295,7 @@ TEST(Program, EditsAndSavesTheModelUnderDirect3D) {
 // The answers to "Use Direct3D Hardware?" that get each driver here.
 std::vector<std::string> Drivers() {
   std::vector<std::string> answers = {"no"};
-  if (Direct3DAvailable()) answers.push_back("yes");
+  if (HaveDirect3D()) answers.push_back("yes");
   return answers;
 }
 
@@ -548,7 +553,7 @@ TEST(Program, ConvertedModelIsLitGreyUnderSoftware) {
     }
   EXPECT_GT(lit, 2000) << "lit grey pixels of the model";
   EXPECT_GE(greys.size(), 8u) << "the faces are shaded by their light";
-  if (!Direct3DAvailable()) return;
+  if (!HaveDirect3D()) return;
   const Shot hard(sample.ZoomedOutShot(true));
   ASSERT_EQ(hard.rgb.size(), soft.rgb.size());
   ExpectSameSilhouettes(soft, hard);
@@ -598,7 +603,7 @@ TEST(Program, ConvertedModelFromBelowShowsNoGuiColour) {
   EXPECT_GT(Count(soft, {0, 412, 409, 479}, [](const uint8_t* p) { return Rgb(p) == kGuiRed; }), 20);
   EXPECT_EQ(Rgb(soft.at(400, 440)), kGuiText);
   EXPECT_TRUE(White(soft.at(401, 442)));
-  if (!Direct3DAvailable()) return;
+  if (!HaveDirect3D()) return;
   const Shot hard(Screenshot(sample.dir.path(), "SAMPLE.OVM", true, "below_d3d.png", fromBelow));
   ExpectSameSilhouettes(soft, hard);
 }
@@ -845,7 +850,7 @@ class TexturedSampleSurface : public ::testing::TestWithParam<SampleSurface> {};
 // 16-bit colours, so a colour may differ a little and an edge by a pixel; the glass pane is
 // compared by its hue alone, since the drivers blend it differently.
 TEST_P(TexturedSampleSurface, LooksAlikeUnderBothDrivers) {
-  if (!Direct3DAvailable()) GTEST_SKIP() << "no Direct3D driver in this build";
+  ORVANE_SKIP_WITHOUT_TOOL(Direct3DAvailable(), "OpenGL", kNoDirect3D);
   const SampleSurface& c = GetParam();
   testutil::TempDir dir;
   std::filesystem::copy(ORVANE_TEXTURED_SAMPLE, dir.path(), std::filesystem::copy_options::recursive);
@@ -1007,7 +1012,7 @@ TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
   if (geteuid() == 0) {
     // Permissions do not stop root: run the program as nobody, from a copy of its folder that
     // nobody can read (the build may lie in a folder only its owner may enter).
-    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is needed to drop root";
+    ORVANE_SKIP_WITHOUT_TOOL(std::system("command -v setpriv >/dev/null") == 0, "setpriv", "needed to drop root");
     prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     chmod(out.path().c_str(), 0777);
     binDir = out.file("bin");
@@ -1249,7 +1254,7 @@ int FarthestApart(const std::vector<std::pair<int, int>>& a, const std::vector<s
 // shape, under either driver: the two drivers' outlines lie within a few pixels of each
 // other (the Direct3D limit 0.99 moves the far corners by up to two).
 TEST(Program, PreviewShowsTheFaceWhereTheFilePutsItOnAnyTexture) {
-  if (!Direct3DAvailable()) GTEST_SKIP() << "no Direct3D driver in this build";
+  ORVANE_SKIP_WITHOUT_TOOL(Direct3DAvailable(), "OpenGL", kNoDirect3D);
   const int sizes[][2] = {{64, 64}, {128, 32}, {32, 128}, {37, 11}, {1, 1}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
@@ -1276,7 +1281,7 @@ TEST(Program, PreviewShowsTheFaceWhereTheFilePutsItOnAnyTexture) {
 // Under Direct3D a corner dragged to the preview's corners reaches the texture's edges,
 // whatever its shape: near 0 and near 0.99 (the limit) for u and v alike.
 TEST(Program, Direct3DCornersReachEveryEdgeOfAnyTexture) {
-  if (!Direct3DAvailable()) GTEST_SKIP() << "no Direct3D driver in this build";
+  ORVANE_SKIP_WITHOUT_TOOL(Direct3DAvailable(), "OpenGL", kNoDirect3D);
   const int sizes[][2] = {{64, 64}, {128, 32}, {32, 128}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));

@@ -24,6 +24,7 @@
 #include "engine/ov_material.h"
 #include "engine/ov_ovm_reader.h"
 #include "platform/png.h"
+#include "support/required_tool.h"
 #include "support/test_util.h"
 #include "textured_model.h"
 
@@ -320,7 +321,7 @@ bool RealWindowTools() {
 // would not fit in 90% of it); a tap on the Shade "+" steps the shade once; a slow drag
 // turns the model as far as a fast one; taps answer the save question; a tap of Escape quits.
 TEST(RealWindow, XEventsEditTheModelAsAPersonGivesThem) {
-  if (!RealWindowTools()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed (scripts/setup.sh installs them)";
+  ORVANE_SKIP_WITHOUT_TOOL(RealWindowTools(), "Xvfb, xdotool or import", "the real window is driven by them");
   testutil::TempDir dir;
   mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
   const std::vector<uint8_t> before = testutil::ReadFile(dir.file("BLOCKS.OVM"));
@@ -438,7 +439,7 @@ struct Editor {
 // "Use Direct3D Hardware?" in SDL's own dialog, clicked as a person clicks it: Yes brings up
 // the Direct3D driver, No the software one.
 TEST(RealWindow, TheStartQuestionIsAnsweredInItsDialog) {
-  if (!RealWindowTools()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed (scripts/setup.sh installs them)";
+  ORVANE_SKIP_WITHOUT_TOOL(RealWindowTools(), "Xvfb, xdotool or import", "the real window is driven by them");
   for (const bool yes : {true, false}) {
     SCOPED_TRACE(yes ? "Yes" : "No");
     testutil::TempDir dir;
@@ -466,7 +467,7 @@ TEST(RealWindow, TheStartQuestionIsAnsweredInItsDialog) {
 // terminal the editor was started from (here a pseudo-terminal, answered "yes"); without a
 // terminal the safe answer is taken. Either way the line says that the fonts are missing.
 TEST(RealWindow, ADialogTheDisplayCannotShowIsAskedOnTheTerminal) {
-  if (!RealWindowTools()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed (scripts/setup.sh installs them)";
+  ORVANE_SKIP_WITHOUT_TOOL(RealWindowTools(), "Xvfb, xdotool or import", "the real window is driven by them");
   for (const bool terminal : {true, false}) {
     SCOPED_TRACE(terminal ? "a terminal" : "no terminal");
     testutil::TempDir dir;

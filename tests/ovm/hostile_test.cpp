@@ -639,12 +639,17 @@ TEST(HostileReasons, RefusalsSayWhy) {
   EXPECT_STREQ(LOVM_Error, "");
 }
 
-// Every prefix of the golden file, and the golden file with bytes changed at random, loads
-// or is refused: never a crash, an overrun or a hang.
+// Every strict prefix of the golden file is refused, saying where it ends; the golden file with bytes
+// changed at random loads, or is refused with a reason: never a crash, an overrun or a hang.
 TEST(HostileSweep, TruncationsAndMutationsOfTheGoldenFile) {
   SetUpTables();
   const std::vector<uint8_t> golden = GoldenFile();
-  for (size_t n = 0; n < golden.size(); n += 7) (void)OV_ParseOVM(golden.data(), n, 0);
+  for (size_t n = 0; n < golden.size(); ++n) {
+    ASSERT_EQ(OV_ParseOVM(golden.data(), n, 0), nullptr) << n;
+    // One byte is too few to tell a model file by its first chunk's id.
+    const std::string reason = n == 0 ? "empty" : n == 1 ? "not a model file" : "truncated at byte " + std::to_string(n);
+    ASSERT_EQ(std::string(LOVM_Error), reason);
+  }
   std::mt19937 random(12345);
   for (int round = 0; round < 1500; ++round) {
     std::vector<uint8_t> f = golden;
@@ -653,7 +658,8 @@ TEST(HostileSweep, TruncationsAndMutationsOfTheGoldenFile) {
       const size_t at = random() % f.size();
       f[at] = (random() % 3 == 0) ? 0xFF : static_cast<uint8_t>(random());
     }
-    (void)OV_ParseOVM(f.data(), f.size(), 0);
+    const bool loaded = OV_ParseOVM(f.data(), f.size(), 0) != nullptr;
+    ASSERT_EQ(LOVM_Error[0] == 0, loaded) << round << ": " << LOVM_Error;
   }
 }
 

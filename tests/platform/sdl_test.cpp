@@ -10,6 +10,7 @@
 #include "platform/dinput.h"
 #include "platform/headless.h"
 #include "platform/win32.h"
+#include "support/required_tool.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class SdlBackend : public testing::Test {
   void SetUp() override {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_TRUE(PL_SelectBackend("sdl"));
-    if (std::string(PL_BackendName()) != "sdl") GTEST_SKIP() << "SDL's dummy video driver is not available";
+    ORVANE_SKIP_WITHOUT_TOOL(std::string(PL_BackendName()) == "sdl", "SDL's dummy video driver", "the SDL back end cannot start");
     WNDCLASSA wc{};
     wc.lpfnWndProc = RecordingProc;
     wc.lpszClassName = "SdlTest";

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
 
 #include "platform/win32.h"
@@ -80,13 +84,23 @@ TEST(Threads, EventsReleaseAThreadWhoseExitCodeIsKept) {
   CloseHandle(ev);
 }
 
+// The owner enters again without blocking. The entries run on a thread of their own, so that
+// a lock which is not recursive shows as a failure, not as a test that never ends.
 TEST(Threads, CriticalSectionsAreRecursive) {
   CRITICAL_SECTION cs;
   InitializeCriticalSection(&cs);
-  EnterCriticalSection(&cs);
-  EnterCriticalSection(&cs);
-  LeaveCriticalSection(&cs);
-  LeaveCriticalSection(&cs);
+  auto owner = std::async(std::launch::async, [&cs] {
+    EnterCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+  });
+  if (owner.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // The thread cannot be stopped, and the future would wait for it: end the process here.
+    ADD_FAILURE() << "the owner's second EnterCriticalSection blocked";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
   DeleteCriticalSection(&cs);
   EXPECT_EQ(cs.impl, nullptr);
 }

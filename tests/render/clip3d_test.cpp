@@ -124,17 +124,30 @@ TEST(Clipper, CutPointsOutsideALaterPlaneAreCutAgain) {
     for (int k = 0; k < 3; ++k) EXPECT_LE(w.tri(i).v[k].cz, 3.0001f);
 }
 
-TEST(Clipper, InterpolatedValuesRoundToNearestEven) {
+TEST(Clipper, CutValuesAreInterpolatedFromTheInsideCornerAndRoundToNearestEven) {
   PipeWorld w;
-  // The near plane halfway along the edge: t = 0.5.
-  const OV_ScreenVertex in = CamVertex(0, 0, 2, 10, 0x10001, 3);
-  const OV_ScreenVertex out = CamVertex(0, 0, 0, 11, 0x10002, 4);
-  OV_ScreenVertex r;
-  OV_SoftClipEdge(32, &in, &out, &r);
-  EXPECT_EQ(r.shade, 10);  // 10.5 -> 10
-  EXPECT_EQ(r.u, 0x10002);  // 65537.5 -> 65538
-  EXPECT_EQ(r.v, 4);       // 3.5 -> 4
-  EXPECT_EQ(r.cz, 1.0f);
+  struct Case {
+    const char* what;
+    OV_ScreenVertex in, out;
+    int32_t shade, u, v;
+    float cx;
+  };
+  const Case cases[] = {
+      // The near plane halfway along the edge: 10.5 -> 10, 65537.5 -> 65538, 3.5 -> 4.
+      {"t = 0.5", CamVertex(0, 0, 2, 10, 0x10001, 3), CamVertex(0, 0, 0, 11, 0x10002, 4), 10, 0x10002, 4, 0.0f},
+      // A quarter of the way from the inside corner: either end alone gives other values.
+      {"t = 0.25", CamVertex(0, 0, 2, 0, 0, 100), CamVertex(0.8f, 0, -2, 100, 0x40000, 0), 25, 0x10000, 75, 0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OV_ScreenVertex r;
+    OV_SoftClipEdge(32, &c.in, &c.out, &r);
+    EXPECT_EQ(r.shade, c.shade);
+    EXPECT_EQ(r.u, c.u);
+    EXPECT_EQ(r.v, c.v);
+    EXPECT_FLOAT_EQ(r.cx, c.cx);
+    EXPECT_EQ(r.cz, 1.0f);
+  }
 }
 
 TEST(Clipper, ProjectionClampsToTheWidenedViewport) {

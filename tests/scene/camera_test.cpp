@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "ddraw/ovglobal.h"
@@ -184,11 +185,15 @@ TEST(Camera, RotateCameraPointTurnsThenScales) {
   EXPECT_NEAR(c.position[2], 0, 1e-5f);
 }
 
+// A null camera is not taken for the active one: nothing is written.
 TEST(Camera, SettersIgnoreANullCamera) {
+  OV_Camera* active = scenetest::SimpleView();
+  const OV_Camera before = *active;
   OV_SetCameraPosition(nullptr, 1, 2, 3);
   OV_SetCameraTarget(nullptr, 1, 2, 3);
   OV_SetCameraUp(nullptr, 1, 2, 3);
-  SUCCEED();
+  EXPECT_EQ(OV_CurrentCamera, active);
+  EXPECT_EQ(std::memcmp(active, &before, sizeof before), 0);
 }
 
 // BeginFrame: the frame's lists, the Direct3D scene and the frame stamp.

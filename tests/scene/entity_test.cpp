@@ -422,12 +422,21 @@ TEST_F(Entity, CreateCopiesTheNameAndStartsPosesFromTheLocalMatrices) {
   EXPECT_EQ(e->segmentData[1], 0);
 }
 
+// Nothing reaches the driver, even from a model that counts segments it does not hold.
 TEST_F(Entity, ModelWithoutSegmentsTransformsNothing) {
-  OV_Model empty{};
-  OV_Entity* e = OV_CreateEntity(&empty, "E");
-  OV_TransformEntity(e);
-  OV_RenderEntity(e);
-  SUCCEED();
+  static int calls;
+  calls = 0;
+  OVGFX_Driver.AddFaces = [](OV_Face*, OV_Vertex*, OV_TransformedVertex*, int32_t) { ++calls; };
+  for (const int32_t count : {0, 2}) {
+    OV_Model empty{};
+    empty.segmentCount = count;
+    OV_Entity* e = OV_CreateEntity(&empty, "E");
+    ASSERT_NE(e, nullptr);
+    OV_TransformEntity(e);
+    OV_RenderEntity(e);
+    EXPECT_EQ(e->transforms, nullptr) << "no segment to hold a transform for";
+  }
+  EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <vector>
@@ -75,7 +76,9 @@ TEST(Viewport, ZBufferHoldsWidthTimesHeightTimesDepthBytes) {
   OV_Viewport vp{};
   OV_OpenViewport(&vp, 10, 20, 49, 39, OV_VP_NO_BUFFER | 2);
   ASSERT_NE(vp.zBuffer, nullptr);
-  // Every byte of 40 x 20 x 2 is writable (the sanitizer build checks the bounds).
+  // The block's extent as the allocator sees it; the writes below are bounds-checked only in
+  // the sanitizer build.
+  EXPECT_GE(malloc_usable_size(vp.zBuffer), 40u * 20u * 2u);
   for (int i = 0; i < 40 * 20 * 2; ++i) vp.zBuffer[i] = static_cast<uint8_t>(i);
   EXPECT_EQ(vp.zBuffer[1599], static_cast<uint8_t>(1599));
 }

@@ -17,6 +17,7 @@
 #include "shell/ov_input.h"
 #include "shell/ov_shell.h"
 #include "support/hand_models.h"
+#include "support/required_tool.h"
 #include "tintbox/tintbox_fixture.h"
 #include "tools/tintbox/layout.h"
 #include "tools/tintbox/tintbox.h"
@@ -184,6 +185,13 @@ TEST_F(Controls, EditOnAFreeSlotAsksTheAddQuestion) {
   Answer({"Are you sure you want to ADD", "a new material?"}, true);
   EXPECT_EQ(Click(kEditButton), 1);
   EXPECT_STREQ(OV_Materials[2].name, "New");
+  EXPECT_EQ(materialsused, 8);
+  // Past the count, the count follows.
+  Answer({"Are you sure you want to ADD", "a new material?"}, true);
+  EXPECT_EQ(Click(kAddButton), 1);
+  EXPECT_EQ(curmaterial, 8);
+  EXPECT_EQ(materialsused, 9);
+  EXPECT_EQ(TextAt(459, 25), "9");
 }
 
 TEST_F(Controls, DeleteFreesWhatTheEntryHeld) {
@@ -359,7 +367,7 @@ class ControlsDirect3D : public Tintbox {
 
 // Under Direct3D a deleted texture gives up its video-memory copy too; the page still works.
 TEST_F(ControlsDirect3D, DeleteReleasesTheTexturesCopies) {
-  if (OV_DriverKind != 6) GTEST_SKIP() << "no Direct3D device here (no OpenGL context)";
+  ORVANE_SKIP_WITHOUT_TOOL(OV_DriverKind == 6, "OpenGL", "no Direct3D device here");
   editmode = 1;
   ASSERT_NE(OV_Textures[0].image, nullptr);
   deleteentry();

@@ -29,6 +29,7 @@
 #include "platform/png.h"
 #include "shell/ov_archive.h"
 #include "support/hand_models.h"
+#include "support/required_tool.h"
 #include "support/screen_diff.h"
 #include "support/terminal_run.h"
 #include "support/test_util.h"
@@ -77,10 +78,15 @@ std::string ChangeAndSave(const std::string& answer) {
   return s.text();
 }
 
+constexpr const char* kNoOpenGL = "no OpenGL context here: \"Yes\" would run the software driver";
+
+// Whether the checks under Direct3D can be made here; where they must, a failure if not.
+bool HaveOpenGL() { return testutil::HaveTool(PL_OpenGLAvailable(), "OpenGL", kNoOpenGL); }
+
 // The answers to "Use Direct3D Hardware?" that get each driver here.
 std::vector<std::string> Drivers() {
   std::vector<std::string> answers = {"no"};
-  if (PL_OpenGLAvailable()) answers.push_back("yes");
+  if (HaveOpenGL()) answers.push_back("yes");
   return answers;
 }
 
@@ -370,7 +376,7 @@ void UnreadableSession(const char* answer) {
 TEST_F(TintboxProgram, UnreadableFilesAreReportedAndMarked) { UnreadableSession("no"); }
 
 TEST_F(TintboxProgram, UnreadableFilesAreReportedAndMarkedUnderDirect3D) {
-  if (!PL_OpenGLAvailable()) GTEST_SKIP() << "no OpenGL context here: \"Yes\" would run the software driver";
+  ORVANE_SKIP_WITHOUT_TOOL(PL_OpenGLAvailable(), "OpenGL", kNoOpenGL);
   UnreadableSession("yes");
 }
 
@@ -419,7 +425,7 @@ TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
   if (geteuid() == 0) {
     // Permissions do not stop root: run the program as nobody, from a copy of its folder that
     // nobody can read (the build may lie in a folder only its owner may enter).
-    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is needed to drop root";
+    ORVANE_SKIP_WITHOUT_TOOL(std::system("command -v setpriv >/dev/null") == 0, "setpriv", "needed to drop root");
     prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     chmod(out_.path().c_str(), 0777);
     binDir = out_.path() + "/bin";
@@ -479,7 +485,7 @@ TEST_F(TintboxProgram, UsageAndUnreadableModel) {
   EXPECT_NE(testutil::ReadText(out_.file("e")).find("TINTBOX filename.OVM"), std::string::npos);
   // A model that cannot be read: which file and why, under either driver.
   for (const char* answer : {"no", "yes"}) {
-    if (std::string(answer) == "yes" && !PL_OpenGLAvailable()) continue;
+    if (std::string(answer) == "yes" && !HaveOpenGL()) continue;
     for (const auto& m : testutil::WriteUnreadableModels(dir_.path(), dir_.file("TEXTURED.OVM"))) {
       SCOPED_TRACE(m.name + " " + answer);
       fs::remove_all(dir_.file("TEXTURED.OVM"));
@@ -734,7 +740,7 @@ TEST_F(TintboxProgram, ModelsBeyondTheTablesAreRefused) {
 // The same under the Direct3D driver: the faces are held as floats in memory and the file
 // reads back the same.
 TEST_F(TintboxProgram, EditSessionUnderDirect3D) {
-  if (!PL_OpenGLAvailable()) GTEST_SKIP() << "no OpenGL context here: \"Yes\" would run the software driver";
+  ORVANE_SKIP_WITHOUT_TOOL(PL_OpenGLAvailable(), "OpenGL", kNoOpenGL);
   EditSession("yes");
 }
 

@@ -11,6 +11,7 @@
 #include "engine/ov_texture.h"
 #include "platform/ddraw.h"
 #include "support/indexed_png.h"
+#include "support/required_tool.h"
 #include "support/rgb565_png.h"
 #include "support/test_util.h"
 #include "support/unreadable_files.h"
@@ -227,7 +228,7 @@ class TintboxDirect3D : public Tintbox {
 
 // Under Direct3D the same screen in 16-bit colour, within one step per channel.
 TEST_F(TintboxDirect3D, PagesMatchTheirGoldenImages) {
-  if (OV_DriverKind != 6) GTEST_SKIP() << "no Direct3D device here (no OpenGL context)";
+  ORVANE_SKIP_WITHOUT_TOOL(OV_DriverKind == 6, "OpenGL", "no Direct3D device here");
   ASSERT_EQ(OV_ScreenBits, 16);
   bool updated = false;
   for (int page = 0; page < 3; ++page) {
