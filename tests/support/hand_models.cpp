@@ -408,6 +408,10 @@ void ExpectSavedAsMeant(const FileModel& was, const FileModel& now) {
     need(f.back);
   }
   for (const std::string& n : needed) EXPECT_NE(find(now, n), nullptr) << n << " is not saved";
+  for (const std::string& t : now.textures)
+    EXPECT_NE(std::find(was.textures.begin(), was.textures.end(), t), was.textures.end()) << t;
+  for (const std::string& t : now.tables)
+    EXPECT_NE(std::find(was.tables.begin(), was.tables.end(), t), was.tables.end()) << t;
   for (const FileMaterial& m : now.materials) {
     SCOPED_TRACE("material " + m.name);
     const FileMaterial* w = find(was, m.name);

@@ -136,9 +136,10 @@ struct KeptModel {
 };
 extern const KeptModel kKeptModels[3];
 extern const std::string kLongModelName, kLongSegmentName, kLongMaterialName, kLongTextureName, kLongTableName;
-// `now` (a save of `was`) names the model and segments as `was` does, holds every material
-// `was`'s faces use or name for distance (to any depth), each with the texture, table, shades
-// and distance materials it had, and every face with its materials and the bits of its values.
+// `now` (a save of `was`) names the model and segments as `was` does and only textures and
+// tables that `was` names; it holds every material `was`'s faces use or name for distance (to
+// any depth), each with the texture, table, shades and distance materials it had, and every
+// face with its materials and the bits of its values.
 void ExpectSavedAsMeant(const FileModel& was, const FileModel& now);
 
 }  // namespace handmodel
