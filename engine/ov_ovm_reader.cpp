@@ -20,7 +20,9 @@
 #include "engine/ov_results.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
+#include "engine/ov_whole_names.h"
 #include "shell/ov_archive.h"
+#include "shell/ov_names.h"
 
 int32_t OV_ModelTableCount = 0;
 int32_t OV_ModelTextureCount = 0;
@@ -146,7 +148,18 @@ class Reader {
       return Refuse("truncated at byte " + std::to_string(size_));
     const uint32_t length = U32(data_ + 2);
     if (length < OVM_CHUNK_HEADER_SIZE) return Fail(0);
-    return Walk({OVM_CHUNK_HEADER_SIZE, length}, [this](uint16_t id, Range body) { return Main(id, body); });
+    const Range main{OVM_CHUNK_HEADER_SIZE, length};
+    if (!apply_) return Walk(main, [this](uint16_t id, Range body) { return Main(id, body); });
+    // Materials name textures and shade tables, faces name materials and take their units
+    // from them: whatever order the file has its chunks in, each group is read once the
+    // groups it refers to are.
+    for (int stage = 0; stage < 3; ++stage) {
+      const bool ok = Walk(main, [this, stage](uint16_t id, Range body) {
+        return Stage(id) == stage ? Main(id, body) : true;
+      });
+      if (!ok) return false;
+    }
+    return true;
   }
   const std::string& fault() const { return fault_; }
 
@@ -184,12 +197,30 @@ class Reader {
   }
 
   // A string ends at its 0 byte or at the end of its chunk; it is cut to max characters.
-  std::string String(Range& r, size_t max) {
+  // `whole` gets the string uncut when it is longer, and is left alone otherwise.
+  std::string String(Range& r, size_t max, std::string* whole = nullptr) {
     const void* nul = std::memchr(At(r.pos), 0, r.left());
     const size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - At(r.pos)) : r.left();
-    std::string s(reinterpret_cast<const char*>(At(r.pos)), n < max ? n : max);
+    const char* text = reinterpret_cast<const char*>(At(r.pos));
+    std::string s(text, n < max ? n : max);
+    if (whole && n > max) whole->assign(text, n);
     r.pos += nul ? n + 1 : n;
     return s;
+  }
+
+  // A heap copy of a model or segment name, which keeps the whole name beside it.
+  char* HeapName(Range body) {
+    std::string whole;
+    const std::string cut = String(body, OVM_MAX_STRING - 1, &whole);
+    char* name = HeapString(cut);
+    if (name && !whole.empty()) OV_KeepWholeName(name, whole);
+    return name;
+  }
+
+  // Which group a top-level chunk is read with: names, then materials, then the rest.
+  static int Stage(uint16_t id) {
+    if (id == OVM_TABLE_NAMES || id == OVM_TEXTURE_NAMES) return 0;
+    return id == OVM_MATERIALS ? 1 : 2;
   }
 
   static char* HeapString(const std::string& s) { return strdup(s.c_str()); }
@@ -198,8 +229,9 @@ class Reader {
     switch (id) {
       case OVM_MODEL_NAME:
         if (apply_) {
+          OV_ForgetWholeName(model_->name);
           std::free(model_->name);
-          model_->name = HeapString(String(body, OVM_MAX_STRING - 1));
+          model_->name = HeapName(body);
         }
         return true;
       case OVM_SEGMENTS:
@@ -235,10 +267,18 @@ class Reader {
     (textures ? textureCount_ : tableCount_) = kept;
     for (int32_t i = 0; i < count; ++i) {
       if (body.left() == 0) return false;
-      const std::string name = String(body, OVM_MAX_STRING - 1);
+      std::string whole;
+      const std::string name = String(body, OVM_MAX_STRING - 1, &whole);
       if (!apply_ || i >= kept) continue;
+      // A longer name is kept whole for an entry this file registers, not for one that was
+      // there already under the name it is cut to.
+      const bool fresh = !whole.empty() && (textures ? OV_FindTexture(name.c_str()) : OV_FindTable(name.c_str())) < 0;
       OV_LoadFault.clear();
       const int32_t r = textures ? OV_LoadOrFindTexture(name.c_str()) : OV_LoadOrFindTable(name.c_str());
+      if (fresh && r >= 0) {
+        OV_UpperInPlace(whole.data());  // as the table holds its names
+        OV_KeepWholeName(textures ? OV_Textures[r].name : OV_ShadeTables[r].name, whole);
+      }
       // A file that could not be read still registers its name: listed for the editors to tell.
       if (r >= 0 && !OV_LoadFault.empty()) {
         const char* registered = textures ? (r < OV_MaxTextures ? OV_Textures[r].name : nullptr)
@@ -259,6 +299,7 @@ class Reader {
   bool Materials(Range body) {
     OV_Material work{};
     work.r = work.g = work.b = work.a = 255.0f;
+    std::string whole;  // the working name uncut, when the record cannot hold it
     int32_t count = 0, held = 0;
     std::vector<int32_t> added;  // table numbers of the materials this file added
     std::vector<std::array<uint16_t, 4>> fileMips;
@@ -266,7 +307,8 @@ class Reader {
       const uint8_t* p = At(sub.pos);
       switch (id) {
         case OVM_MAT_NAME: {
-          const std::string name = String(sub, OVM_MAX_MATERIAL_NAME);
+          whole.clear();
+          const std::string name = String(sub, OVM_MAX_MATERIAL_NAME, &whole);
           std::memset(work.name, 0, sizeof(work.name));
           std::memcpy(work.name, name.data(), name.size());
           return true;
@@ -312,7 +354,7 @@ class Reader {
         case OVM_MAT_END:
           ++held;
           if (count >= OVM_MAX_FILE_MATERIALS) return true;  // beyond what a file can number
-          if (apply_) EndMaterial(work, count, added, fileMips);
+          if (apply_) EndMaterial(work, whole, count, added, fileMips);
           ++count;
           return true;
         default:
@@ -337,7 +379,7 @@ class Reader {
     return true;
   }
 
-  void EndMaterial(OV_Material& work, int32_t number, std::vector<int32_t>& added,
+  void EndMaterial(OV_Material& work, std::string& whole, int32_t number, std::vector<int32_t>& added,
                    std::vector<std::array<uint16_t, 4>>& fileMips) {
     int32_t r = 0;
     if (work.name[0] != 0) {  // an empty name would match a free slot
@@ -349,6 +391,10 @@ class Reader {
         r = OV_AddMaterial(&m);
         if (r < 0) ++OV_ModelLeftOut.materials;
         if (r >= 0) {
+          if (!whole.empty()) {
+            OV_UpperInPlace(whole.data());  // as the lookup made the record's name
+            OV_KeepWholeName(OV_Materials[r].name, whole);
+          }
           added.push_back(r);
           fileMips.push_back({work.mipMapMaterial[0], work.mipMapMaterial[1], work.mipMapMaterial[2],
                               work.mipMapMaterial[3]});
@@ -388,7 +434,7 @@ class Reader {
     const bool ok = Walk(body, [&](uint16_t id, Range sub) {
       if (id == OVM_SEG_NAME) {
         ++current;
-        if (current < count && apply_) segments[current].name = HeapString(String(sub, OVM_MAX_STRING - 1));
+        if (current < count && apply_) segments[current].name = HeapName(sub);
         return true;
       }
       // Sub-chunks before the first name, or of segments beyond the count, belong to no

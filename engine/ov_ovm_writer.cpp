@@ -26,6 +26,7 @@
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
+#include "engine/ov_whole_names.h"
 #include "platform/files.h"
 #include "shell/ov_archive.h"
 
@@ -163,6 +164,12 @@ class Out {
     Bytes(reinterpret_cast<const uint8_t*>(s), n);
     U8(0);
   }
+  // A name from its record: the whole name the file it was read from had, while the record
+  // holds what was made of it; else what the record holds, at most max characters.
+  void Name(const char* s, size_t max) {
+    const char* whole = OV_WholeName(s);
+    String(whole, whole == s ? max : SIZE_MAX);
+  }
 
   // Where the next byte goes.
   size_t Position() const { return flushed_ + b_.size(); }
@@ -224,12 +231,14 @@ class Out {
 class Collected {
  public:
   Collected(int32_t slots, int32_t limit) : number_(static_cast<size_t>(slots > 0 ? slots : 0), -1), limit_(limit) {}
-  void Add(int32_t slot) {
-    if (slot < 0 || static_cast<size_t>(slot) >= number_.size() || number_[slot] >= 0) return;
+  // True when the slot joins the list now.
+  bool Add(int32_t slot) {
+    if (slot < 0 || static_cast<size_t>(slot) >= number_.size() || number_[slot] >= 0) return false;
     // A file never holds more than the reader can number.
-    if (static_cast<int32_t>(list.size()) >= limit_) return;
+    if (static_cast<int32_t>(list.size()) >= limit_) return false;
     number_[slot] = static_cast<int32_t>(list.size());
     list.push_back(slot);
+    return true;
   }
   // The file number of a slot; 0 for one that was not collected.
   int32_t FileNumber(int32_t slot) const {
@@ -269,14 +278,26 @@ void Collect(const OV_Model* model, bool all, Collected& mats, Collected& texs, 
       if (TableUsed(i)) tabs.Add(i);
     return;
   }
+  // A material goes with the distance materials it names, and they with theirs, each once
+  // (so a circle of them ends): every material in the file keeps the meaning of its
+  // references. Depth first, so that a material without nested ones is followed by its own.
+  std::vector<int32_t> pending;
+  auto withDistance = [&](int32_t n) {
+    pending.assign(1, n);
+    while (!pending.empty()) {
+      const int32_t m = pending.back();
+      pending.pop_back();
+      if (!MaterialUsed(m) || !mats.Add(m) || !OV_Materials[m].mipMap) continue;
+      const uint16_t* mips = OV_Materials[m].mipMapMaterial;
+      for (int k = 3; k >= 0; --k) pending.push_back(mips[k]);
+    }
+  };
   for (int32_t s = 0; s < SegmentCount(model); ++s) {
     const OV_Segment& seg = model->segments[s];
     for (int32_t f = 0; f < seg.faceCount && seg.faces; ++f) {
       const OV_Face& face = seg.faces[f];
-      material(face.material);
-      if (MaterialUsed(face.material) && OV_Materials[face.material].mipMap)
-        for (const uint16_t mip : OV_Materials[face.material].mipMapMaterial) material(mip);
-      material(face.backMaterial);
+      withDistance(face.material);
+      withDistance(face.backMaterial);
     }
   }
   for (const int32_t m : mats.list)
@@ -298,7 +319,7 @@ void Names(Out& o, uint16_t id, const Collected& items, bool textures) {
   const size_t c = o.Begin(id);
   o.U16(static_cast<uint16_t>(items.list.size()));
   for (const int32_t n : items.list)
-    o.String(textures ? OV_Textures[n].name : OV_ShadeTables[n].name, OVM_MAX_STRING - 1);
+    o.Name(textures ? OV_Textures[n].name : OV_ShadeTables[n].name, OVM_MAX_STRING - 1);
   o.End(c);
 }
 
@@ -307,7 +328,7 @@ void Materials(Out& o, const Collected& mats, const Collected& texs, const Colle
   for (const int32_t n : mats.list) {
     const OV_Material& m = OV_Materials[n];
     size_t s = o.Begin(OVM_MAT_NAME);
-    o.String(m.name, OVM_MAX_MATERIAL_NAME);
+    o.Name(m.name, OVM_MAX_MATERIAL_NAME);
     o.End(s);
     s = o.Begin(OVM_MAT_METHOD);
     o.I32(m.renderMethod);
@@ -369,7 +390,7 @@ struct SegmentPlaces {
 void Segment(Out& o, const OV_Segment& seg, const Collected& mats, SegmentPlaces* places = nullptr) {
   SegmentPlaces at;
   size_t s = o.Begin(OVM_SEG_NAME);
-  o.String(seg.name, OVM_MAX_STRING - 1);
+  o.Name(seg.name, OVM_MAX_STRING - 1);
   o.End(s);
   s = o.Begin(OVM_SEG_FLAGS);
   at.flags = o.Position();
@@ -515,7 +536,7 @@ void Head(Out& o, const char* modelName, const Items& it) {
   Names(o, OVM_TEXTURE_NAMES, it.texs, true);
   Materials(o, it.mats, it.texs, it.tabs);
   s = o.Begin(OVM_MODEL_NAME);
-  o.String(modelName, OVM_MAX_STRING - 1);
+  o.Name(modelName, OVM_MAX_STRING - 1);
   o.End(s);
   s = o.Begin(OVM_MODEL_VALUE);
   o.I32(0);

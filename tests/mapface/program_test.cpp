@@ -1224,6 +1224,27 @@ TEST(Program, MaterialStepsKeepEveryFraction) {
   }
 }
 
+// Models of unusual make (materials ahead of the names they use, names beyond the records,
+// distance materials of a back material and nested ones) looked at from every side and saved:
+// every name, every reference and every face as the file means them.
+TEST(Program, SavingKeepsWhatEveryNameAndReferenceMeans) {
+  for (const std::string& driver : Drivers()) {
+    for (const handmodel::KeptModel& m : handmodel::kKeptModels) {
+      SCOPED_TRACE(std::string(m.what) + ", Direct3D " + driver);
+      testutil::TempDir dir;
+      m.write(dir.path(), m.file);
+      const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file(m.file)));
+      Script s;
+      s.line("answer " + driver).click(582, 68, "L", 20).click(500, 250, "R", 20);
+      Save(s, true);
+      s.line("key ESCAPE").wait(3);
+      const Outcome r = Mapface(dir.path(), m.file, s.text());
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      handmodel::ExpectSavedAsMeant(was, handmodel::ReadModelFile(testutil::ReadFile(dir.file(m.file))));
+    }
+  }
+}
+
 // The white pixels (the face's outline and the corner marker) inside the preview box of a
 // screenshot.
 std::vector<std::pair<int, int>> PreviewOutline(const std::string& png) {

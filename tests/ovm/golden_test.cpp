@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ddraw/ovglobal.h"
+#include "engine/ov_driver.h"
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
@@ -165,6 +166,58 @@ TEST_F(Golden, SecondLoadInOneProcessMapsThroughItsOwnMaterials) {
   EXPECT_EQ(again->segments[0].faces[1].material, 1);
   // A second camera joined the list.
   ASSERT_NE(OV_GetFirstCamera()->next, nullptr);
+}
+
+// The names, the materials and the segments in every order: each material gets the texture
+// and table the file names for it, each face its material and that material's units. The
+// tables already hold a material and a texture, so that no file number equals its slot.
+TEST(ChunkOrder, EveryOrderIsReadAsItMeans) {
+  for (const std::string order : {"NMS", "MNS", "SMN", "SNM", "NSM", "MSN"}) {
+    SCOPED_TRACE(order);
+    SetUpTables();
+    SetTextureSize("B.PCX", 16, 8);
+    ASSERT_EQ(OVGFX_LoadTexture("OLD.PCX"), 0);
+    OV_Material other{};
+    std::strcpy(other.name, "OTHER");
+    ASSERT_EQ(OV_AddMaterial(&other), 0);
+    const std::vector<uint8_t> file = MainFile([&](Bytes& o) {
+      for (const char part : order) {
+        if (part == 'N') {
+          o.chunk(0x2000, [](Bytes& b) { b.u16(2).str("SHADE.TAB").str("T2.TAB"); });
+          o.chunk(0x2010, [](Bytes& b) { b.u16(2).str("A.PCX").str("B.PCX"); });
+        } else if (part == 'M') {
+          o.chunk(0x2100, [](Bytes& m) {
+            Material(m, "GTEXA", 8, 0, 32, 0);
+            Material(m, "GTEXB", 8, 1, 16, 1);
+          });
+        } else {
+          o.chunk(0x1000, [](Bytes& b) {
+            b.i32(1);
+            b.chunk(0x1010, [](Bytes& c) { c.str("S"); });
+            b.chunk(0x1030, [](Bytes& c) {
+              c.i32(3);
+              for (int i = 0; i < 3; ++i) Vertex(c, 0, 0, 0);
+            });
+            b.chunk(0x1040, [](Bytes& c) {
+              c.i32(1);
+              Face(c, 1, 1, 0, 1, 2, 0.5f, 0.25f, 0.5f);
+            });
+          });
+        }
+      }
+    });
+    OV_Model* model = OV_ParseOVM(file.data(), file.size(), 0);
+    ASSERT_NE(model, nullptr);
+    const OV_Face& face = model->segments[0].faces[0];
+    const OV_Material& m = OV_Materials[face.material];
+    EXPECT_STREQ(m.name, "GTEXB");
+    EXPECT_STREQ(OV_Textures[m.texture].name, "B.PCX");
+    EXPECT_STREQ(OV_ShadeTables[m.shadeTable].name, "T2.TAB");
+    EXPECT_EQ(face.backMaterial, face.material);
+    EXPECT_EQ(face.u[0].fixed(), 8 << 16);
+    EXPECT_EQ(face.v[0].fixed(), 2 << 16);
+    EXPECT_EQ(face.shade[0].fixed(), 8 << 16);
+  }
 }
 
 }  // namespace

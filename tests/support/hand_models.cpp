@@ -1,5 +1,6 @@
 #include "support/hand_models.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <limits>
@@ -90,17 +91,22 @@ void Names(Bytes& o, uint16_t id, const std::vector<std::string>& names) {
   });
 }
 
+// `materialsFirst`: the materials chunk goes ahead of the table and texture names.
 std::vector<uint8_t> ModelFile(const std::string& name, const std::vector<std::string>& tables,
                                const std::vector<std::string>& textures, const std::vector<MaterialEntry>& materials,
-                               const std::vector<SegmentEntry>& segments) {
+                               const std::vector<SegmentEntry>& segments, bool materialsFirst = false) {
   Bytes o;
   o.chunk(0x0303, [&](Bytes& m) {
     m.chunk(0x0000, [](Bytes& b) { b.f32(2.5f); });
+    auto materialChunk = [&] {
+      m.chunk(0x2100, [&](Bytes& b) {
+        for (const MaterialEntry& s : materials) Material(b, s);
+      });
+    };
+    if (materialsFirst) materialChunk();
     Names(m, 0x2000, tables);
     Names(m, 0x2010, textures);
-    m.chunk(0x2100, [&](Bytes& b) {
-      for (const MaterialEntry& s : materials) Material(b, s);
-    });
+    if (!materialsFirst) materialChunk();
     m.chunk(0x0100, [&](Bytes& b) { b.str(name); });
     m.chunk(0x0101, [](Bytes& b) { b.i32(0); });
     m.chunk(0x1000, [&](Bytes& b) {
@@ -355,6 +361,116 @@ void WriteLongFileNamesModel(const std::string& folder, const std::string& name)
   testutil::WriteFile(folder + "/" + name, ModelFile("LONGNAMES", {table}, {texture}, {{"PLATE", 0, 16, 0}}, {plate}));
 }
 
+// Two faces of a square, on materials front0/back0 and front1/back1, mapped on values
+// every driver holds exactly.
+SegmentEntry Square(const std::string& name, uint16_t front0, int32_t back0, uint16_t front1, int32_t back1) {
+  return {name,
+          {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1},
+          {{front0, {0, 1, 2}, {0, 0.5f, 1}, {0.25f, 0.75f, 0}, {0.25f, 0.5f, 1}, back0},
+           {front1, {0, 2, 3}, {0.125f, 1, 0}, {1, 0.5f, 0.375f}, {0.5f, 0.75f, 0.125f}, back1}}};
+}
+
+void WriteLateNamesModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/A.PCX", Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/B.PCX", Pcx(32, 32, Stripes));
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  testutil::WriteFile(folder + "/T2.TAB", TableFile(16));
+  const std::vector<MaterialEntry> materials = {{"GTEXA", 0, 32, 0}, {"GTEXB", 1, 16, 1}};
+  testutil::WriteFile(folder + "/" + name, ModelFile("LATE", {"SHADE.TAB", "T2.TAB"}, {"A.PCX", "B.PCX"}, materials,
+                                                     {Square("PLATE", 0, -1, 1, -1)}, true));
+}
+
+const std::string kLongModelName = [] {
+  std::string s;
+  while (s.size() < 255) s += "Model name of many words, ";
+  return s.substr(0, 255);
+}();
+const std::string kLongSegmentName = [] {
+  std::string s;
+  while (s.size() < 255) s += "segment-";
+  return s.substr(0, 255);
+}();
+const std::string kLongMaterialName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+// Beyond 79 characters; the first 79 end in the extension too.
+const std::string kLongTextureName = std::string(75, 'T') + ".PCX" + "_TEXTURE_OF_A_LONG_NAME.PCX";
+const std::string kLongTableName = std::string(75, 'S') + ".TAB" + "_SHADE_TABLE_OF_A_LONG_NAME.TAB";
+
+void WriteLongNamesModel(const std::string& folder, const std::string& name) {
+  // The reader loads a file by the first 79 characters of its name.
+  testutil::WriteFile(folder + "/" + kLongTextureName.substr(0, 79), Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/" + kLongTableName.substr(0, 79), TableFile(32));
+  const std::vector<MaterialEntry> materials = {{kLongMaterialName, 0, 32, 0}};
+  testutil::WriteFile(folder + "/" + name, ModelFile(kLongModelName, {kLongTableName}, {kLongTextureName}, materials,
+                                                     {Square(kLongSegmentName, 0, -1, 0, -1)}));
+}
+
+void WriteDistanceModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/T64.PCX", Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  // File numbers: 0 PLAIN, 1 BACKY (distance FARB), 2 FARB, 3 NESTY (distance MIDN), 4 MIDN
+  // (distance DEEP), 5 DEEP (distance NESTY: a circle), 6 UNUSED.
+  const std::vector<MaterialEntry> materials = {{"PLAIN", 0, 32, 0},    {"BACKY", 0, 16, 0, 2}, {"FARB", 0, 8, 0},
+                                                {"NESTY", 0, 32, 0, 4}, {"MIDN", 0, 16, 0, 5},  {"DEEP", 0, 8, 0, 3},
+                                                {"UNUSED", 0, 4, 0}};
+  testutil::WriteFile(folder + "/" + name, ModelFile("DISTANCE", {"SHADE.TAB"}, {"T64.PCX"}, materials,
+                                                     {Square("PLATE", 0, 1, 3, 3)}));
+}
+
+const KeptModel kKeptModels[3] = {
+    {"LATE.OVM", "materials ahead of the names", WriteLateNamesModel},
+    {"LONG.OVM", "names beyond the records", WriteLongNamesModel},
+    {"DISTANCE.OVM", "distance materials of a back and nested", WriteDistanceModel},
+};
+
+void ExpectSavedAsMeant(const FileModel& was, const FileModel& now) {
+  ASSERT_TRUE(was.ok);
+  ASSERT_TRUE(now.ok);
+  EXPECT_EQ(now.name, was.name);
+  EXPECT_EQ(now.segmentNames, was.segmentNames);
+  auto find = [](const FileModel& m, const std::string& name) -> const FileMaterial* {
+    for (const FileMaterial& f : m.materials)
+      if (f.name == name) return &f;
+    return nullptr;
+  };
+  // Every material the faces use, and every one those name for distance, to any depth.
+  std::vector<std::string> needed;
+  std::function<void(uint16_t)> need = [&](uint16_t number) {
+    const std::string n = was.MaterialOf(number);
+    if (std::find(needed.begin(), needed.end(), n) != needed.end()) return;
+    needed.push_back(n);
+    const FileMaterial* m = find(was, n);
+    if (m && m->mipMap)
+      for (const uint16_t mip : m->mips) need(mip);
+  };
+  for (const FileFace& f : was.faces) {
+    need(f.material);
+    need(f.back);
+  }
+  for (const std::string& n : needed) EXPECT_NE(find(now, n), nullptr) << n << " is not saved";
+  for (const std::string& t : now.textures)
+    EXPECT_NE(std::find(was.textures.begin(), was.textures.end(), t), was.textures.end()) << t;
+  for (const std::string& t : now.tables)
+    EXPECT_NE(std::find(was.tables.begin(), was.tables.end(), t), was.tables.end()) << t;
+  for (const FileMaterial& m : now.materials) {
+    SCOPED_TRACE("material " + m.name);
+    const FileMaterial* w = find(was, m.name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(now.TextureOf(m), was.TextureOf(*w));
+    EXPECT_EQ(now.TableOf(m), was.TableOf(*w));
+    EXPECT_EQ(m.shades, w->shades);
+    EXPECT_EQ(m.mipMap, w->mipMap);
+    if (w->mipMap)
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(now.MaterialOf(m.mips[k]), was.MaterialOf(w->mips[k])) << k;
+  }
+  ASSERT_EQ(now.faces.size(), was.faces.size());
+  for (size_t i = 0; i < was.faces.size(); ++i) {
+    SCOPED_TRACE("face " + std::to_string(i));
+    EXPECT_EQ(now.MaterialOf(now.faces[i].material), was.MaterialOf(was.faces[i].material));
+    EXPECT_EQ(now.MaterialOf(now.faces[i].back), was.MaterialOf(was.faces[i].back));
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(now.faces[i].values[k], was.faces[i].values[k]) << "value " << k;
+  }
+}
+
 std::string FileModel::MaterialOf(uint16_t number) const {
   return number < materials.size() ? materials[number].name : "(material " + std::to_string(number) + ")";
 }
@@ -388,6 +504,12 @@ FileModel ReadModelFile(const std::vector<uint8_t>& f) {
         break;
       case 0x2010:
         names(body, &model.textures);
+        break;
+      case 0x0100:
+        model.name = reinterpret_cast<const char*>(&f[body]);
+        break;
+      case 0x1010:
+        model.segmentNames.emplace_back(reinterpret_cast<const char*>(&f[body]));
         break;
       case 0x2101:
         model.materials.emplace_back();

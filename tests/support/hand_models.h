@@ -125,6 +125,8 @@ struct FileFace {
 };
 struct FileModel {
   bool ok = false;  // the file's chunks fit each other
+  std::string name;
+  std::vector<std::string> segmentNames;
   std::vector<std::string> tables, textures;
   std::vector<FileMaterial> materials;
   std::vector<FileFace> faces;  // every segment's, in file order
@@ -134,5 +136,29 @@ struct FileModel {
   std::string TableOf(const FileMaterial& m) const;
 };
 FileModel ReadModelFile(const std::vector<uint8_t>& bytes);
+
+// Models that a save without an edit must give back as they mean, each with the files it names:
+// - "LATE.OVM": its materials chunk ahead of the shade-table and texture names; GTEXA (A.PCX,
+//   SHADE.TAB) and GTEXB (B.PCX, T2.TAB), one face of each.
+// - "LONG.OVM": model and segment names of 255 characters, a material name of 30 and texture
+//   and table names beyond 79 (kLong...).
+// - "DISTANCE.OVM": a face PLAIN over the back BACKY, whose distance material FARB no face
+//   uses, and a face NESTY, whose distance material MIDN names DEEP, which names NESTY; a
+//   material UNUSED.
+void WriteLateNamesModel(const std::string& folder, const std::string& name);
+void WriteLongNamesModel(const std::string& folder, const std::string& name);
+void WriteDistanceModel(const std::string& folder, const std::string& name);
+struct KeptModel {
+  const char* file;
+  const char* what;
+  void (*write)(const std::string& folder, const std::string& name);
+};
+extern const KeptModel kKeptModels[3];
+extern const std::string kLongModelName, kLongSegmentName, kLongMaterialName, kLongTextureName, kLongTableName;
+// `now` (a save of `was`) names the model and segments as `was` does and only textures and
+// tables that `was` names; it holds every material `was`'s faces use or name for distance (to
+// any depth), each with the texture, table, shades and distance materials it had, and every
+// face with its materials and the bits of its values.
+void ExpectSavedAsMeant(const FileModel& was, const FileModel& now);
 
 }  // namespace handmodel

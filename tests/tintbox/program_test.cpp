@@ -744,6 +744,44 @@ TEST_F(TintboxProgram, EditSessionUnderDirect3D) {
   EditSession("yes");
 }
 
+// Models of unusual make (materials ahead of the names they use, names beyond the records,
+// distance materials of a back material and nested ones), each page looked at and saved:
+// every name, every reference and every face as the file means them. A long name renamed is
+// saved as typed, the others still whole.
+TEST_F(TintboxProgram, SavingKeepsWhatEveryNameAndReferenceMeans) {
+  for (const std::string& driver : Drivers()) {
+    for (const handmodel::KeptModel& m : handmodel::kKeptModels) {
+      SCOPED_TRACE(std::string(m.what) + ", Direct3D " + driver);
+      testutil::TempDir dir;
+      m.write(dir.path(), m.file);
+      const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(dir.file(m.file)));
+      Script s;
+      s.Line("answer " + driver).Line("wait 3");
+      Click(s, kNumberPair.plus);
+      Click(s, kPageTabs[1]);
+      Click(s, kPageTabs[2]);
+      Click(s, kPageTabs[0]);
+      Click(s, kSaveButton).Answer(kSaveLines, true);
+      handmodel::ExpectSavedAsMeant(was, SavedModel(dir, m.file, s));
+    }
+    SCOPED_TRACE("long material name renamed, Direct3D " + driver);
+    testutil::TempDir dir;
+    handmodel::WriteLongNamesModel(dir.path(), "LONG.OVM");
+    Script s;
+    s.Line("answer " + driver).Line("wait 3");
+    Click(s, kEditButton).Line("key END").Line("key BACK BACK BACK BACK").Line("type x").Line("key RETURN");
+    Click(s, kSaveButton).Answer(kSaveLines, true);
+    const handmodel::FileModel now = SavedModel(dir, "LONG.OVM", s);
+    ASSERT_TRUE(now.ok);
+    ASSERT_EQ(now.materials.size(), 1u);
+    EXPECT_EQ(now.materials[0].name, handmodel::kLongMaterialName.substr(0, 14) + "x");  // as typed
+    EXPECT_EQ(now.name, handmodel::kLongModelName);
+    EXPECT_EQ(now.segmentNames, std::vector<std::string>{handmodel::kLongSegmentName});
+    EXPECT_EQ(now.textures, std::vector<std::string>{handmodel::kLongTextureName});
+    EXPECT_EQ(now.tables, std::vector<std::string>{handmodel::kLongTableName});
+  }
+}
+
 // A model of values the drivers' units cannot hold (off the grid, far outside 0..1, NaN and
 // infinities, shades of 0-shade materials, faces whose other material reads what their own
 // cannot hold), opened and saved twice without an edit: the file comes back byte for byte.
