@@ -23,12 +23,12 @@ void drawpreview() {
   for (int32_t p = firstpage; p <= lastpage; ++p) {
     OVGFX_SetActivePage(p);
     // Direct3D draws the texture as a textured rectangle inside a scene on the back buffer.
-    if (OV_RendererMode == 6) {
+    if (OV_RendererMode == OV_DRIVER_D3D) {
       OVGFX_SetActivePage(1);
       OV_BeginFrame();
     }
     OVGFX_DrawTextureRect(415, 156, 636, 357, materialptr->texture, 0);
-    if (OV_RendererMode == 6) {
+    if (OV_RendererMode == OV_DRIVER_D3D) {
       OVGFX_RenderList();
       OVGFX_Flip(1);
     }
@@ -65,7 +65,8 @@ void drawview() {
   const OV_Viewport& vp = OV_CurrentViewport;
   OVGFX_SetClip(vp.x1, vp.y1, vp.x2, vp.y2);
   OVGFX_SetColor(gui_color_border);
-  if (OV_RendererMode == 6)
+  // Direct3D clears the view's area of the target and its Z-buffer at once.
+  if (OV_RendererMode == OV_DRIVER_D3D)
     OVGFX_ClearScreen();
   else
     OVGFX_Bar(vp.x1, vp.y1, vp.x2, vp.y2);
