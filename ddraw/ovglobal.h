@@ -18,7 +18,7 @@ extern int32_t* OV_SortTempB;
 // The driver kinds. A program asks for one in OV_RendererMode; the driver selection leaves
 // there the kind it installed, and the detection records it in OV_DriverKind. The two
 // software kinds install the same driver and differ only in the kind recorded.
-constexpr int32_t OV_DRIVER_PROBE = 0;  // asked for only: Direct3D if it runs, else software
+constexpr int32_t OV_DRIVER_PROBE = 0;  // probe: Direct3D if it runs, else software
 constexpr int32_t OV_DRIVER_DDRAW1 = 1;
 constexpr int32_t OV_DRIVER_DDRAW2 = 2;
 constexpr int32_t OV_DRIVER_D3D = 6;
