@@ -86,7 +86,7 @@ void DrawView(benchmark::State& state, bool direct3d) {
                         "--benchmark_filter=Software or =Direct3D)");
     return;
   }
-  if (direct3d && OV_RendererMode != 6) {
+  if (direct3d && OV_RendererMode != OV_DRIVER_D3D) {
     state.SkipWithError("no Direct3D driver in this build: the start question fell back to software");
     return;
   }

@@ -353,11 +353,11 @@ struct D3DFrame : Ground {
     OV_Textures = nullptr;
     OV_MaxTextures = 0;
     OV_CreateMainWindow(nullptr);
-    OV_RendererMode = 6;
+    OV_RendererMode = OV_DRIVER_D3D;
     OV_HardwareMode = 1;
     OV_Init(7500 * 3);
     choosedriver_shared();
-    if (OV_RendererMode != 6 || OVGFX_SetMode(640, 480, 60) != 1) return;
+    if (OV_RendererMode != OV_DRIVER_D3D || OVGFX_SetMode(640, 480, 60) != 1) return;
     OVGFX_AllocTextures(2);
     const int sizes[2][2] = {{256, 256}, {128, 64}};
     for (int i = 0; i < 2; ++i) {

@@ -50,7 +50,7 @@ struct Scene {
     if (std::system(cmd.c_str()) != 0) return;
 
     OV_CreateMainWindow(nullptr);
-    OV_RendererMode = 2;
+    OV_RendererMode = OV_DRIVER_DDRAW2;
     OV_Init(7500);
     choosedriver_shared();
     OV_AllocMaterials(512);

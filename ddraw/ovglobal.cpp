@@ -17,9 +17,9 @@ int32_t* OV_SortKeys = nullptr;
 int32_t* OV_SortTempA = nullptr;
 int32_t* OV_SortTempB = nullptr;
 
-int32_t OV_RendererMode = 0;
+int32_t OV_RendererMode = OV_DRIVER_PROBE;
 uint8_t OV_HardwareMode = 0;
-int32_t OV_DriverKind = 0;
+int32_t OV_DriverKind = 0;  // none detected yet
 
 GUID OV_DDrawDevices[OV_MAX_DDRAW_DEVICES] = {};
 int32_t OV_DDrawDeviceCount = 0;

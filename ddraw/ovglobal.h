@@ -15,9 +15,17 @@ extern int32_t* OV_SortKeys;
 extern int32_t* OV_SortTempA;
 extern int32_t* OV_SortTempB;
 
-extern int32_t OV_RendererMode;  // 0 probe, 1/2 software, 6 Direct3D
+// The driver kinds. A program asks for one in OV_RendererMode; the driver selection leaves
+// there the kind it installed, and the detection records it in OV_DriverKind. The two
+// software kinds install the same driver and differ only in the kind recorded.
+constexpr int32_t OV_DRIVER_PROBE = 0;  // probe: Direct3D if it runs, else software
+constexpr int32_t OV_DRIVER_DDRAW1 = 1;
+constexpr int32_t OV_DRIVER_DDRAW2 = 2;
+constexpr int32_t OV_DRIVER_D3D = 6;
+
+extern int32_t OV_RendererMode;
 extern uint8_t OV_HardwareMode;
-extern int32_t OV_DriverKind;    // the kind recorded by the installed driver
+extern int32_t OV_DriverKind;  // the kind recorded by the installed driver
 
 constexpr int OV_MAX_DDRAW_DEVICES = 11;
 extern GUID OV_DDrawDevices[OV_MAX_DDRAW_DEVICES];

@@ -113,8 +113,8 @@ int32_t OV_DetectDDraw(int32_t kind) {
   return kind;
 }
 
-int32_t OV_DetectDDraw1() { return OV_DetectDDraw(1); }
-int32_t OV_DetectDDraw2() { return OV_DetectDDraw(2); }
+int32_t OV_DetectDDraw1() { return OV_DetectDDraw(OV_DRIVER_DDRAW1); }
+int32_t OV_DetectDDraw2() { return OV_DetectDDraw(OV_DRIVER_DDRAW2); }
 
 int32_t OV_SetModeSoft(int32_t width, int32_t height, int32_t) {
   const OV_DisplayMode* mode = OV_FindDisplayMode(width, height);

@@ -76,8 +76,8 @@ void OV_ReleaseScreenSurfaces();
 int32_t OV_DetectDDraw(int32_t kind);
 int32_t OV_DetectDDraw1();
 int32_t OV_DetectDDraw2();
-// 6 when a usable Direct3D hardware device exists, else 0 (also when the layer offers no
-// Direct3D at all).
+// OV_DRIVER_D3D when a usable Direct3D hardware device exists, else OV_DRIVER_PROBE (also
+// when the layer offers no Direct3D at all): the selection probes on.
 int32_t OV_DetectD3D();
 // EnumDevices' callback: records RGB hardware devices, at most five.
 HRESULT OV_EnumD3DDeviceCallback(GUID* guid, LPSTR description, LPSTR name, LPD3DDEVICEDESC hardware,

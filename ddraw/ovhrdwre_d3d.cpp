@@ -76,13 +76,13 @@ int32_t OV_DetectD3D() {
   OV_ClearDisplayModes();
   // A layer without Direct3D is "no device", not the end of the program: the software
   // driver can still run.
-  if (!OV_DirectDraw2) return 0;
+  if (!OV_DirectDraw2) return OV_DRIVER_PROBE;
   void* d3d = nullptr;
   const HRESULT r = OV_DirectDraw2->QueryInterface(IID_IDirect3D2, &d3d);
   if (FAILED(r) || !d3d) {
     TraceFailure(__LINE__, r);
     OV_TRACE("No Direct3D on this machine");
-    return 0;
+    return OV_DRIVER_PROBE;
   }
   OV_Direct3D = static_cast<IDirect3D2*>(d3d);
   OV_D3DDeviceCount = 0;
@@ -91,14 +91,14 @@ int32_t OV_DetectD3D() {
   if (OV_D3DDeviceCount == 0) {
     // The software driver runs instead and never releases it.
     ReleaseAndClear(OV_Direct3D);
-    return 0;
+    return OV_DRIVER_PROBE;
   }
   OV_D3DChosenDevice = 0;
   const HRESULT e = OV_DirectDraw2->EnumDisplayModes(0, nullptr, nullptr, OV_EnumModes16Callback);
   if (e == E_INVALIDARG) TraceFailure(__LINE__, e);
   OV_SortDisplayModes();
-  OV_DriverKind = 6;
-  return 6;
+  OV_DriverKind = OV_DRIVER_D3D;
+  return OV_DRIVER_D3D;
 }
 
 HRESULT OV_GetSurfaceDesc(DDSURFACEDESC* description, IDirectDrawSurface2* surface) {

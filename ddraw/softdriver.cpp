@@ -161,32 +161,32 @@ namespace {
 // Probes down from the asked kind; returns the kind to install.
 int32_t DetectKind() {
   int32_t k = OV_RendererMode;
-  if (k == 6 || k == 0) k = OV_RendererMode = OV_DetectD3D();
-  if (k == 2 || k == 0) k = OV_RendererMode = OV_DetectDDraw2();
-  if (k == 1 || k == 0) k = OV_RendererMode = OV_DetectDDraw1();
+  if (k == OV_DRIVER_D3D || k == OV_DRIVER_PROBE) k = OV_RendererMode = OV_DetectD3D();
+  if (k == OV_DRIVER_DDRAW2 || k == OV_DRIVER_PROBE) k = OV_RendererMode = OV_DetectDDraw2();
+  if (k == OV_DRIVER_DDRAW1 || k == OV_DRIVER_PROBE) k = OV_RendererMode = OV_DetectDDraw1();
   return k;
 }
 }  // namespace
 
 void choosedriver_tintbox() {
   const int32_t k = DetectKind();
-  if (k == 6) {
+  if (k == OV_DRIVER_D3D) {
     OV_InstallD3DDriver();
     OV_RegisterExitHandler(OV_ShutdownD3D);
-  } else if (k == 2) {
+  } else if (k == OV_DRIVER_DDRAW2) {
     OV_UseSoftDriver();
     OV_RegisterExitHandler(OV_ExitSoft);
-  } else if (k == 1) {
+  } else if (k == OV_DRIVER_DDRAW1) {
     OV_UseSoftDriver();
   }
 }
 
 void choosedriver_shared() {
   const int32_t k = DetectKind();
-  if (k == 6) {
+  if (k == OV_DRIVER_D3D) {
     OV_InstallD3DDriver();
     OV_RegisterExitHandler(OV_ShutdownD3D);
-  } else if (k == 1 || k == 2) {
+  } else if (k == OV_DRIVER_DDRAW1 || k == OV_DRIVER_DDRAW2) {
     OV_UseSoftDriver();
     OV_RegisterExitHandler(OV_ExitSoft);
   }

@@ -33,8 +33,9 @@ void OVGFX_SoftDrawTextureRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
 void OV_InstallSoftDriver();
 void OV_UseSoftDriver();
 
-// Driver selection. TINTBOX's variant installs kind 1 without registering a shutdown; the
-// variant SCENEPORT and MAPFACE share registers the software shutdown for kinds 1 and 2.
+// Driver selection. TINTBOX's variant installs OV_DRIVER_DDRAW1 without registering a
+// shutdown; the variant SCENEPORT and MAPFACE share registers the software shutdown for both
+// software kinds.
 // How the selection registers a driver shutdown with the exit list (std::atexit); tests
 // replace it to see what is registered.
 extern int (*OV_RegisterExitHandler)(void (*handler)());

@@ -128,7 +128,8 @@ void OV_BeginFrame() {
   OV_D3DQueueCount = 0;
   OV_ActiveLights.count = 0;
   OV_LastStateMaterial = nullptr;
-  if (OV_DriverKind == 6 && OV_D3DDeviceInterface) OV_D3DDeviceInterface->BeginScene();
+  // Direct3D draws a frame inside a scene, which the render list ends.
+  if (OV_DriverKind == OV_DRIVER_D3D && OV_D3DDeviceInterface) OV_D3DDeviceInterface->BeginScene();
   // Tested before the increment so the counter never passes its range.
   if (OV_FrameStamp >= kFrameStampMax) {
     OV_FrameStamp = 0;

@@ -18,7 +18,7 @@ void OV_OpenViewport(OV_Viewport* vp, int32_t x1, int32_t y1, int32_t x2, int32_
   vp->y1 = y1;
   vp->width = static_cast<float>(dx + 1);
   vp->height = static_cast<float>(dy + 1);
-  if (OV_DriverKind == 6) {
+  if (OV_DriverKind == OV_DRIVER_D3D) {
     // Direct3D's viewport rectangle is exclusive on the right and at the bottom.
     x2 = static_cast<int32_t>(static_cast<uint32_t>(x2) + 1u);
     y2 = static_cast<int32_t>(static_cast<uint32_t>(y2) + 1u);

@@ -117,7 +117,7 @@ int Initialize(int* argc, char*** argv, bool namedFiles) {
     std::fprintf(stderr, "orvane fuzz: no main window\n");
     std::exit(1);
   }
-  OV_RendererMode = 2;
+  OV_RendererMode = OV_DRIVER_DDRAW2;
   OV_HardwareMode = 0;
   OV_Init(7500);
   OV_InstallSoftDriver();

@@ -65,7 +65,7 @@ void GUI_LoadCursor(const char* name) {
   gui_cursor = image;
   gui_cursor_width = jblockwidth(image);
   gui_cursor_height = jblockheight(image);
-  if (OV_DriverKind == 6) {
+  if (OV_DriverKind == OV_DRIVER_D3D) {
     // Convert to the display's format: draw it opaque through the GUI palette, copy it
     // back, and clear that corner of the back buffer again.
     OVGFX_SetActivePage(1);

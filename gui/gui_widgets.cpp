@@ -102,7 +102,7 @@ void GUI_InitHiColor() {
 }
 
 void GUI_MoveColours(const uint8_t (&entries)[6], uint8_t* palette) {
-  if (OV_DriverKind == 6) return;
+  if (OV_DriverKind == OV_DRIVER_D3D) return;  // its cells are made colours, in no palette entry
   const uint8_t was[6] = {g_entries[0], g_entries[1], g_entries[2], g_entries[3], g_entries[4], g_entries[5]};
   for (int c = 0; c < 6; ++c) {
     g_entries[c] = entries[c];
@@ -115,7 +115,7 @@ void GUI_MoveColours(const uint8_t (&entries)[6], uint8_t* palette) {
 }
 
 void GUI_RecolourImage(jblock image) {
-  if (OV_DriverKind == 6) return;
+  if (OV_DriverKind == OV_DRIVER_D3D) return;  // nothing moves the cells there: the map is the identity
   uint8_t map[256];
   CellMap({0, 1, 2, 3, 4, 5}, map);
   Translate(image, map);

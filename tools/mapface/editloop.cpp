@@ -15,6 +15,7 @@
 #include "shell/ov_paths.h"
 #include "shell/ov_shell.h"
 #include "shell/ov_timer.h"
+#include "tools/mapface/layout.h"
 #include "tools/mapface/mapface.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 // The corner under the mouse follows it while a button is held; the mouse stays in the box.
 // A poll that finds the mouse where it was has nothing to draw: it waits for the next tick.
 void previewdrag() {
-  OV_SetMouseLimits(416, 157, 636, 357);
+  OV_SetMouseLimits(kPreviewDragBox.x1, kPreviewDragBox.y1, kPreviewDragBox.x2, kPreviewDragBox.y2);
   GUI_CursorHideHook();
   int32_t lastX = -1, lastY = -1;  // the first poll always places the corner
   while (OV_MouseButtons != 0 && !OV_QuitRequested) {
@@ -37,7 +38,7 @@ void previewdrag() {
     drawpreview();
     drawview();
   }
-  OV_SetMouseLimits(0, 0, 637 - gui_cursor_width, 477 - gui_cursor_height);
+  GUI_MouseReset();
   GUI_CursorShowHook();
 }
 
@@ -46,34 +47,34 @@ void previewdrag() {
 // then waits for the next tick: a held, still button costs what an idle editor costs.
 void viewdrag() {
   GUI_CursorHideHook();
-  OV_SetMousePosition(204, 178);
+  OV_SetMousePosition(kViewCentreX, kViewCentreY);
   bool first = true;  // the first poll may set the camera's target
   while (OV_MouseButtons != 0 && !OV_QuitRequested) {
     OV_ProcessMessages();
     const int32_t mx = OV_MouseX, my = OV_MouseY;
-    const bool still = mx == 204 && my == 178;
+    const bool still = mx == kViewCentreX && my == kViewCentreY;
     bool changed = first || !still;
     first = false;
     if (mousemode == 0) {
       if (OV_MouseButtons == 1) {
-        rotstep[0] = static_cast<float>(178 - my);
-        rotstep[1] = static_cast<float>(204 - mx);
+        rotstep[0] = static_cast<float>(kViewCentreY - my);
+        rotstep[1] = static_cast<float>(kViewCentreX - mx);
       } else if (OV_MouseButtons == 2) {
-        rotstep[2] = static_cast<float>(204 - mx);
+        rotstep[2] = static_cast<float>(kViewCentreX - mx);
       }
       OV_RotateEntity(viewentity, rotstep[0], rotstep[1], rotstep[2]);
       changed = changed || rotstep[0] != 0.0f || rotstep[1] != 0.0f || rotstep[2] != 0.0f;
     } else {
       if (OV_MouseButtons == 1) {
-        viewcamera->position[0] += static_cast<float>((204 - mx) * 10);
-        viewcamera->position[1] -= static_cast<float>((178 - my) * 10);
+        viewcamera->position[0] += static_cast<float>((kViewCentreX - mx) * 10);
+        viewcamera->position[1] -= static_cast<float>((kViewCentreY - my) * 10);
         viewcamera->target[0] = viewcamera->position[0];
         viewcamera->target[1] = viewcamera->position[1];
       } else if (OV_MouseButtons == 2) {
-        camdistance -= static_cast<float>(178 - my) * zoomstep;
+        camdistance -= static_cast<float>(kViewCentreY - my) * zoomstep;
       }
     }
-    OV_SetMousePosition(204, 178);
+    OV_SetMousePosition(kViewCentreX, kViewCentreY);
     if (changed) drawview();
     if (still) OV_IdleWait();
   }
@@ -197,28 +198,27 @@ void shadewait() {
   else shadeheld = GUI_DelayWhileHeld(10);
 }
 
+// In the order of the panel's rows.
 struct PanelRow {
-  int32_t y1, y2;
   bool (*minus)();
   bool (*plus)();
   void (*after)();
   void (*wait)();
 };
 
-const PanelRow kPanelRows[5] = {
-    {40, 52, segmentminus, segmentplus, aftersegment, stepwait},
-    {62, 74, faceminus, faceplus, afterface, stepwait},
-    {86, 98, vertexminus, vertexplus, aftervertex, wait10},
-    {108, 120, materialminus, materialplus, aftermaterial, wait20},
-    {130, 142, shademinus, shadeplus, aftershade, shadewait},
+const PanelRow kPanelRows[kPanelRowCount] = {
+    {segmentminus, segmentplus, aftersegment, stepwait},
+    {faceminus, faceplus, afterface, stepwait},
+    {vertexminus, vertexplus, aftervertex, wait10},
+    {materialminus, materialplus, aftermaterial, wait20},
+    {shademinus, shadeplus, aftershade, shadewait},
 };
 
 // The first row button under a click that changes something does its action.
 bool panelrows() {
-  for (const PanelRow& r : kPanelRows) {
-    bool (*step)() = GUI_MouseClickIn(460, r.y1, 480, r.y2) ? r.minus
-                     : GUI_MouseClickIn(572, r.y1, 592, r.y2) ? r.plus
-                                                               : nullptr;
+  for (int row = 0; row < kPanelRowCount; ++row) {
+    const PanelRow& r = kPanelRows[row];
+    bool (*step)() = clicked(RowButtons(row).minus) ? r.minus : clicked(RowButtons(row).plus) ? r.plus : nullptr;
     if (!step) continue;
     GUI_CursorHideHook();
     const bool changed = step();
@@ -249,25 +249,25 @@ void save() {
 
 int32_t editpass(int32_t* quit) {
   int32_t acted = 0;
-  if (GUI_MouseClickIn(460, 450, 592, 470)) {
+  if (clicked(kQuitButton)) {
     *quit = GUI_MessageBox("Are you sure you want to quit?", nullptr, nullptr, "Yes", "No") == 0;
     // The answer's click must not reach the tests below (a "No" lies over the 3D view).
     OV_WaitMouseRelease();
     acted = 1;
   }
-  if ((GUI_MouseClickIn(480, 360, 572, 375) || OV_KeyState[DIK_SPACE]) && mousemode != 0) {
+  if ((clicked(kRotObjectButton) || OV_KeyState[DIK_SPACE]) && mousemode != 0) {
     mousemode = 0;
     showmode();
     acted = 1;
-  } else if ((GUI_MouseClickIn(480, 380, 572, 395) || OV_KeyState[DIK_Z]) && mousemode != 1) {
+  } else if ((clicked(kCameraButton) || OV_KeyState[DIK_Z]) && mousemode != 1) {
     mousemode = 1;
     showmode();
     acted = 1;
   }
-  if (GUI_MouseClickIn(416, 157, 636, 357) && OV_MouseButtons == 1) {
+  if (clicked(kPreviewDragBox) && OV_MouseButtons == 1) {
     previewdrag();
     acted = 1;
-  } else if (GUI_MouseClickIn(416, 157, 636, 357) && OV_MouseButtons == 2) {
+  } else if (clicked(kPreviewDragBox) && OV_MouseButtons == 2) {
     curvertex = curvertex == 2 ? 0 : curvertex + 1;
     GUI_CursorHideHook();
     drawpreview();
@@ -277,12 +277,12 @@ int32_t editpass(int32_t* quit) {
     GUI_Delay(10);
     acted = 1;
   }
-  if (GUI_MouseClickIn(0, 0, 409, 355)) {
+  if (clicked(kViewBox)) {
     viewdrag();
     acted = 1;
   }
   if (panelrows()) return 1;
-  if (GUI_MouseClickIn(460, 410, 592, 430)) {
+  if (clicked(kSaveButton)) {
     save();
     acted = 1;
   }

@@ -37,10 +37,10 @@ void appmain(int argc, char** argv) {
 
   OV_RequireInput("MAPFACE");
   if (MessageBoxA(nullptr, "Use Direct3D Hardware?", "Orvane Initialization", MB_YESNO) == IDYES) {
-    OV_RendererMode = 6;
+    OV_RendererMode = OV_DRIVER_D3D;
     OV_HardwareMode = 1;
   } else {
-    OV_RendererMode = 2;
+    OV_RendererMode = OV_DRIVER_DDRAW2;
     OV_HardwareMode = 0;
   }
   OV_Init(7500);
@@ -50,7 +50,7 @@ void appmain(int argc, char** argv) {
   OV_AllocMaterials(512);
   OV_AllocTables(32);
   OVGFX_AllocTextures(256);
-  if (OV_RendererMode == 6)
+  if (OV_RendererMode == OV_DRIVER_D3D)  // the GUI's cells as OVGFX_MakeColor colours
     GUI_InitHiColor();
   else
     GUI_Init();

@@ -8,6 +8,7 @@
 #include "engine/ov_material.h"
 #include "engine/ov_face_values.h"
 #include "engine/ov_texture.h"
+#include "tools/mapface/layout.h"
 #include "tools/mapface/mapface.h"
 
 namespace {
@@ -99,11 +100,13 @@ void storeshade() {
 void dragcorner(int32_t corner, int32_t mx, int32_t my) {
   OV_Face& f = *faceptr;
   if (OV_FloatTexCoords) {
-    if (texwidth > 0.0f) f.u[corner].setReal(static_cast<float>(mx - 415) * (1.0f / 222.0f) * umax);
-    if (texheight > 0.0f) f.v[corner].setReal(static_cast<float>(my - 156) * (1.0f / 202.0f) * vmax);
+    if (texwidth > 0.0f) f.u[corner].setReal(static_cast<float>(mx - kPreviewBox.x1) * (1.0f / kPreviewWidth) * umax);
+    if (texheight > 0.0f) f.v[corner].setReal(static_cast<float>(my - kPreviewBox.y1) * (1.0f / kPreviewHeight) * vmax);
   } else {
-    if (texwidth > 0.0f) f.u[corner].setFixed(truncfixed((mx - 415) * (1.0 / 222.0) * texwidth * 65536.0));
-    if (texheight > 0.0f) f.v[corner].setFixed(truncfixed((my - 156) * (1.0 / 202.0) * texheight * 65536.0));
+    if (texwidth > 0.0f)
+      f.u[corner].setFixed(truncfixed((mx - kPreviewBox.x1) * (1.0 / kPreviewWidth) * texwidth * 65536.0));
+    if (texheight > 0.0f)
+      f.v[corner].setFixed(truncfixed((my - kPreviewBox.y1) * (1.0 / kPreviewHeight) * texheight * 65536.0));
   }
 }
 

@@ -15,24 +15,29 @@
 #include "jix95/jix.h"
 #include "shell/ov_archive.h"
 #include "shell/ov_paths.h"
+#include "tools/mapface/layout.h"
 #include "tools/mapface/mapface.h"
 
 namespace {
 
 struct Row {
   const char* label;
-  int32_t y1, y2;  // of its buttons
   int32_t textY;
 };
 
 // The model's file name runs from x 460 to the panel's inner right edge, inside its
-// shadow line at 639.
-constexpr int32_t kFileNameWidth = 638 - 460 + 1;
+// shadow line.
+constexpr int32_t kFileNameX = 460;
+constexpr int32_t kFileNameWidth = (kPanelBox.x2 - 1) - kFileNameX + 1;
 
-const Row kRows[5] = {
-    {"Segment", 40, 52, 41}, {"Face", 62, 74, 63}, {"Vertex", 86, 98, 87}, {"Material", 108, 120, 109},
-    {"Shade", 130, 142, 131},
+// In the order of the panel's rows.
+const Row kRows[kPanelRowCount] = {
+    {"Segment", 41}, {"Face", 63}, {"Vertex", 87}, {"Material", 109}, {"Shade", 131},
 };
+
+void button(const MF_Box& b, const char* label) { GUI_Button(b.x1, b.y1, b.x2, b.y2, label); }
+// The mouse mode's mark: an outline one pixel outside its button.
+void outline(const MF_Box& b) { OVGFX_Rectangle(b.x1 - 1, b.y1 - 1, b.x2 + 1, b.y2 + 1); }
 
 // The GUI's cells (black, greys 25, 38 and 51, white, red) on the engine's own palette, away
 // from its grey ramp 0..31, where the materials of a model without textures draw (the scene
@@ -86,7 +91,7 @@ void initheadlight() {
 }
 
 void initview() {
-  OV_OpenViewport(&editviewport, 0, 0, 409, 355, 8);
+  OV_OpenViewport(&editviewport, kViewBox.x1, kViewBox.y1, kViewBox.x2, kViewBox.y2, 8);
   OV_SetViewport(&editviewport);
   viewcamera = OV_AllocCamera();
   OV_InitCamera(viewcamera);
@@ -128,7 +133,7 @@ void drawscreen() {
     gui_font = font;
     OV_SetArchive(nullptr);
 
-    GUI_BevelBox(412, 0, 639, 479);
+    GUI_BevelBox(kPanelBox.x1, kPanelBox.y1, kPanelBox.x2, kPanelBox.y2);
     paneltextcolours();
     GUI_PrintAt(520, 5, "MAPFACE 1.0");
     GUI_PrintAt(420, 15, "File");
@@ -136,19 +141,19 @@ void drawscreen() {
     // See-through: the name's row overlaps the title's lowest rows, which a painted
     // background would wipe under a long name. The panel below it is freshly drawn.
     OV_TextMode(0);
-    GUI_PrintFitted(460, 15, kFileNameWidth, modelfile);
+    GUI_PrintFitted(kFileNameX, 15, kFileNameWidth, modelfile);
     OV_TextMode(2);
-    for (const Row& r : kRows) {
-      GUI_Button(460, r.y1, 480, r.y2, "-");
-      GUI_Button(572, r.y1, 592, r.y2, "+");
-      GUI_PrintAt(415, r.textY, "%s", r.label);
+    for (int row = 0; row < kPanelRowCount; ++row) {
+      button(RowButtons(row).minus, "-");
+      button(RowButtons(row).plus, "+");
+      GUI_PrintAt(415, kRows[row].textY, "%s", kRows[row].label);
     }
-    GUI_Button(480, 360, 572, 375, "Rot Object");
-    GUI_Button(480, 380, 572, 395, "Camera");
-    GUI_Button(460, 450, 592, 470, "Quit");
-    GUI_Button(460, 410, 592, 430, "Save");
+    button(kRotObjectButton, "Rot Object");
+    button(kCameraButton, "Camera");
+    button(kQuitButton, "Quit");
+    button(kSaveButton, "Save");
     OVGFX_SetColor(gui_color_border);
-    OVGFX_Bar(415, 156, 636, 357);
+    OVGFX_Bar(kPreviewBox.x1, kPreviewBox.y1, kPreviewBox.x2, kPreviewBox.y2);
   }
   showvalues();
   mousemode = 0;
@@ -172,9 +177,9 @@ void showmode() {
   for (int32_t p = firstpage; p <= lastpage; ++p) {
     OVGFX_SetActivePage(p);
     OVGFX_SetColor(mousemode == 0 ? gui_color_accent : gui_color_border);
-    OVGFX_Rectangle(479, 359, 573, 376);
+    outline(kRotObjectButton);
     OVGFX_SetColor(mousemode == 1 ? gui_color_accent : gui_color_border);
-    OVGFX_Rectangle(479, 379, 573, 396);
+    outline(kCameraButton);
   }
   GUI_CursorShowHook();
 }

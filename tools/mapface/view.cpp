@@ -7,6 +7,7 @@
 #include "engine/ov_lights.h"
 #include "engine/ov_viewport.h"
 #include "gui/gui.h"
+#include "tools/mapface/layout.h"
 #include "tools/mapface/mapface.h"
 
 namespace {
@@ -23,12 +24,12 @@ void drawpreview() {
   for (int32_t p = firstpage; p <= lastpage; ++p) {
     OVGFX_SetActivePage(p);
     // Direct3D draws the texture as a textured rectangle inside a scene on the back buffer.
-    if (OV_RendererMode == 6) {
+    if (OV_RendererMode == OV_DRIVER_D3D) {
       OVGFX_SetActivePage(1);
       OV_BeginFrame();
     }
-    OVGFX_DrawTextureRect(415, 156, 636, 357, materialptr->texture, 0);
-    if (OV_RendererMode == 6) {
+    OVGFX_DrawTextureRect(kPreviewBox.x1, kPreviewBox.y1, kPreviewBox.x2, kPreviewBox.y2, materialptr->texture, 0);
+    if (OV_RendererMode == OV_DRIVER_D3D) {
       OVGFX_RenderList();
       OVGFX_Flip(1);
     }
@@ -41,15 +42,15 @@ void drawuvtriangle() {
   OV_SetBlitDepth(1.0f);
   for (int32_t p = firstpage; p <= lastpage; ++p) {
     OVGFX_SetActivePage(p);
-    OVGFX_SetClip(415, 156, 636, 357);
+    OVGFX_SetClip(kPreviewBox.x1, kPreviewBox.y1, kPreviewBox.x2, kPreviewBox.y2);
     OVGFX_SetColor(gui_color_highlight);
     int32_t x[3], y[3];
     for (int i = 0; i < 3; ++i) {
-      x[i] = static_cast<int32_t>(415.0f + 222.0f * editu[i]);
-      y[i] = static_cast<int32_t>(156.0f + 202.0f * editv[i]);
+      x[i] = static_cast<int32_t>(kPreviewBox.x1 + kPreviewWidth * editu[i]);
+      y[i] = static_cast<int32_t>(kPreviewBox.y1 + kPreviewHeight * editv[i]);
     }
     OVGFX_Line(x[0], y[0], x[1], y[1]);
-    OVGFX_SetClip(415, 156, 636, 357);
+    OVGFX_SetClip(kPreviewBox.x1, kPreviewBox.y1, kPreviewBox.x2, kPreviewBox.y2);
     if (curvertex == 0) cornermarker(x[0], y[0]);
     if (curvertex == 1) cornermarker(x[1], y[1]);
     OVGFX_Line(x[1], y[1], x[2], y[2]);
@@ -65,7 +66,8 @@ void drawview() {
   const OV_Viewport& vp = OV_CurrentViewport;
   OVGFX_SetClip(vp.x1, vp.y1, vp.x2, vp.y2);
   OVGFX_SetColor(gui_color_border);
-  if (OV_RendererMode == 6)
+  // Direct3D clears the view's area of the target and its Z-buffer at once.
+  if (OV_RendererMode == OV_DRIVER_D3D)
     OVGFX_ClearScreen();
   else
     OVGFX_Bar(vp.x1, vp.y1, vp.x2, vp.y2);

@@ -60,7 +60,7 @@ void OV_RefreshUserPath() {
 }
 
 void startengine() {
-  OV_RendererMode = 2;
+  OV_RendererMode = OV_DRIVER_DDRAW2;
   OV_HardwareMode = 0;
   OV_Init(50);
   choosedriver_shared();  // the software driver, as MAPFACE selects it

@@ -60,10 +60,10 @@ void appmain(int argc, char** argv) {
 
   OV_RequireInput("TINTBOX");
   if (MessageBoxA(nullptr, "Use Direct3D Hardware?", "Orvane Initialization", MB_YESNO) == IDYES) {
-    OV_RendererMode = 6;
+    OV_RendererMode = OV_DRIVER_D3D;
     OV_HardwareMode = 1;
   } else {
-    OV_RendererMode = 2;
+    OV_RendererMode = OV_DRIVER_DDRAW2;
     OV_HardwareMode = 0;
   }
   startengine();
@@ -86,7 +86,7 @@ void startengine() {
 
   OV_SwitchToStartPath();
   OV_SetArchive("guidata.ovb");
-  if (OV_RendererMode == 6) GUI_InitHiColor();
+  if (OV_RendererMode == OV_DRIVER_D3D) GUI_InitHiColor();  // the GUI's cells as OVGFX_MakeColor colours
   else GUI_Init();
   OV_SwitchToUserPath();
   OV_SetArchive(nullptr);
