@@ -303,13 +303,7 @@ std::vector<std::string> Drivers() {
 void ExpectSameFaces(const handmodel::FileModel& was, const std::vector<uint8_t>& saved) {
   const handmodel::FileModel now = handmodel::ReadModelFile(saved);
   ASSERT_TRUE(now.ok);
-  ASSERT_EQ(now.faces.size(), was.faces.size());
-  for (size_t i = 0; i < was.faces.size(); ++i) {
-    SCOPED_TRACE("face " + std::to_string(i));
-    EXPECT_EQ(now.MaterialOf(now.faces[i].material), was.MaterialOf(was.faces[i].material));
-    EXPECT_EQ(now.MaterialOf(now.faces[i].back), was.MaterialOf(was.faces[i].back));
-    for (int k = 0; k < 9; ++k) EXPECT_EQ(now.faces[i].values[k], was.faces[i].values[k]) << "value " << k;
-  }
+  handmodel::ExpectSameFaces(was, now);
 }
 
 // Opening and saving, twice, with only faces, segments and corners selected in between:

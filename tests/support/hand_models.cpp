@@ -462,6 +462,10 @@ void ExpectSavedAsMeant(const FileModel& was, const FileModel& now) {
     if (w->mipMap)
       for (int k = 0; k < 4; ++k) EXPECT_EQ(now.MaterialOf(m.mips[k]), was.MaterialOf(w->mips[k])) << k;
   }
+  ExpectSameFaces(was, now);
+}
+
+void ExpectSameFaces(const FileModel& was, const FileModel& now) {
   ASSERT_EQ(now.faces.size(), was.faces.size());
   for (size_t i = 0; i < was.faces.size(); ++i) {
     SCOPED_TRACE("face " + std::to_string(i));

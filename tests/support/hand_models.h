@@ -160,5 +160,7 @@ extern const std::string kLongModelName, kLongSegmentName, kLongMaterialName, kL
 // any depth), each with the texture, table, shades and distance materials it had, and every
 // face with its materials and the bits of its values.
 void ExpectSavedAsMeant(const FileModel& was, const FileModel& now);
+// `now` has `was`'s faces: each with its materials by name and the bits of its values.
+void ExpectSameFaces(const FileModel& was, const FileModel& now);
 
 }  // namespace handmodel

@@ -26,13 +26,13 @@ namespace {
 
 using tintboxtest::Tintbox;
 
-int CenterX(const TB_Box& b) { return (b.x1 + b.x2) / 2 / 4 * 4; }
-int CenterY(const TB_Box& b) { return (b.y1 + b.y2) / 2; }
+int CenterX(const GUI_Box& b) { return (b.x1 + b.x2) / 2 / 4 * 4; }
+int CenterY(const GUI_Box& b) { return (b.y1 + b.y2) / 2; }
 
 class Controls : public Tintbox {
  protected:
   // One left click on a box: 1 when a control acted.
-  int Click(const TB_Box& b, int buttons = 1) { return Press(CenterX(b), CenterY(b), buttons); }
+  int Click(const GUI_Box& b, int buttons = 1) { return Press(CenterX(b), CenterY(b), buttons); }
   int Minus(int row, int buttons = 1) { return Click(MaterialPair(row).minus, buttons); }
   int Plus(int row, int buttons = 1) { return Click(MaterialPair(row).plus, buttons); }
   // Answers the next question box with "Yes" or "No".

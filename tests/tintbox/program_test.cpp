@@ -61,9 +61,9 @@ Outcome RunTintbox(const std::string& dir, const std::string& outDir, const std:
           testutil::ReadText(outDir + "/stderr.txt")};
 }
 
-int X(const TB_Box& b) { return (b.x1 + b.x2) / 2 / 4 * 4; }
-int Y(const TB_Box& b) { return (b.y1 + b.y2) / 2; }
-Script& Click(Script& s, const TB_Box& b) { return s.Click(X(b), Y(b)); }
+int X(const GUI_Box& b) { return (b.x1 + b.x2) / 2 / 4 * 4; }
+int Y(const GUI_Box& b) { return (b.y1 + b.y2) / 2; }
+Script& Click(Script& s, const GUI_Box& b) { return s.Click(X(b), Y(b)); }
 
 const std::vector<std::string> kSaveLines = {"Are you sure you want to save your changes?", "(Data may be lost)"};
 

@@ -35,9 +35,9 @@ const Row kRows[kPanelRowCount] = {
     {"Segment", 41}, {"Face", 63}, {"Vertex", 87}, {"Material", 109}, {"Shade", 131},
 };
 
-void button(const MF_Box& b, const char* label) { GUI_Button(b.x1, b.y1, b.x2, b.y2, label); }
+void button(const GUI_Box& b, const char* label) { GUI_Button(b.x1, b.y1, b.x2, b.y2, label); }
 // The mouse mode's mark: an outline one pixel outside its button.
-void outline(const MF_Box& b) { OVGFX_Rectangle(b.x1 - 1, b.y1 - 1, b.x2 + 1, b.y2 + 1); }
+void outline(const GUI_Box& b) { OVGFX_Rectangle(b.x1 - 1, b.y1 - 1, b.x2 + 1, b.y2 + 1); }
 
 // The GUI's cells (black, greys 25, 38 and 51, white, red) on the engine's own palette, away
 // from its grey ramp 0..31, where the materials of a model without textures draw (the scene

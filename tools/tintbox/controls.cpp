@@ -40,7 +40,7 @@ void redraw(void (*draw)()) {
 // One "-"/"+" pair over a number. The limits are tested before the step, so a value from the
 // file outside them only moves back towards them.
 struct Stepper {
-  TB_Pair boxes;
+  GUI_BoxPair boxes;
   double (*get)();
   void (*set)(double);
   double (*low)();
@@ -139,7 +139,7 @@ constexpr Stepper kTableNumber{kNumberPair, [] { return static_cast<double>(curt
 
 // A switch: one click flips (or, for the axis, advances) its value.
 struct Switch {
-  TB_Box box;
+  GUI_Box box;
   void (*flip)();
   void (*draw)();
   bool test() const {

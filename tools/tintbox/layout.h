@@ -4,23 +4,14 @@
 
 #include <cstdint>
 
-#include "gui/gui_widgets.h"
+#include "gui/gui_box.h"
 
-struct TB_Box {
-  int32_t x1, y1, x2, y2;
-};
-struct TB_Pair {
-  TB_Box minus, plus;
-};
-// A mouse button is down inside the box.
-inline bool clicked(const TB_Box& b) { return GUI_MouseClickIn(b.x1, b.y1, b.x2, b.y2) != 0; }
-
-constexpr TB_Box kSaveButton{140, 367, 200, 388};
-constexpr TB_Box kQuitButton{440, 367, 500, 388};
-constexpr TB_Box kAddButton{130, 5, 180, 20};
-constexpr TB_Box kDeleteButton{200, 5, 250, 20};
-constexpr TB_Box kEditButton{380, 58, 420, 70};
-constexpr TB_Box kPageTabs[3] = {{429, 1, 499, 20}, {499, 1, 569, 20}, {569, 1, 639, 20}};
+constexpr GUI_Box kSaveButton{140, 367, 200, 388};
+constexpr GUI_Box kQuitButton{440, 367, 500, 388};
+constexpr GUI_Box kAddButton{130, 5, 180, 20};
+constexpr GUI_Box kDeleteButton{200, 5, 250, 20};
+constexpr GUI_Box kEditButton{380, 58, 420, 70};
+constexpr GUI_Box kPageTabs[3] = {{429, 1, 499, 20}, {499, 1, 569, 20}, {569, 1, 639, 20}};
 constexpr const char* kPageTabLabels[3] = {"Materials", "Textures", "Tables"};
 
 // The model's file name after "File:", up to a gap before the first counter at x 459.
@@ -28,7 +19,7 @@ constexpr int32_t kFileNameX = 70;
 constexpr int32_t kFileNameWidth = 459 - 6 - kFileNameX;
 
 // The entry number's pair, the same on every page.
-constexpr TB_Pair kNumberPair{{140, 38, 160, 50}, {220, 38, 240, 50}};
+constexpr GUI_BoxPair kNumberPair{{140, 38, 160, 50}, {220, 38, 240, 50}};
 
 // The material page's pairs after the number, in the order they are tested.
 enum {
@@ -42,7 +33,7 @@ enum {
   kColorRow = kMipShiftRow + 4,  // R, G, B, A
   kMaterialRows = kColorRow + 4
 };
-constexpr TB_Pair MaterialPair(int row) {
+constexpr GUI_BoxPair MaterialPair(int row) {
   if (row == kMethodRow) return {{140, 78, 160, 90}, {380, 78, 400, 90}};
   if (row == kTextureRow) return {{140, 98, 160, 110}, {340, 98, 360, 110}};
   if (row == kBaseColorRow) return {{140, 118, 160, 130}, {220, 118, 240, 130}};
@@ -61,6 +52,6 @@ constexpr TB_Pair MaterialPair(int row) {
 }
 
 // The three switches: environment map, environment axis, mip map.
-constexpr TB_Box kEnvMapSwitch{140, 178, 170, 190};
-constexpr TB_Box kEnvAxisSwitch{140, 198, 170, 210};
-constexpr TB_Box kMipMapSwitch{140, 218, 170, 230};
+constexpr GUI_Box kEnvMapSwitch{140, 178, 170, 190};
+constexpr GUI_Box kEnvAxisSwitch{140, 198, 170, 210};
+constexpr GUI_Box kMipMapSwitch{140, 218, 170, 230};

@@ -35,7 +35,7 @@ namespace {
 const char kEmpty[] = "EMPTY";
 
 // A value field: a white box, the text on it.
-void showvalue(const TB_Box& box, int32_t x, int32_t y, const std::string& text) {
+void showvalue(const GUI_Box& box, int32_t x, int32_t y, const std::string& text) {
   for (int32_t p = firstpage; p <= lastpage; ++p) {
     OVGFX_SetActivePage(p);
     OVGFX_SetColor(gui_color_highlight);
@@ -45,7 +45,7 @@ void showvalue(const TB_Box& box, int32_t x, int32_t y, const std::string& text)
 }
 
 // A switch field: a button labelled with the value.
-void showswitch(const TB_Box& box, const char* label) {
+void showswitch(const GUI_Box& box, const char* label) {
   for (int32_t p = firstpage; p <= lastpage; ++p) {
     OVGFX_SetActivePage(p);
     GUI_Button(box.x1, box.y1, box.x2, box.y2, label);
@@ -92,8 +92,8 @@ void showcolor(int k, float value) {
   showvalue({145 + d, 332, 175 + d, 343}, 151 + d, 333, format("%3.0f", value));
 }
 
-void button(const TB_Box& b, const char* label) { GUI_Button(b.x1, b.y1, b.x2, b.y2, label); }
-void pair(const TB_Pair& p) {
+void button(const GUI_Box& b, const char* label) { GUI_Button(b.x1, b.y1, b.x2, b.y2, label); }
+void pair(const GUI_BoxPair& p) {
   button(p.plus, "+");
   button(p.minus, "-");
 }
