@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/ov_face_values.h"
-#include "engine/ov_whole_names.h"
 
 OV_Camera* OV_CameraList = nullptr;
 OV_Camera* OV_CurrentCamera = nullptr;
@@ -31,7 +30,6 @@ void OV_FreeSegmentArrays(OV_Segment* g) {
 
 void OV_FreeSegments(OV_Segment* segments, int32_t count) {
   for (int32_t k = 0; k < count && segments; ++k) {
-    OV_ForgetWholeName(segments[k].name);
     std::free(segments[k].name);
     OV_FreeSegmentArrays(&segments[k]);
   }
@@ -42,7 +40,6 @@ void OV_FreeSegments(OV_Segment* segments, int32_t count) {
 void OV_FreeModel(OV_Model* model) {
   if (!model) return;
   OV_FreeSegments(model->segments, model->segmentCount);
-  OV_ForgetWholeName(model->name);
   std::free(model->name);
   std::free(model);
 }

@@ -208,13 +208,12 @@ class Reader {
     return s;
   }
 
-  // A heap copy of a model or segment name, which keeps the whole name beside it.
-  char* HeapName(Range body) {
+  // A heap copy of a model or segment name; `wholeName` gets the name uncut when it is longer.
+  char* HeapName(Range body, const char** wholeName) {
     std::string whole;
     const std::string cut = String(body, OVM_MAX_STRING - 1, &whole);
-    char* name = HeapString(cut);
-    if (name && !whole.empty()) OV_KeepWholeName(name, whole);
-    return name;
+    *wholeName = whole.empty() ? nullptr : OV_InternWholeName(whole);
+    return HeapString(cut);
   }
 
   // Which group a top-level chunk is read with: names, then materials, then the rest.
@@ -229,9 +228,8 @@ class Reader {
     switch (id) {
       case OVM_MODEL_NAME:
         if (apply_) {
-          OV_ForgetWholeName(model_->name);
           std::free(model_->name);
-          model_->name = HeapName(body);
+          model_->name = HeapName(body, &model_->wholeName);
         }
         return true;
       case OVM_SEGMENTS:
@@ -277,7 +275,7 @@ class Reader {
       const int32_t r = textures ? OV_LoadOrFindTexture(name.c_str()) : OV_LoadOrFindTable(name.c_str());
       if (fresh && r >= 0) {
         OV_UpperInPlace(whole.data());  // as the table holds its names
-        OV_KeepWholeName(textures ? OV_Textures[r].name : OV_ShadeTables[r].name, whole);
+        (textures ? OV_Textures[r].wholeName : OV_ShadeTables[r].wholeName) = OV_InternWholeName(whole);
       }
       // A file that could not be read still registers its name: listed for the editors to tell.
       if (r >= 0 && !OV_LoadFault.empty()) {
@@ -386,15 +384,15 @@ class Reader {
       r = OV_FindMaterial(work.name);
       if (r == OV_MATERIAL_NOT_FOUND) {
         OV_Material m = work;
+        if (!whole.empty()) {
+          OV_UpperInPlace(whole.data());  // as the lookup made the record's name
+          m.wholeName = OV_InternWholeName(whole);
+        }
         m.texture = (work.texture >= 0 && work.texture < textureCount_) ? textureMap_[work.texture] : 0;
         m.shadeTable = static_cast<uint8_t>(work.shadeTable < tableCount_ ? tableMap_[work.shadeTable] : 0);
         r = OV_AddMaterial(&m);
         if (r < 0) ++OV_ModelLeftOut.materials;
         if (r >= 0) {
-          if (!whole.empty()) {
-            OV_UpperInPlace(whole.data());  // as the lookup made the record's name
-            OV_KeepWholeName(OV_Materials[r].name, whole);
-          }
           added.push_back(r);
           fileMips.push_back({work.mipMapMaterial[0], work.mipMapMaterial[1], work.mipMapMaterial[2],
                               work.mipMapMaterial[3]});
@@ -434,7 +432,7 @@ class Reader {
     const bool ok = Walk(body, [&](uint16_t id, Range sub) {
       if (id == OVM_SEG_NAME) {
         ++current;
-        if (current < count && apply_) segments[current].name = HeapName(sub);
+        if (current < count && apply_) segments[current].name = HeapName(sub, &segments[current].wholeName);
         return true;
       }
       // Sub-chunks before the first name, or of segments beyond the count, belong to no

@@ -166,9 +166,9 @@ class Out {
   }
   // A name from its record: the whole name the file it was read from had, while the record
   // holds what was made of it; else what the record holds, at most max characters.
-  void Name(const char* s, size_t max) {
-    const char* whole = OV_WholeName(s);
-    String(whole, whole == s ? max : SIZE_MAX);
+  void Name(const char* s, const char* wholeName, size_t max) {
+    const char* saved = OV_SavedName(s, wholeName, max);
+    String(saved, saved == s ? max : SIZE_MAX);
   }
 
   // Where the next byte goes.
@@ -319,7 +319,8 @@ void Names(Out& o, uint16_t id, const Collected& items, bool textures) {
   const size_t c = o.Begin(id);
   o.U16(static_cast<uint16_t>(items.list.size()));
   for (const int32_t n : items.list)
-    o.Name(textures ? OV_Textures[n].name : OV_ShadeTables[n].name, OVM_MAX_STRING - 1);
+    o.Name(textures ? OV_Textures[n].name : OV_ShadeTables[n].name,
+           textures ? OV_Textures[n].wholeName : OV_ShadeTables[n].wholeName, OVM_MAX_STRING - 1);
   o.End(c);
 }
 
@@ -328,7 +329,7 @@ void Materials(Out& o, const Collected& mats, const Collected& texs, const Colle
   for (const int32_t n : mats.list) {
     const OV_Material& m = OV_Materials[n];
     size_t s = o.Begin(OVM_MAT_NAME);
-    o.Name(m.name, OVM_MAX_MATERIAL_NAME);
+    o.Name(m.name, m.wholeName, OVM_MAX_MATERIAL_NAME);
     o.End(s);
     s = o.Begin(OVM_MAT_METHOD);
     o.I32(m.renderMethod);
@@ -390,7 +391,7 @@ struct SegmentPlaces {
 void Segment(Out& o, const OV_Segment& seg, const Collected& mats, SegmentPlaces* places = nullptr) {
   SegmentPlaces at;
   size_t s = o.Begin(OVM_SEG_NAME);
-  o.Name(seg.name, OVM_MAX_STRING - 1);
+  o.Name(seg.name, seg.wholeName, OVM_MAX_STRING - 1);
   o.End(s);
   s = o.Begin(OVM_SEG_FLAGS);
   at.flags = o.Position();
@@ -526,7 +527,7 @@ struct Items {
 
 // What goes ahead of the segments inside the main chunk: the version, the table and texture
 // names, the materials, the model's name and value.
-void Head(Out& o, const char* modelName, const Items& it) {
+void Head(Out& o, const OV_Model& model, const Items& it) {
   OV_ModelTableCount = static_cast<int32_t>(it.tabs.list.size());
   OV_ModelTextureCount = static_cast<int32_t>(it.texs.list.size());
   size_t s = o.Begin(OVM_VERSION);
@@ -536,7 +537,7 @@ void Head(Out& o, const char* modelName, const Items& it) {
   Names(o, OVM_TEXTURE_NAMES, it.texs, true);
   Materials(o, it.mats, it.texs, it.tabs);
   s = o.Begin(OVM_MODEL_NAME);
-  o.Name(modelName, OVM_MAX_STRING - 1);
+  o.Name(model.name, model.wholeName, OVM_MAX_STRING - 1);
   o.End(s);
   s = o.Begin(OVM_MODEL_VALUE);
   o.I32(0);
@@ -564,7 +565,7 @@ bool Build(OV_Model* model, int32_t all, Out& o, std::vector<uint8_t>* reserve) 
     reserve->reserve(estimate);
   }
   const size_t main = o.Begin(OVM_MAIN);
-  Head(o, model->name, it);
+  Head(o, *model, it);
   const size_t s = o.Begin(OVM_SEGMENTS);
   o.I32(SegmentCount(model));
   for (int32_t i = 0; i < SegmentCount(model); ++i) Segment(o, model->segments[i], it.mats);
@@ -765,7 +766,7 @@ int OV_FinishOVM(OV_OVMStream* stream, const char* name, const OV_Model* model) 
   if (camera) Camera(t, *camera);
   Out h(&head);
   const size_t main = h.Begin(OVM_MAIN);
-  Head(h, model->name, it);
+  Head(h, *model, it);
   const size_t segments = h.Begin(OVM_SEGMENTS);
   h.I32(SegmentCount(model));
   h.End(segments, s->body.size());

@@ -11,7 +11,7 @@
 // all != 0 saves every item of the engine's tables; all == 0 only what the model's faces
 // use: their front and back materials, the distance materials these name (to any depth), and
 // those materials' textures and shade tables. A name is written as the file it was read from
-// had it while its record still holds what the reader made of it (engine/ov_whole_names.h). Items are renumbered consecutively in the file. The file is written beside the target
+// had it (the record's `wholeName`) while its record still holds what the reader made of it. Items are renumbered consecutively in the file. The file is written beside the target
 // under a temporary name and renamed over it only when every byte was written and the file
 // closed; otherwise the old file stays as it was and the result is 0. Returns 1 on success.
 // A camera without keys is given one key at frame 0 (in memory too). A face, material or

@@ -178,6 +178,7 @@ struct OV_Segment {
   OV_VectorKey* positionKeys;
   int32_t scaleKeyCount;
   OV_VectorKey* scaleKeys;
+  const char* wholeName;  // see OV_Model::wholeName
 };
 
 enum : uint32_t {
@@ -195,6 +196,9 @@ struct OV_Model {
   int32_t segmentCount;
   OV_Bounds bounds;
   int32_t lastFrame;
+  // The name the file had, where it is longer than `name` holds; null when it fits. Kept
+  // for the life of the process (engine/ov_whole_names.h) and never written as a field.
+  const char* wholeName;
 };
 
 struct OV_Material {
@@ -210,6 +214,7 @@ struct OV_Material {
   uint16_t mipMapMaterial[4];
   uint8_t mipMapShift[4];
   float r, g, b, a;
+  const char* wholeName;  // see OV_Model::wholeName
 };
 
 struct OV_Texture {
@@ -220,6 +225,7 @@ struct OV_Texture {
   int32_t resident;
   uint32_t lastUsed;
   IDirectDrawSurface2* videoSurface;
+  const char* wholeName;  // see OV_Model::wholeName
 };
 
 struct OV_ShadeTable {
@@ -228,4 +234,5 @@ struct OV_ShadeTable {
   int32_t rows;
   int32_t neutralShade;  // 16.16
   uint8_t* data;         // rows x 256
+  const char* wholeName;  // see OV_Model::wholeName
 };

@@ -238,6 +238,127 @@ TEST_F(Writer, NullNamesAndOverlongStrings) {
   EXPECT_EQ(std::string(back->segments[0].name), std::string(79, 'S'));
 }
 
+// The names a file gives its model, segment, material, texture and table.
+struct FileNames {
+  std::string model, segment;
+  std::vector<std::string> materials;
+  std::string texture, table;
+};
+
+std::vector<uint8_t> NamesFile(const FileNames& n) {
+  return MainFile([&](Bytes& o) {
+    o.chunk(0x2000, [&](Bytes& b) { b.u16(1).str(n.table); });
+    o.chunk(0x2010, [&](Bytes& b) { b.u16(1).str(n.texture); });
+    o.chunk(0x2100, [&](Bytes& m) { Material(m, n.materials[0], 8, 0, 16, 0); });
+    o.chunk(0x0100, [&](Bytes& b) { b.str(n.model); });
+    o.chunk(0x1000, [&](Bytes& s) {
+      s.i32(1);
+      s.chunk(0x1010, [&](Bytes& b) { b.str(n.segment); });
+      s.chunk(0x1030, [](Bytes& b) {
+        b.i32(3);
+        for (int i = 0; i < 3; ++i) Vertex(b, static_cast<float>(i), 0, 0);
+      });
+      s.chunk(0x1040, [](Bytes& b) {
+        b.i32(1);
+        Face(b, 0, 0, 0, 1, 2);
+      });
+    });
+  });
+}
+
+FileNames SavedNames(const std::vector<uint8_t>& bytes) {
+  const handmodel::FileModel f = handmodel::ReadModelFile(bytes);
+  EXPECT_TRUE(f.ok);
+  FileNames n{f.name, f.segmentNames.empty() ? "" : f.segmentNames[0], {}, "", ""};
+  for (const auto& m : f.materials) n.materials.push_back(m.name);
+  if (!f.textures.empty()) n.texture = f.textures[0];
+  if (!f.tables.empty()) n.table = f.tables[0];
+  return n;
+}
+
+// Longer than any record takes them.
+const FileNames kLongNames = {std::string(100, 'M'), std::string(90, 'S'), {"MATERIAL_NAMED_AT_GREATER_LENGTH"},
+                              std::string(85, 'T') + ".PCX", std::string(85, 'B') + ".TAB"};
+// The same names cut as the records hold them.
+const FileNames kCutNames = {std::string(79, 'M'), std::string(79, 'S'), {"MATERIAL_NAMED_AT_"},
+                             std::string(79, 'T'), std::string(79, 'B')};
+
+OV_Model* Parse(const std::vector<uint8_t>& f) {
+  OV_Model* m = OV_ParseOVM(f.data(), f.size(), 0);
+  EXPECT_NE(m, nullptr);
+  return m;
+}
+
+// The engine's tables freed and made again, their storage free for reuse.
+void FreshTables() {
+  OV_SoftFreeTextures();
+  OV_FreeTables();
+  std::free(OV_Materials);
+  OV_Materials = nullptr;
+  SetUpTables();
+}
+
+struct StaleName {
+  const char* what;
+  std::vector<uint8_t> (*save)();  // a full save after what the case does
+  FileNames expected;
+};
+
+const StaleName kStaleNames[] = {
+    {"ModelFreedAndAnotherOfItsCutNamesLoaded",
+     [] {
+       OV_FreeModel(Parse(NamesFile(kLongNames)));
+       FreshTables();
+       OV_Model* m = Parse(NamesFile(kCutNames));
+       return Build(m, 1);
+     },
+     kCutNames},
+    {"MaterialDeletedAndItsCutNameAddedInItsSlot",
+     [] {
+       OV_Model* m = Parse(NamesFile(kLongNames));
+       OV_Material& slot = OV_Materials[0];
+       std::memset(&slot, 0, sizeof slot);
+       std::strcpy(slot.name, kCutNames.materials[0].c_str());
+       return Build(m, 1);
+     },
+     {kLongNames.model, kLongNames.segment, kCutNames.materials, kLongNames.texture, kLongNames.table}},
+    {"CopiedMaterialKeepsTheWholeName",
+     [] {
+       OV_Model* m = Parse(NamesFile(kLongNames));
+       const OV_Material copy = OV_Materials[0];
+       std::memset(&OV_Materials[0], 0, sizeof OV_Materials[0]);
+       OV_Material filler{};
+       std::strcpy(filler.name, "FILLER");
+       EXPECT_EQ(OV_AddMaterial(&filler), 0);
+       EXPECT_EQ(OV_AddMaterial(&copy), 1);
+       return Build(m, 1);
+     },
+     {kLongNames.model, kLongNames.segment, {"FILLER", kLongNames.materials[0]}, kLongNames.texture,
+      kLongNames.table}},
+};
+
+void PrintTo(const StaleName& c, std::ostream* os) { *os << c.what; }
+
+class StaleNames : public testing::TestWithParam<StaleName> {
+ protected:
+  void SetUp() override { SetUpTables(); }
+};
+
+// A save writes the whole name a record was read with, and never one that another record
+// (or the storage it had) was read with.
+TEST_P(StaleNames, SaveWritesTheRecordsOwnName) {
+  const FileNames saved = SavedNames(GetParam().save());
+  const FileNames& want = GetParam().expected;
+  EXPECT_EQ(saved.model, want.model);
+  EXPECT_EQ(saved.segment, want.segment);
+  EXPECT_EQ(saved.materials, want.materials);
+  EXPECT_EQ(saved.texture, want.texture);
+  EXPECT_EQ(saved.table, want.table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StaleNames, testing::ValuesIn(kStaleNames),
+                         [](const testing::TestParamInfo<StaleName>& i) { return std::string(i.param.what); });
+
 TEST_F(Writer, ZeroTextureSizeOrShadeCountWritesNoNaN) {
   NameTexture(0, "EMPTY.PCX", 0, 0);  // a name whose image could not be read
   AddMaterial(0, "FLAT", 0, 0, 0);

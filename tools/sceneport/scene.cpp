@@ -391,6 +391,7 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
   seg->index = k;
   std::free(seg->name);
   seg->name = name;
+  seg->wholeName = nullptr;
   // The scene's keys replace any the object brought.
   std::free(seg->rotationKeys);
   std::free(seg->positionKeys);
