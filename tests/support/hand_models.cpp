@@ -459,8 +459,9 @@ void ExpectSavedAsMeant(const FileModel& was, const FileModel& now) {
     EXPECT_EQ(now.TableOf(m), was.TableOf(*w));
     EXPECT_EQ(m.shades, w->shades);
     EXPECT_EQ(m.mipMap, w->mipMap);
-    if (w->mipMap)
+    if (w->mipMap) {
       for (int k = 0; k < 4; ++k) EXPECT_EQ(now.MaterialOf(m.mips[k]), was.MaterialOf(w->mips[k])) << k;
+    }
   }
   ExpectSameFaces(was, now);
 }
