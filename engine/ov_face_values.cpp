@@ -26,13 +26,14 @@ constexpr uint32_t kRecordNote = 0x80000000u;
 // model). Past the limit, faces get records instead.
 constexpr size_t kMaxUnitsNotes = 1u << 16;
 
+// A set of units bit for bit: the three factors and whether they are floats.
 struct UnitsKey {
-  uint32_t ku, kv, ks;
-  bool floatUnits;
+  uint64_t uv, shade;
   auto operator<=>(const UnitsKey&) const = default;
 };
 UnitsKey KeyOf(const OV_FaceUnits& u) {
-  return {std::bit_cast<uint32_t>(u.ku), std::bit_cast<uint32_t>(u.kv), std::bit_cast<uint32_t>(u.ks), u.floatUnits};
+  return {std::bit_cast<uint32_t>(u.ku) | static_cast<uint64_t>(std::bit_cast<uint32_t>(u.kv)) << 32,
+          std::bit_cast<uint32_t>(u.ks) | static_cast<uint64_t>(u.floatUnits) << 32};
 }
 
 std::vector<OV_FaceUnits> g_units;  // note n stands for g_units[n - 1]
@@ -47,7 +48,7 @@ uint32_t UnitsNote(const OV_FaceUnits& units) {
   };
   static Cached cache[16];
   const UnitsKey key = KeyOf(units);
-  Cached& c = cache[(key.ku ^ (key.kv >> 3) ^ (key.ks >> 7)) & 15];
+  Cached& c = cache[((key.uv ^ key.shade) * 0x9E3779B97F4A7C15u) >> 60];
   if (c.note != 0 && c.key == key) return c.note;
   auto it = g_unitsNotes.find(key);
   if (it == g_unitsNotes.end()) {
@@ -114,18 +115,108 @@ OV_FaceValue& Value(OV_Face& f, int n) { return n < 3 ? f.u[n] : n < 6 ? f.v[n -
 const OV_FaceValue& Value(const OV_Face& f, int n) { return Value(const_cast<OV_Face&>(f), n); }
 float Factor(const OV_FaceUnits& units, int n) { return n < 3 ? units.ku : n < 6 ? units.kv : units.ks; }
 
-// Whether a save turns a value read from a fraction back into that fraction. The nearest
-// float to value / k answers nearly always; the search of OV_FaceValueToFile the rest.
-bool ReadsBack(uint32_t bits, uint32_t fraction, float k, bool floatUnits) {
-  if (k != 0.0f && std::isfinite(k)) {
-    const double wanted = floatUnits ? static_cast<double>(std::bit_cast<float>(bits)) / k
-                                     : static_cast<double>(static_cast<int32_t>(bits)) / k;
-    const float guess = static_cast<float>(wanted);
-    // The guess reads back as the value (it is the fraction the value was made of), so the
-    // conversion gives it; 0 and values that are no number take the conversion's own rules.
-    if (std::bit_cast<uint32_t>(guess) == fraction && wanted != 0.0 && std::isfinite(guess)) return true;
+// Reading the three values of one factor k, and telling, at the cost of a multiplication or
+// two a value (a model has millions of them), whether a save gives each fraction back. The
+// conversion back gives the float nearest to value / k when that reads back as the value, and
+// a value's own fraction does; so a fraction is given back when it is the float nearest to
+// value / k. The ways of telling, by the factor:
+class FactorReading {
+ public:
+  FactorReading() = default;
+  FactorReading(float k, bool floatUnits) : k_(k), floatUnits_(floatUnits) {
+    const uint32_t kBits = std::bit_cast<uint32_t>(k);
+    if (k == 0.0f || !std::isfinite(k)) {
+      way_ = kZero;
+    } else if ((kBits & 0x7FFFFF) == 0 && (floatUnits ? k > 0.0f && (kBits >> 23) != 0 : k >= 1.0f)) {
+      way_ = floatUnits ? kPowerOfTwoFloat : kPowerOfTwoFixed;
+      inverse_ = 1.0f / k;  // exact
+    } else {
+      way_ = k > 0.0f ? kNear : kConvert;
+      margin_ = static_cast<double>(k) * (1.0 - 0x1p-20);
+    }
   }
-  return std::bit_cast<uint32_t>(OV_FaceValueToFile(bits, k, floatUnits)) == fraction;
+
+  // Sets three values (and `held`) from their fractions; whether `check` and a save gives each
+  // fraction back. (Locals, not members, in the loops: the stores could alias the members.)
+  bool Read(const uint32_t fractions[3], OV_FaceValue values[3], uint32_t held[3], bool check) const {
+    const float k = k_, inverse = inverse_;
+    const bool floatUnits = floatUnits_;
+    bool holds = check;
+    switch (way_) {
+      case kPowerOfTwoFixed:
+        // fraction x k is exact (k is at least 1: nothing underflows): the value holds it when
+        // it is a whole number (the saturated ends too: they turn back into the same float).
+        for (int c = 0; c < 3; ++c) {
+          const float value = std::bit_cast<float>(fractions[c]) * k;
+          held[c] = values[c].bits = OV_FaceValueFromFile(std::bit_cast<float>(fractions[c]), k, false);
+          holds &= std::bit_cast<uint32_t>(static_cast<float>(static_cast<int32_t>(held[c]))) ==
+                   std::bit_cast<uint32_t>(value);
+        }
+        return holds;
+      case kPowerOfTwoFloat:
+        // fraction x k is exact but where it overflows or underflows: it divides back.
+        for (int c = 0; c < 3; ++c) {
+          const float value = std::bit_cast<float>(fractions[c]) * k;
+          held[c] = values[c].bits = std::bit_cast<uint32_t>(value);
+          holds &= std::isfinite(value) & (std::bit_cast<uint32_t>(value * inverse) == fractions[c]);
+        }
+        return holds;
+      default:
+        for (int c = 0; c < 3; ++c) {
+          held[c] = values[c].bits = OV_FaceValueFromFile(std::bit_cast<float>(fractions[c]), k, floatUnits);
+          holds = holds && Holds(held[c], fractions[c]);
+        }
+        return holds;
+    }
+  }
+
+ private:
+  bool Holds(uint32_t bits, uint32_t fraction) const {
+    if (way_ == kZero) return fraction == 0;  // no units: everything is written as 0
+    if (way_ == kNear) {
+      // The fraction's distance to value / k against half its float spacing (the smaller one
+      // below a power of two), in value units: fraction x k is exact in a double (24 x 24
+      // bits), and so, to far below the spacing, is its distance to the value; the margin
+      // covers the conversion's own rounding through a double. Zeros, numbers beyond the
+      // normal floats and the rare near-halfway cases ask the conversion.
+      const uint32_t exponent = (fraction >> 23) & 0xFF;
+      const double value = floatUnits_ ? static_cast<double>(std::bit_cast<float>(bits))
+                                       : static_cast<double>(static_cast<int32_t>(bits));
+      if (exponent != 0 && exponent != 0xFF && value != 0.0) {
+        const double spacing = std::bit_cast<double>(static_cast<uint64_t>(exponent + (1023 - 150)) << 52);
+        const double half = (fraction & 0x7FFFFF) ? 0.5 : 0.25;
+        const double distance = std::fabs(static_cast<double>(std::bit_cast<float>(fraction)) * k_ - value);
+        if (distance < spacing * half * margin_) return true;
+      }
+    }
+    return std::bit_cast<uint32_t>(OV_FaceValueToFile(bits, k_, floatUnits_)) == fraction;
+  }
+
+  enum Way { kZero, kPowerOfTwoFixed, kPowerOfTwoFloat, kNear, kConvert };
+  Way way_ = kConvert;
+  float k_ = 0.0f, inverse_ = 0.0f;
+  double margin_ = 0.0;
+  bool floatUnits_ = false;
+};
+
+// How faces of one set of units are read, and their units note (made with the first face that
+// needs it). A model's faces come in runs of a few units; the last few are kept.
+struct UnitsReading {
+  UnitsKey key{};
+  bool ready = false;
+  FactorReading factors[3];
+  uint32_t note = 0;
+};
+
+UnitsReading& ReadingFor(const OV_FaceUnits& units) {
+  static UnitsReading kept[4];
+  static unsigned next = 0;
+  const UnitsKey key = KeyOf(units);
+  for (UnitsReading& r : kept)
+    if (r.ready && r.key == key) return r;
+  UnitsReading& r = kept[next++ % 4];
+  r = {key, true, {{units.ku, units.floatUnits}, {units.kv, units.floatUnits}, {units.ks, units.floatUnits}}, 0};
+  return r;
 }
 
 // The fraction value n of a face stands for (float bits): the record's, while the face holds
@@ -213,15 +304,13 @@ float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits) {
 
 void OV_FaceFromFile(OV_Face* face, const uint32_t fractions[OV_FACE_VALUES]) {
   const OV_FaceUnits units = OV_FaceUnitsFor(face->material);
+  UnitsReading& reading = ReadingFor(units);
   uint32_t held[OV_FACE_VALUES];
-  bool exact = true;
-  for (int n = 0; n < OV_FACE_VALUES; ++n) {
-    const float k = Factor(units, n);
-    held[n] = OV_FaceValueFromFile(std::bit_cast<float>(fractions[n]), k, units.floatUnits);
-    Value(*face, n).bits = held[n];
-    exact = exact && ReadsBack(held[n], fractions[n], k, units.floatUnits);
-  }
-  face->valuesNote = NoteFor(fractions, held, units, exact);
+  bool exact = reading.factors[0].Read(fractions, face->u, held, true);
+  exact = reading.factors[1].Read(fractions + 3, face->v, held + 3, exact);
+  exact = reading.factors[2].Read(fractions + 6, face->shade, held + 6, exact);
+  if (exact && reading.note == 0) reading.note = UnitsNote(units);
+  face->valuesNote = exact && reading.note ? reading.note : NewRecord(fractions, held);
 }
 
 void OV_FaceToFile(const OV_Face& face, uint32_t fractions[OV_FACE_VALUES]) {
