@@ -1,10 +1,10 @@
 #include "engine/ov_face_values.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdint>
-#include <algorithm>
 #include <compare>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -39,24 +39,15 @@ UnitsKey KeyOf(const OV_FaceUnits& u) {
 std::vector<OV_FaceUnits> g_units;  // note n stands for g_units[n - 1]
 std::map<UnitsKey, uint32_t> g_unitsNotes;
 
-// The note of a set of units; 0 once the limit is reached. Faces come in runs of a few
-// materials, so a small cache answers nearly every call.
+// The note of a set of units; 0 once the limit is reached.
 uint32_t UnitsNote(const OV_FaceUnits& units) {
-  struct Cached {
-    UnitsKey key;
-    uint32_t note;
-  };
-  static Cached cache[16];
   const UnitsKey key = KeyOf(units);
-  Cached& c = cache[((key.uv ^ key.shade) * 0x9E3779B97F4A7C15u) >> 60];
-  if (c.note != 0 && c.key == key) return c.note;
   auto it = g_unitsNotes.find(key);
   if (it == g_unitsNotes.end()) {
     if (g_units.size() >= kMaxUnitsNotes) return 0;
     g_units.push_back(units);
     it = g_unitsNotes.emplace(key, static_cast<uint32_t>(g_units.size())).first;
   }
-  c = {key, it->second};
   return it->second;
 }
 
