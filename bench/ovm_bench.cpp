@@ -1,5 +1,7 @@
-// Loading and saving a model file of 100,000 faces.
+// Loading and saving a model file of 100,000 faces; loading one of 1,000,000 faces on the
+// driver's grid (every value as the writer saves it), its time and the memory the model takes.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "ddraw/ovglobal.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
@@ -55,15 +58,16 @@ void SetUpEngine() {
   }
 }
 
-// A model of kSegments segments, kFaces faces in all, a grid of vertices in each.
-OV_Model* MakeModel() {
+// A model of `segments` segments, `faces` faces in all, a grid of vertices in each.
+OV_Model* MakeModel(int faces = kFaces, int segments = kSegments) {
   OV_Model* model = OV_AllocModel();
   model->name = strdup("BENCH");
-  model->segmentCount = kSegments;
-  model->segments = static_cast<OV_Segment*>(std::calloc(kSegments, sizeof(OV_Segment)));
-  const int facesPerSegment = kFaces / kSegments;
-  const int side = 72;  // (side - 1)^2 x 2 >= faces per segment
-  for (int s = 0; s < kSegments; ++s) {
+  model->segmentCount = segments;
+  model->segments = static_cast<OV_Segment*>(std::calloc(segments, sizeof(OV_Segment)));
+  const int facesPerSegment = faces / segments;
+  int side = 2;  // (side - 1)^2 x 2 >= faces per segment
+  while ((side - 1) * (side - 1) * 2 < facesPerSegment) ++side;
+  for (int s = 0; s < segments; ++s) {
     OV_Segment& seg = model->segments[s];
     seg.name = strdup(("SEG" + std::to_string(s)).c_str());
     seg.index = s;
@@ -84,9 +88,15 @@ OV_Model* MakeModel() {
       const int corners[2][3] = {{v0, v0 + 1, v0 + side}, {v0 + 1, v0 + side + 1, v0 + side}};
       for (int k = 0; k < 3; ++k) {
         face.vertices[k] = &seg.vertices[corners[f % 2][k]];
-        face.u[k].setFixed((f * 7919 + k * 104729) % (256 << 16));
-        face.v[k].setFixed((f * 6007 + k * 7333) % (256 << 16));
-        face.shade[k].setFixed((f * 31 + k) % (32 << 16));
+        if (OV_FloatTexCoords) {
+          face.u[k].setReal(static_cast<float>((f * 7919 + k * 104729) % 65536) / 256.0f);
+          face.v[k].setReal(static_cast<float>((f * 6007 + k * 7333) % 65536) / 256.0f);
+          face.shade[k].setReal(static_cast<float>((f * 31 + k) % 1024) / 1024.0f);
+        } else {
+          face.u[k].setFixed((f * 7919 + k * 104729) % (256 << 16));
+          face.v[k].setFixed((f * 6007 + k * 7333) % (256 << 16));
+          face.shade[k].setFixed((f * 31 + k) % (32 << 16));
+        }
       }
       face.material = static_cast<uint16_t>(f % 4);
       face.flags = 2;
@@ -144,5 +154,52 @@ void BM_LoadOVM(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadOVM)->Unit(benchmark::kMillisecond);
+
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// A model of 1,000,000 faces in 10 segments, saved by the writer under the driver of the
+// first argument (0 software, 1 Direct3D) and loaded under it. The second argument says where
+// the model's big arrays come from: 1, fresh from the system on every load, as in a program
+// that loads one model (page faults and all); 0, from the heap, which keeps them from one load
+// to the next, so that the time is the reader's own. (Left to itself, the heap's moving
+// threshold switches between the two from one load to another.) `model_MB`: the heap the
+// loaded model holds (everything the load allocated and kept), in MB of 10^6 bytes.
+void BM_LoadGridModel(benchmark::State& state) {
+  mallopt(M_MMAP_THRESHOLD, state.range(1) ? 128 * 1024 : 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, state.range(1) ? 128 * 1024 : 1 << 30);
+  SetUpEngine();
+  OV_FloatTexCoords = static_cast<uint8_t>(state.range(0));
+  // The coordinate scales each driver's texture loader sets.
+  for (int32_t i = 0; i < OV_MaxTextures; ++i)
+    OV_Textures[i].uScale = OV_Textures[i].vScale = OV_FloatTexCoords ? 0.0039215689f : 1.0f;
+  const std::string path = BenchFile();
+  {
+    OV_Model* made = MakeModel(1000000, 10);
+    if (!OV_SaveOVM(path.c_str(), made, 1)) state.SkipWithError("save failed");
+    OV_FreeModel(made);
+  }
+  const size_t bytes = std::filesystem::file_size(path);
+  double modelBytes = 0.0;
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    OV_Model* model = OV_LoadOVM(path.c_str(), 0);
+    if (!model) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(model);
+    state.PauseTiming();
+    modelBytes = static_cast<double>(HeapInUse() - before);
+    OV_FreeModel(model);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["model_MB"] = modelBytes / 1e6;
+  state.counters["faces/s"] = benchmark::Counter(1e6, benchmark::Counter::kIsIterationInvariantRate);
+  std::filesystem::remove(path);
+  OV_FloatTexCoords = 0;
+  for (int32_t i = 0; i < OV_MaxTextures; ++i) OV_Textures[i].uScale = OV_Textures[i].vScale = 1.0f;
+}
+BENCHMARK(BM_LoadGridModel)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

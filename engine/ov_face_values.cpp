@@ -1,9 +1,13 @@
 #include "engine/ov_face_values.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <compare>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "ddraw/ovglobal.h"
@@ -12,70 +16,213 @@
 
 namespace {
 
-// What was noted for the elements of arrays, by the array's address. An array is found from
-// the address of any of its elements; a new array replaces whatever overlapped its memory.
-template <typename Element, typename Note>
-class Notes {
- public:
-  std::vector<Note>* Start(const Element* first, int32_t count) {
-    Forget(first, count > 0 ? count : 0);
-    if (!first || count <= 0) return nullptr;
-    Block& b = blocks_[Key(first)];
-    b.notes.assign(static_cast<size_t>(count), Note{});
-    return &b.notes;
-  }
-  Note* Find(const Element* e) {
-    if (blocks_.empty() || !e) return nullptr;
-    auto it = blocks_.upper_bound(Key(e));
-    if (it == blocks_.begin()) return nullptr;
-    --it;
-    const uintptr_t offset = Key(e) - it->first;
-    if (offset % sizeof(Element) != 0) return nullptr;
-    const size_t index = offset / sizeof(Element);
-    return index < it->second.notes.size() ? &it->second.notes[index] : nullptr;
-  }
-  // Forgets the array at `first`, and any other that overlaps `count` elements from there.
-  void Forget(const Element* first, int32_t count) {
-    if (!first) return;
-    const uintptr_t begin = Key(first), end = begin + static_cast<uintptr_t>(count) * sizeof(Element);
-    auto it = blocks_.upper_bound(begin);
-    if (it != blocks_.begin()) {
-      auto before = std::prev(it);
-      if (before->first == begin || before->first + before->second.notes.size() * sizeof(Element) > begin)
-        it = before;
-    }
-    while (it != blocks_.end() && (it->first == begin || it->first < end)) it = blocks_.erase(it);
-  }
+// A face's note (OV_Face.valuesNote) is 0, a units note or a record. A units note says that
+// the face's values were made, each exactly, of fractions in those units: the fractions are
+// what the units turn the values back into. A record keeps the file's fractions and the values
+// made of them, for faces whose units do not hold their fractions exactly.
+constexpr uint32_t kRecordNote = 0x80000000u;
 
- private:
-  struct Block {
-    std::vector<Note> notes;
-  };
-  static uintptr_t Key(const Element* e) { return reinterpret_cast<uintptr_t>(e); }
-  std::map<uintptr_t, Block> blocks_;
+// Units notes: every set of units faces were read or refit in, kept for the run (a handful per
+// model). Past the limit, faces get records instead.
+constexpr size_t kMaxUnitsNotes = 1u << 16;
+
+// A set of units bit for bit: the three factors and whether they are floats.
+struct UnitsKey {
+  uint64_t uv, shade;
+  auto operator<=>(const UnitsKey&) const = default;
 };
+UnitsKey KeyOf(const OV_FaceUnits& u) {
+  return {std::bit_cast<uint32_t>(u.ku) | static_cast<uint64_t>(std::bit_cast<uint32_t>(u.kv)) << 32,
+          std::bit_cast<uint32_t>(u.ks) | static_cast<uint64_t>(u.floatUnits) << 32};
+}
 
-// A face as read: the file's fractions and the values made of them, in file order.
+std::vector<OV_FaceUnits> g_units;  // note n stands for g_units[n - 1]
+std::map<UnitsKey, uint32_t> g_unitsNotes;
+
+// The note of a set of units; 0 once the limit is reached.
+uint32_t UnitsNote(const OV_FaceUnits& units) {
+  const UnitsKey key = KeyOf(units);
+  auto it = g_unitsNotes.find(key);
+  if (it == g_unitsNotes.end()) {
+    if (g_units.size() >= kMaxUnitsNotes) return 0;
+    g_units.push_back(units);
+    it = g_unitsNotes.emplace(key, static_cast<uint32_t>(g_units.size())).first;
+  }
+  return it->second;
+}
+
+const OV_FaceUnits* NotedUnits(uint32_t note) {
+  return (note != 0 && !(note & kRecordNote) && note <= g_units.size()) ? &g_units[note - 1] : nullptr;
+}
+
+// A face as read: the file's fractions and the values made of them, in file order. A record
+// never changes once made, so that faces copied from one another may share it; a face whose
+// values change units gets a new one. Record numbers are never reused: a face that still holds
+// the note of a record that went (its array was freed) finds none, never another face's.
 struct ReadFace {
   uint32_t file[OV_FACE_VALUES];
   uint32_t held[OV_FACE_VALUES];
 };
-Notes<OV_Face, ReadFace> g_faces;
 
-struct ReadSegment {
-  uint32_t flags;
+constexpr uint32_t kPageBits = 8, kPageSize = 1u << kPageBits;
+struct Page {
+  ReadFace records[kPageSize];
+  uint8_t live[kPageSize];
+  uint32_t liveCount;
 };
-Notes<OV_Segment, ReadSegment> g_segments;
+std::unordered_map<uint32_t, std::unique_ptr<Page>> g_pages;
+uint32_t g_records = 0;  // records made so far
+
+// A new record; 0 (no note) once every record number has been used.
+uint32_t NewRecord(const uint32_t file[OV_FACE_VALUES], const uint32_t held[OV_FACE_VALUES]) {
+  if (g_records >= kRecordNote - 1) return 0;
+  const uint32_t n = g_records++;
+  std::unique_ptr<Page>& page = g_pages[n >> kPageBits];
+  if (!page) page = std::make_unique<Page>();
+  const uint32_t slot = n & (kPageSize - 1);
+  std::copy(file, file + OV_FACE_VALUES, page->records[slot].file);
+  std::copy(held, held + OV_FACE_VALUES, page->records[slot].held);
+  page->live[slot] = 1;
+  ++page->liveCount;
+  return kRecordNote | n;
+}
+
+// The live record of a note, with its page; null for any other note.
+ReadFace* FindRecord(uint32_t note, Page** pageOut = nullptr) {
+  if (!(note & kRecordNote) || g_pages.empty()) return nullptr;
+  const uint32_t n = note & ~kRecordNote;
+  const auto it = g_pages.find(n >> kPageBits);
+  if (it == g_pages.end()) return nullptr;
+  const uint32_t slot = n & (kPageSize - 1);
+  if (!it->second->live[slot]) return nullptr;
+  if (pageOut) *pageOut = it->second.get();
+  return &it->second->records[slot];
+}
+
+// OV_Segment.readVisibility: this bit for a segment read from a file, with OV_SEG_VISIBLE as read.
+constexpr uint32_t kSegmentRead = 1;
 
 OV_FaceValue& Value(OV_Face& f, int n) { return n < 3 ? f.u[n] : n < 6 ? f.v[n - 3] : f.shade[n - 6]; }
 const OV_FaceValue& Value(const OV_Face& f, int n) { return Value(const_cast<OV_Face&>(f), n); }
 float Factor(const OV_FaceUnits& units, int n) { return n < 3 ? units.ku : n < 6 ? units.kv : units.ks; }
 
-// The fraction value n of a face stands for (float bits): the file's, while the face holds
-// what was read of it; else its bits turned back with the factor k.
-uint32_t Fraction(const ReadFace* read, int n, uint32_t bits, float k, bool floatUnits) {
+// Reading the three values of one factor k, and telling, at the cost of a multiplication or
+// two a value (a model has millions of them), whether a save gives each fraction back. The
+// conversion back gives the float nearest to value / k when that reads back as the value, and
+// a value's own fraction does; so a fraction is given back when it is the float nearest to
+// value / k. The ways of telling, by the factor:
+class FactorReading {
+ public:
+  FactorReading() = default;
+  FactorReading(float k, bool floatUnits) : k_(k), floatUnits_(floatUnits) {
+    const uint32_t kBits = std::bit_cast<uint32_t>(k);
+    if (k == 0.0f || !std::isfinite(k)) {
+      way_ = kZero;
+    } else if ((kBits & 0x7FFFFF) == 0 && (floatUnits ? k > 0.0f && (kBits >> 23) != 0 : k >= 1.0f)) {
+      way_ = floatUnits ? kPowerOfTwoFloat : kPowerOfTwoFixed;
+      inverse_ = 1.0f / k;  // exact
+    } else {
+      way_ = k > 0.0f ? kNear : kConvert;
+      margin_ = static_cast<double>(k) * (1.0 - 0x1p-20);
+    }
+  }
+
+  // Sets three values (and `held`) from their fractions; whether `check` and a save gives each
+  // fraction back. (Locals, not members, in the loops: the stores could alias the members.)
+  bool Read(const uint32_t fractions[3], OV_FaceValue values[3], uint32_t held[3], bool check) const {
+    const float k = k_, inverse = inverse_;
+    const bool floatUnits = floatUnits_;
+    bool holds = check;
+    switch (way_) {
+      case kPowerOfTwoFixed:
+        // fraction x k is exact (k is at least 1: nothing underflows): the value holds it when
+        // it is a whole number (the saturated ends too: they turn back into the same float).
+        for (int c = 0; c < 3; ++c) {
+          const float value = std::bit_cast<float>(fractions[c]) * k;
+          held[c] = values[c].bits = OV_FaceValueFromFile(std::bit_cast<float>(fractions[c]), k, false);
+          holds &= std::bit_cast<uint32_t>(static_cast<float>(static_cast<int32_t>(held[c]))) ==
+                   std::bit_cast<uint32_t>(value);
+        }
+        return holds;
+      case kPowerOfTwoFloat:
+        // fraction x k is exact but where it overflows or underflows: it divides back.
+        for (int c = 0; c < 3; ++c) {
+          const float value = std::bit_cast<float>(fractions[c]) * k;
+          held[c] = values[c].bits = std::bit_cast<uint32_t>(value);
+          holds &= std::isfinite(value) & (std::bit_cast<uint32_t>(value * inverse) == fractions[c]);
+        }
+        return holds;
+      default:
+        for (int c = 0; c < 3; ++c) {
+          held[c] = values[c].bits = OV_FaceValueFromFile(std::bit_cast<float>(fractions[c]), k, floatUnits);
+          holds = holds && Holds(held[c], fractions[c]);
+        }
+        return holds;
+    }
+  }
+
+ private:
+  bool Holds(uint32_t bits, uint32_t fraction) const {
+    if (way_ == kZero) return fraction == 0;  // no units: everything is written as 0
+    if (way_ == kNear) {
+      // The fraction's distance to value / k against half its float spacing (the smaller one
+      // below a power of two), in value units: fraction x k is exact in a double (24 x 24
+      // bits), and so, to far below the spacing, is its distance to the value; the margin
+      // covers the conversion's own rounding through a double. Zeros, numbers beyond the
+      // normal floats and the rare near-halfway cases ask the conversion.
+      const uint32_t exponent = (fraction >> 23) & 0xFF;
+      const double value = floatUnits_ ? static_cast<double>(std::bit_cast<float>(bits))
+                                       : static_cast<double>(static_cast<int32_t>(bits));
+      if (exponent != 0 && exponent != 0xFF && value != 0.0) {
+        const double spacing = std::bit_cast<double>(static_cast<uint64_t>(exponent + (1023 - 150)) << 52);
+        const double half = (fraction & 0x7FFFFF) ? 0.5 : 0.25;
+        const double distance = std::fabs(static_cast<double>(std::bit_cast<float>(fraction)) * k_ - value);
+        if (distance < spacing * half * margin_) return true;
+      }
+    }
+    return std::bit_cast<uint32_t>(OV_FaceValueToFile(bits, k_, floatUnits_)) == fraction;
+  }
+
+  enum Way { kZero, kPowerOfTwoFixed, kPowerOfTwoFloat, kNear, kConvert };
+  Way way_ = kConvert;
+  float k_ = 0.0f, inverse_ = 0.0f;
+  double margin_ = 0.0;
+  bool floatUnits_ = false;
+};
+
+// How faces of one set of units are read, and their units note (made with the first face that
+// needs it). A model's faces come in runs of a few units; the last few are kept.
+struct UnitsReading {
+  UnitsKey key{};
+  bool ready = false;
+  FactorReading factors[3];
+  uint32_t note = 0;
+};
+
+UnitsReading& ReadingFor(const OV_FaceUnits& units) {
+  static UnitsReading kept[4];
+  static unsigned next = 0;
+  const UnitsKey key = KeyOf(units);
+  for (UnitsReading& r : kept)
+    if (r.ready && r.key == key) return r;
+  UnitsReading& r = kept[next++ % 4];
+  r = {key, true, {{units.ku, units.floatUnits}, {units.kv, units.floatUnits}, {units.ks, units.floatUnits}}, 0};
+  return r;
+}
+
+// The fraction value n of a face stands for (float bits): the record's, while the face holds
+// what was read of it; else its bits turned back in the units noted for it, or in `units`.
+uint32_t Fraction(const ReadFace* read, const OV_FaceUnits* noted, int n, uint32_t bits, const OV_FaceUnits& units) {
   if (read && read->held[n] == bits) return read->file[n];
-  return std::bit_cast<uint32_t>(OV_FaceValueToFile(bits, k, floatUnits));
+  const OV_FaceUnits& u = noted ? *noted : units;
+  return std::bit_cast<uint32_t>(OV_FaceValueToFile(bits, Factor(u, n), u.floatUnits));
+}
+
+// The note of a face whose values `bits` in `units` stand for `fractions`.
+uint32_t NoteFor(const uint32_t fractions[OV_FACE_VALUES], const uint32_t bits[OV_FACE_VALUES],
+                 const OV_FaceUnits& units, bool exact) {
+  const uint32_t note = exact ? UnitsNote(units) : 0;
+  return note ? note : NewRecord(fractions, bits);
 }
 
 }  // namespace
@@ -146,55 +293,58 @@ float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits) {
   return std::isnan(best) ? 0.0f : best;
 }
 
-void OV_NoteFaceArray(const OV_Face* faces, int32_t count) { g_faces.Start(faces, count); }
-
 void OV_FaceFromFile(OV_Face* face, const uint32_t fractions[OV_FACE_VALUES]) {
   const OV_FaceUnits units = OV_FaceUnitsFor(face->material);
-  ReadFace* read = g_faces.Find(face);
-  for (int n = 0; n < OV_FACE_VALUES; ++n) {
-    OV_FaceValue& value = Value(*face, n);
-    value.bits = OV_FaceValueFromFile(std::bit_cast<float>(fractions[n]), Factor(units, n), units.floatUnits);
-    if (read) {
-      read->file[n] = fractions[n];
-      read->held[n] = value.bits;
-    }
-  }
+  UnitsReading& reading = ReadingFor(units);
+  uint32_t held[OV_FACE_VALUES];
+  bool exact = reading.factors[0].Read(fractions, face->u, held, true);
+  exact = reading.factors[1].Read(fractions + 3, face->v, held + 3, exact);
+  exact = reading.factors[2].Read(fractions + 6, face->shade, held + 6, exact);
+  if (exact && reading.note == 0) reading.note = UnitsNote(units);
+  face->valuesNote = exact && reading.note ? reading.note : NewRecord(fractions, held);
 }
 
 void OV_FaceToFile(const OV_Face& face, uint32_t fractions[OV_FACE_VALUES]) {
-  const ReadFace* read = g_faces.Find(&face);
-  const OV_FaceUnits units = OV_FaceUnitsFor(face.material);
-  for (int n = 0; n < OV_FACE_VALUES; ++n) {
-    fractions[n] = Fraction(read, n, Value(face, n).bits, Factor(units, n), units.floatUnits);
-  }
+  const ReadFace* read = FindRecord(face.valuesNote);
+  const OV_FaceUnits* noted = NotedUnits(face.valuesNote);
+  const OV_FaceUnits units = noted ? *noted : OV_FaceUnitsFor(face.material);
+  for (int n = 0; n < OV_FACE_VALUES; ++n) fractions[n] = Fraction(read, noted, n, Value(face, n).bits, units);
 }
 
 void OV_RefitFace(OV_Face* face, const OV_FaceUnits& from, const OV_FaceUnits& to) {
-  ReadFace* read = g_faces.Find(face);
+  if (KeyOf(from) == KeyOf(to)) return;
+  const ReadFace* read = FindRecord(face->valuesNote);
+  const OV_FaceUnits* noted = NotedUnits(face->valuesNote);
+  uint32_t fractions[OV_FACE_VALUES], held[OV_FACE_VALUES];
+  bool exact = true;
   for (int n = 0; n < OV_FACE_VALUES; ++n) {
     const float kFrom = Factor(from, n), kTo = Factor(to, n);
-    if (std::bit_cast<uint32_t>(kFrom) == std::bit_cast<uint32_t>(kTo) && from.floatUnits == to.floatUnits) continue;
     OV_FaceValue& value = Value(*face, n);
-    const uint32_t fraction = Fraction(read, n, value.bits, kFrom, from.floatUnits);
-    value.bits = OV_FaceValueFromFile(std::bit_cast<float>(fraction), kTo, to.floatUnits);
-    if (read) {
-      read->file[n] = fraction;
-      read->held[n] = value.bits;
-    }
+    fractions[n] = Fraction(read, noted, n, value.bits, from);
+    if (std::bit_cast<uint32_t>(kFrom) != std::bit_cast<uint32_t>(kTo) || from.floatUnits != to.floatUnits)
+      value.bits = OV_FaceValueFromFile(std::bit_cast<float>(fractions[n]), kTo, to.floatUnits);
+    held[n] = value.bits;
+    exact = exact && std::bit_cast<uint32_t>(OV_FaceValueToFile(held[n], kTo, to.floatUnits)) == fractions[n];
+  }
+  // A new note: the old one may be shared with copies of the face.
+  face->valuesNote = NoteFor(fractions, held, to, exact);
+}
+
+void OV_ReleaseFaceNotes(const OV_Face* faces, int32_t count) {
+  for (int32_t i = 0; faces && i < count && !g_pages.empty(); ++i) {
+    Page* page = nullptr;
+    const uint32_t note = faces[i].valuesNote;
+    if (!FindRecord(note, &page)) continue;
+    page->live[(note & ~kRecordNote) & (kPageSize - 1)] = 0;
+    if (--page->liveCount == 0) g_pages.erase((note & ~kRecordNote) >> kPageBits);
   }
 }
 
-void OV_NoteSegmentArray(const OV_Segment* segments, int32_t count) {
-  std::vector<ReadSegment>* notes = g_segments.Start(segments, count);
-  if (!notes) return;
-  for (int32_t s = 0; s < count; ++s) (*notes)[static_cast<size_t>(s)].flags = segments[s].flags;
+void OV_SegmentFromFile(OV_Segment* segment) {
+  segment->readVisibility = kSegmentRead | (segment->flags & OV_SEG_VISIBLE);
 }
 
 uint32_t OV_SegmentFlagsToFile(const OV_Segment& segment) {
-  const ReadSegment* read = g_segments.Find(&segment);
-  if (!read) return segment.flags;
-  return (segment.flags & ~static_cast<uint32_t>(OV_SEG_VISIBLE)) | (read->flags & OV_SEG_VISIBLE);
+  if (!(segment.readVisibility & kSegmentRead)) return segment.flags;
+  return (segment.flags & ~static_cast<uint32_t>(OV_SEG_VISIBLE)) | (segment.readVisibility & OV_SEG_VISIBLE);
 }
-
-void OV_ForgetFaceArray(const OV_Face* faces) { g_faces.Forget(faces, 1); }
-void OV_ForgetSegmentArray(const OV_Segment* segments) { g_segments.Forget(segments, 1); }

@@ -4,10 +4,13 @@
 // A face holds its nine corner values (u, v, shade of each corner) in the driver's units,
 // as the renderers read them. Those units cannot express every fraction a file may hold:
 // 16.16 texels keep only the grid of their texture, a material without a texture or without
-// shades keeps nothing, a value far outside 0..1 saturates. So the reader also notes, for
-// every face it reads, the file's fractions bit for bit together with the values it made of
-// them; a save writes a value's noted fraction as long as the face still holds what was made
-// of it, and converts only what was changed since (a corner the user dragged or stepped).
+// shades keeps nothing, a value far outside 0..1 saturates. So the reader notes with every face
+// it reads the units its values were made in (OV_Face.valuesNote), which turn them back into
+// the file's fractions whatever becomes of the material; where those units do not hold a
+// fraction exactly, the note is a record of the file's fractions bit for bit together with
+// the values made of them instead, and a save writes a value's recorded fraction as long as
+// the face still holds what was made of it, and converts only what was changed since (a
+// corner the user dragged or stepped).
 #pragma once
 
 #include <cstdint>
@@ -40,15 +43,13 @@ float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits);
 constexpr int OV_FACE_VALUES = 9;
 
 // Sets a face's values from the file's fractions (raw float bits, file order) in the units
-// of its front material, and notes the fractions for the save. The face must lie in an
-// array announced with OV_NoteFaceArray.
+// of its front material, and notes with the face what they stand for: only the units where
+// they hold every fraction exactly (as in every file this system writes), else a record of
+// the fractions.
 void OV_FaceFromFile(OV_Face* face, const uint32_t fractions[OV_FACE_VALUES]);
-// Announces a new array of faces whose values the reader will set; forgets whatever was
-// noted for the memory it occupies.
-void OV_NoteFaceArray(const OV_Face* faces, int32_t count);
-// The fractions a save writes for a face (float bits, file order): the noted fraction of
-// every value the face still holds as it was read, the others converted with the units of
-// the face's front material.
+// The fractions a save writes for a face (float bits, file order): the recorded fraction of
+// every value the face still holds as it was read, the others converted with the units noted
+// for the face, or without a note with those of its front material.
 void OV_FaceToFile(const OV_Face& face, uint32_t fractions[OV_FACE_VALUES]);
 // The face keeps the fractions it stands for while its values change units (a new front
 // material): each value is re-expressed from `from` into `to`; a value whose unit does not
@@ -56,12 +57,14 @@ void OV_FaceToFile(const OV_Face& face, uint32_t fractions[OV_FACE_VALUES]);
 // kept for the save, so that a step back gives the face its values again.
 void OV_RefitFace(OV_Face* face, const OV_FaceUnits& from, const OV_FaceUnits& to);
 
-// Segment flags: the reader notes the flags of each segment it reads, and the save writes
-// back the per-frame visibility bit (OV_SEG_VISIBLE, set by the cull while a model is shown)
-// as it was read; every other bit as the segment holds it.
-void OV_NoteSegmentArray(const OV_Segment* segments, int32_t count);
-uint32_t OV_SegmentFlagsToFile(const OV_Segment& segment);
+// The note travels with the face: a copy of a face stands for what the face stands for, a face
+// made anew (zeroed) for its values in its material's units. The records of an array of faces
+// go when the engine frees the array; a copy that outlives it then stands for its values in
+// its material's units.
+void OV_ReleaseFaceNotes(const OV_Face* faces, int32_t count);
 
-// An array of faces or segments is freed: what was noted for it goes too.
-void OV_ForgetFaceArray(const OV_Face* faces);
-void OV_ForgetSegmentArray(const OV_Segment* segments);
+// Segment flags: the reader notes with each segment the per-frame visibility bit
+// (OV_SEG_VISIBLE, set by the cull while a model is shown) as it was read, and the save
+// writes it back so; every other bit as the segment holds it.
+void OV_SegmentFromFile(OV_Segment* segment);
+uint32_t OV_SegmentFlagsToFile(const OV_Segment& segment);

@@ -11,7 +11,7 @@ OV_Camera* OV_CurrentCamera = nullptr;
 OV_Model* OV_AllocModel() { return static_cast<OV_Model*>(std::calloc(1, sizeof(OV_Model))); }
 
 void OV_FreeSegmentArrays(OV_Segment* g) {
-  OV_ForgetFaceArray(g->faces);
+  OV_ReleaseFaceNotes(g->faces, g->faceCount);
   std::free(g->vertices);
   std::free(g->transformed);
   std::free(g->faces);
@@ -33,7 +33,6 @@ void OV_FreeSegments(OV_Segment* segments, int32_t count) {
     std::free(segments[k].name);
     OV_FreeSegmentArrays(&segments[k]);
   }
-  OV_ForgetSegmentArray(segments);
   std::free(segments);
 }
 

@@ -569,7 +569,6 @@ class Reader {
     if (n == 0) return true;
     seg->faces = static_cast<OV_Face*>(std::calloc(static_cast<size_t>(n), sizeof(OV_Face)));
     if (!seg->faces) return false;
-    OV_NoteFaceArray(seg->faces, n);
     for (int32_t i = 0; i < n; ++i) {
       const uint8_t* p = At(body.pos + static_cast<size_t>(i) * OVM_FACE_SIZE);
       OV_Face& f = seg->faces[i];
@@ -682,7 +681,7 @@ OV_Model* Parse(const uint8_t* bytes, size_t size, int32_t flags) {
   if (!model) return Refused("no room for the model");
   Reader reader(bytes, size, flags, true);
   if (!reader.Run(model)) return Refused("no room for the model");  // only memory exhaustion gets here
-  OV_NoteSegmentArray(model->segments, model->segmentCount);
+  for (int32_t k = 0; k < model->segmentCount; ++k) OV_SegmentFromFile(&model->segments[k]);
   for (OV_Camera* camera : reader.cameras) OV_AddCamera(camera);
   model->lastFrame = reader.highestFrame;
   OV_ModelBounds(model);

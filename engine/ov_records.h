@@ -90,6 +90,9 @@ struct OV_Vertex {
 struct OV_Face {
   uint16_t material;
   uint16_t backMaterial;
+  // What the values stand for beyond their bits (engine/ov_face_values.h); 0 for a face made
+  // anew. Never written to a file; it sits in what would otherwise be padding.
+  uint32_t valuesNote;
   OV_Vertex* vertices[3];
   OV_FaceValue u[3];
   OV_FaceValue v[3];
@@ -98,6 +101,8 @@ struct OV_Face {
   uint8_t flags;  // 0x2 front drawn, 0x4 back drawn with backMaterial
   uint8_t reserved[2];
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(OV_Face) == 80, "the note lies in the padding after backMaterial");
 
 enum : uint8_t {
   OV_FACE_FRONT = 0x2,
@@ -158,6 +163,9 @@ struct OV_Segment {
   int32_t index;
   int32_t faceCount;
   int32_t vertexCount;
+  // The visibility bit as read from a file (engine/ov_face_values.h); 0 for a segment made
+  // anew. Never written to a file; it sits in what would otherwise be padding.
+  uint32_t readVisibility;
   OV_Face* faces;
   OV_Vertex* vertices;
   OV_TransformedVertex* transformed;
@@ -180,6 +188,7 @@ struct OV_Segment {
   OV_VectorKey* scaleKeys;
   const char* wholeName;  // see OV_Model::wholeName
 };
+static_assert(sizeof(void*) != 8 || sizeof(OV_Segment) == 496, "the note lies in the padding after vertexCount");
 
 enum : uint32_t {
   OV_SEG_HAS_PARENT = 0x2,

@@ -238,7 +238,6 @@ class SegmentBuilder {
     }
     seg->faceCount = static_cast<int32_t>(faces_.size());
     seg->faces = static_cast<OV_Face*>(std::calloc(faces_.size(), sizeof(OV_Face)));
-    OV_NoteFaceArray(seg->faces, seg->faceCount);
     for (size_t i = 0; i < faces_.size(); ++i) {
       const FaceEntry& s = faces_[i];
       OV_Face& f = seg->faces[i];

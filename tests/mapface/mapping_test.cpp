@@ -222,7 +222,6 @@ TEST_F(Mapping, MaterialStepFromAMaterialWithoutTextureOrShades) {
   const float file[3] = {2.5f, -0.5f, 0.75f};
   uint32_t fractions[OV_FACE_VALUES];
   for (int n = 0; n < OV_FACE_VALUES; ++n) fractions[n] = std::bit_cast<uint32_t>(file[n / 3]);
-  OV_NoteFaceArray(&face, 1);
   OV_FaceFromFile(&face, fractions);
   EXPECT_EQ(face.u[0].fixed(), 2);  // trunc(2.5 x 1.0)
   EXPECT_EQ(face.shade[0].fixed(), 0);
@@ -241,7 +240,6 @@ TEST_F(Mapping, MaterialStepFromAMaterialWithoutTextureOrShades) {
   uint32_t saved[OV_FACE_VALUES];
   OV_FaceToFile(face, saved);
   for (int n = 0; n < OV_FACE_VALUES; ++n) EXPECT_EQ(saved[n], fractions[n]) << n;
-  OV_ForgetFaceArray(&face);
 }
 
 // Direct3D textures keep their aspect: the far edges are the same for every size and shape.

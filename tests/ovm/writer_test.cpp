@@ -612,6 +612,172 @@ TEST_F(Writer, FacesWithoutTextureOrShadesKeepTheirFractions) {
   }
 }
 
+// Three segments (flags OV_SEG_VISIBLE, OV_SEG_ROTATE_NORMALS, both) of four faces over
+// materials TEX (a 100-texel texture: its 16.16 units miss most fractions) and FLAT (neither
+// texture nor shades: software keeps u's and v's integer parts, no shade). Every face's
+// fractions are its own, the last a NaN that names the face, which neither driver's units hold.
+std::vector<uint8_t> MovesFile() {
+  return MainFile([](Bytes& o) {
+    o.chunk(0x2010, [](Bytes& b) { b.u16(1).str("W.PCX"); });
+    o.chunk(0x2100, [](Bytes& m) {
+      Material(m, "TEX", 8, 0, 37, 0);
+      Material(m, "FLAT", 3, 7, 0, 0);
+    });
+    o.chunk(0x1000, [](Bytes& segments) {
+      segments.i32(3);
+      const uint32_t flags[3] = {OV_SEG_VISIBLE, OV_SEG_ROTATE_NORMALS, OV_SEG_VISIBLE | OV_SEG_ROTATE_NORMALS};
+      for (int s = 0; s < 3; ++s) {
+        segments.chunk(0x1010, [s](Bytes& b) { b.str("S" + std::to_string(s)); });
+        segments.chunk(0x1020, [&](Bytes& b) { b.u32(flags[s]); });
+        segments.chunk(0x1030, [](Bytes& b) {
+          b.i32(3);
+          for (int i = 0; i < 3; ++i) Vertex(b, static_cast<float>(i), 0, 0);
+        });
+        segments.chunk(0x1040, [s](Bytes& b) {
+          b.i32(4);
+          for (int i = 0; i < 4; ++i) {
+            b.u16(static_cast<uint16_t>(i % 2)).u16(0).i32(0).i32(1).i32(2);
+            for (int k = 0; k < 8; ++k) b.f32(static_cast<float>((s * 4 + i) * 9 + k) * 0.0371f - 0.3f);
+            b.u32(0x7FC00000u | static_cast<uint32_t>(s * 4 + i));
+            b.i16(0).i16(0).i16(1024).u8(2).u8(0).u8(0);
+          }
+        });
+      }
+    });
+  });
+}
+
+// A copy of a model's segments and their arrays, the faces linked to the copy's vertices.
+OV_Model* CopyModel(const OV_Model* m) {
+  OV_Model* copy = OV_AllocModel();
+  copy->segmentCount = m->segmentCount;
+  copy->segments = static_cast<OV_Segment*>(std::calloc(static_cast<size_t>(m->segmentCount), sizeof(OV_Segment)));
+  for (int32_t k = 0; k < m->segmentCount; ++k) {
+    const OV_Segment& from = m->segments[k];
+    OV_Segment& to = copy->segments[k];
+    to = from;
+    to.name = strdup(from.name);
+    to.transformed = nullptr;
+    to.vertices = static_cast<OV_Vertex*>(std::malloc(static_cast<size_t>(from.vertexCount) * sizeof(OV_Vertex)));
+    std::memcpy(to.vertices, from.vertices, static_cast<size_t>(from.vertexCount) * sizeof(OV_Vertex));
+    to.faces = static_cast<OV_Face*>(std::malloc(static_cast<size_t>(from.faceCount) * sizeof(OV_Face)));
+    std::memcpy(to.faces, from.faces, static_cast<size_t>(from.faceCount) * sizeof(OV_Face));
+    for (int32_t i = 0; i < from.faceCount; ++i)
+      for (OV_Vertex*& v : to.faces[i].vertices) v = to.vertices + (v - from.vertices);
+  }
+  return copy;
+}
+
+// What a face and a segment were read as stays with them through the engine's model calls,
+// wherever their arrays go: each save writes a face's own fractions (raw bits) and a
+// segment's own visibility bit as read, though the view has turned every segment's bit over.
+TEST_F(Writer, FacesAndSegmentsKeepWhatTheyWereReadAsWhereverTheirArraysGo) {
+  const std::vector<uint8_t> f0 = MovesFile();
+  const handmodel::FileModel file = handmodel::ReadModelFile(f0);
+  ASSERT_EQ(file.faces.size(), 12u);
+  ASSERT_EQ(file.segmentFlags.size(), 3u);
+  // What a save must write: the file's faces and segments by number, or (-1) a face made anew.
+  struct Expected {
+    std::vector<int> faces, segments;
+  };
+  const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const struct {
+    const char* what;
+    // Moves the loaded model's arrays and gives the model that is saved.
+    OV_Model* (*move)(OV_Model*);
+    Expected expected;
+  } cases[] = {
+      {"face array moved",
+       [](OV_Model* m) {
+         OV_Segment& s = m->segments[0];
+         auto* moved = static_cast<OV_Face*>(std::malloc(static_cast<size_t>(s.faceCount) * sizeof(OV_Face)));
+         std::memcpy(moved, s.faces, static_cast<size_t>(s.faceCount) * sizeof(OV_Face));
+         std::free(s.faces);
+         s.faces = moved;
+         return m;
+       },
+       {all, {0, 1, 2}}},
+      {"face array reallocated",
+       [](OV_Model* m) {
+         // Beyond the heap's largest chunks: the array is moved into memory of its own.
+         OV_Segment& s = m->segments[1];
+         s.faces = static_cast<OV_Face*>(std::realloc(s.faces, size_t{1} << 20));
+         return m;
+       },
+       {all, {0, 1, 2}}},
+      {"face arrays copied", [](OV_Model* m) { return CopyModel(m); }, {all, {0, 1, 2}}},
+      {"face deleted, the rest moved down",
+       [](OV_Model* m) {
+         OV_Segment& s = m->segments[0];
+         std::memmove(s.faces, s.faces + 1, static_cast<size_t>(s.faceCount - 1) * sizeof(OV_Face));
+         --s.faceCount;
+         return m;
+       },
+       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {0, 1, 2}}},
+      {"a new model's zeroed faces in the memory of a freed model's",
+       [](OV_Model* m) {
+         OV_Face* memory = m->segments[0].faces;
+         const int32_t count = m->segments[0].faceCount;
+         m->segments[0].faces = nullptr;
+         OV_FreeModel(m);
+         std::memset(memory, 0, static_cast<size_t>(count) * sizeof(OV_Face));
+         OV_Model* made = OV_AllocModel();
+         made->segmentCount = 1;
+         made->segments = static_cast<OV_Segment*>(std::calloc(1, sizeof(OV_Segment)));
+         made->segments[0].faces = memory;
+         made->segments[0].faceCount = count;
+         return made;
+       },
+       {{-1, -1, -1, -1}, {-1}}},
+      {"segment deleted, the rest moved down",
+       [](OV_Model* m) {
+         OV_FreeSegmentArrays(&m->segments[0]);
+         std::free(m->segments[0].name);
+         std::memmove(m->segments, m->segments + 1, 2 * sizeof(OV_Segment));
+         m->segmentCount = 2;
+         return m;
+       },
+       {{4, 5, 6, 7, 8, 9, 10, 11}, {1, 2}}},
+  };
+  for (const bool floatUnits : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (floatUnits ? ", direct3d" : ", software"));
+      SetUpTables(floatUnits);
+      SetTextureSize("W.PCX", 100, 60);
+      OV_Model* loaded = OV_ParseOVM(f0.data(), f0.size(), 0);
+      ASSERT_NE(loaded, nullptr);
+      OV_Model* saved = c.move(loaded);
+      for (int32_t k = 0; k < saved->segmentCount; ++k) saved->segments[k].flags ^= OV_SEG_VISIBLE;
+      const handmodel::FileModel now = handmodel::ReadModelFile(Build(saved, 1));
+      ASSERT_EQ(now.faces.size(), c.expected.faces.size());
+      for (size_t i = 0; i < now.faces.size(); ++i) {
+        const int from = c.expected.faces[i];
+        for (int k = 0; k < 9; ++k)
+          EXPECT_EQ(now.faces[i].values[k], from < 0 ? 0u : file.faces[static_cast<size_t>(from)].values[k])
+              << "face " << i << " value " << k;
+      }
+      ASSERT_EQ(now.segmentFlags.size(), c.expected.segments.size());
+      for (size_t k = 0; k < now.segmentFlags.size(); ++k) {
+        const int from = c.expected.segments[k];
+        EXPECT_EQ(now.segmentFlags[k], from < 0 ? uint32_t{OV_SEG_VISIBLE} : file.segmentFlags[static_cast<size_t>(from)])
+            << "segment " << k;
+      }
+      if (saved != loaded) {
+        if (c.move == cases[2].move) {
+          // The original saves its own values too.
+          for (int32_t k = 0; k < loaded->segmentCount; ++k) loaded->segments[k].flags ^= OV_SEG_VISIBLE;
+          const handmodel::FileModel original = handmodel::ReadModelFile(Build(loaded, 1));
+          ASSERT_EQ(original.faces.size(), 12u);
+          for (size_t i = 0; i < 12; ++i)
+            for (int k = 0; k < 9; ++k) EXPECT_EQ(original.faces[i].values[k], file.faces[i].values[k]) << i << " " << k;
+          OV_FreeModel(loaded);
+        }
+      }
+      OV_FreeModel(saved);
+    }
+  }
+}
+
 class Saving : public Writer {
  protected:
   void SetUp() override {
