@@ -7,6 +7,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 struct IDirectDrawSurface2;
@@ -188,7 +189,7 @@ struct OV_Segment {
   OV_VectorKey* scaleKeys;
   const char* wholeName;  // see OV_Model::wholeName
 };
-static_assert(sizeof(void*) != 8 || sizeof(OV_Segment) == 496, "the note lies in the padding after vertexCount");
+static_assert(sizeof(void*) != 8 || offsetof(OV_Segment, faces) == 24, "the note lies in the padding after vertexCount");
 
 enum : uint32_t {
   OV_SEG_HAS_PARENT = 0x2,
