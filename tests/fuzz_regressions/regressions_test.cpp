@@ -83,6 +83,9 @@ TEST(FuzzRegressions, ModelFiles) {
     SCOPED_TRACE(r.fault);
     Bytes file;
     file.chunk(0x0303, r.body);
+    // A first load makes what the engine keeps for the run (the units faces are noted in), so
+    // only a second one shows what a load keeps beyond its model.
+    OV_FreeModel(OV_ParseOVM(file.b.data(), file.b.size(), 0));
     const size_t held = HeldBytes();
     OV_Model* model = OV_ParseOVM(file.b.data(), file.b.size(), 0);
     ASSERT_NE(model, nullptr);
