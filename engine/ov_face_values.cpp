@@ -118,6 +118,8 @@ class FactorReading {
     const uint32_t kBits = std::bit_cast<uint32_t>(k);
     if (k == 0.0f || !std::isfinite(k)) {
       way_ = kZero;
+    } else if (floatUnits && k == 1.0f) {
+      way_ = kOneFloat;
     } else if ((kBits & 0x7FFFFF) == 0 && (floatUnits ? k > 0.0f && (kBits >> 23) != 0 : k >= 1.0f)) {
       way_ = floatUnits ? kPowerOfTwoFloat : kPowerOfTwoFixed;
       inverse_ = 1.0f / k;  // exact
@@ -129,7 +131,7 @@ class FactorReading {
 
   // Sets three values (and `held`) from their fractions; whether `check` and a save gives each
   // fraction back. (Locals, not members, in the loops: the stores could alias the members.)
-  bool Read(const uint32_t fractions[3], OV_FaceValue values[3], uint32_t held[3], bool check) const {
+  [[gnu::always_inline]] bool Read(const uint32_t fractions[3], OV_FaceValue values[3], uint32_t held[3], bool check) const {
     const float k = k_, inverse = inverse_;
     const bool floatUnits = floatUnits_;
     bool holds = check;
@@ -142,6 +144,13 @@ class FactorReading {
           held[c] = values[c].bits = OV_FaceValueFromFile(std::bit_cast<float>(fractions[c]), k, false);
           holds &= std::bit_cast<uint32_t>(static_cast<float>(static_cast<int32_t>(held[c]))) ==
                    std::bit_cast<uint32_t>(value);
+        }
+        return holds;
+      case kOneFloat:
+        // Direct3D's own scale: every finite fraction is its value.
+        for (int c = 0; c < 3; ++c) {
+          held[c] = values[c].bits = std::bit_cast<uint32_t>(std::bit_cast<float>(fractions[c]) * k);
+          holds &= (fractions[c] & 0x7F800000) != 0x7F800000;
         }
         return holds;
       case kPowerOfTwoFloat:
@@ -183,7 +192,7 @@ class FactorReading {
     return std::bit_cast<uint32_t>(OV_FaceValueToFile(bits, k_, floatUnits_)) == fraction;
   }
 
-  enum Way { kZero, kPowerOfTwoFixed, kPowerOfTwoFloat, kNear, kConvert };
+  enum Way { kZero, kOneFloat, kPowerOfTwoFixed, kPowerOfTwoFloat, kNear, kConvert };
   Way way_ = kConvert;
   float k_ = 0.0f, inverse_ = 0.0f;
   double margin_ = 0.0;
