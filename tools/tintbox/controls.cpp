@@ -292,7 +292,7 @@ void editname() {
     char*& name = editmode == 1 ? textureptr->name : tableptr->name;
     // The entry holds at most 12 characters: a longer name from a file starts as its first 12,
     // and an entry left unchanged keeps the name whole.
-    char buffer[40] = {};
+    char buffer[kFileNameLimit + 1] = {};  // the entry's text and its 0 byte
     std::strncpy(buffer, name, kFileNameLimit);
     const std::string before = buffer;
     GUI_EditText(140, 59, 365, 70, buffer, kAllowed, kFileNameLimit);
