@@ -111,7 +111,9 @@ class Walk {
   void PushChain(OV_Segment* seg, const float* world, const float* rotation, int kind) {
     for (; seg && !Taken(seg); seg = seg->nextSibling) {
       taken_[Index(seg)] = 1;
-      const bool sprite = kind >= 0 ? kind == 1 : (seg->flags & OV_SEG_SPRITE) != 0;
+      // A sprite is drawn from its centre vertex and four corners: a segment flagged as one
+      // with fewer vertices is drawn as an ordinary segment.
+      const bool sprite = kind >= 0 ? kind == 1 : (seg->flags & OV_SEG_SPRITE) && seg->vertexCount >= 5;
       kind = -1;
       stack_.push_back({seg, world, rotation, sprite, false});
     }

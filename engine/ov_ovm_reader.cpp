@@ -29,10 +29,14 @@ int32_t OV_ModelTextureCount = 0;
 int32_t OV_ModelMaterialCount = 0;
 OV_ModelHoldings OV_ModelHeld = {0, 0, 0};
 OV_ModelHoldings OV_ModelLeftOut = {0, 0, 0};
+int32_t OV_ModelUnusedTextures = 0;
 std::vector<OV_LoadFailure> OV_ModelLoadFailures;
 char LOVM_Error[160] = {};
 
 namespace {
+
+// How a refusal for damage begins: OV_ModelLoadFault tells it by this.
+constexpr char kDamaged[] = "damaged: ";
 
 // Little-endian field access over the file image. Callers check the range first.
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -147,9 +151,17 @@ class Reader {
     if (size_ < OVM_CHUNK_HEADER_SIZE || U32(data_ + 2) > size_)
       return Refuse("truncated at byte " + std::to_string(size_));
     const uint32_t length = U32(data_ + 2);
-    if (length < OVM_CHUNK_HEADER_SIZE) return Fail(0);
+    if (length < OVM_CHUNK_HEADER_SIZE) return Fail(0, "is shorter than its header");
     const Range main{OVM_CHUNK_HEADER_SIZE, length};
-    if (!apply_) return Walk(main, [this](uint16_t id, Range body) { return Main(id, body); });
+    if (!apply_) {
+      if (!Walk(main, [this](uint16_t id, Range body) { return Main(id, body); })) return false;
+      // Bytes after the main chunk mean a main length that is too short: what lies past it
+      // would be lost on a save.
+      if (length < size_)
+        return Fail(0, "ends " + Bytes(size_ - length) + " before the end of the file, at byte " +
+                           std::to_string(length));
+      return true;
+    }
     // Materials name textures and shade tables, faces name materials and take their units
     // from them: whatever order the file has its chunks in, each group is read once the
     // groups it refers to are.
@@ -165,6 +177,8 @@ class Reader {
 
   std::vector<OV_Camera*> cameras;
   int32_t highestFrame = -1;
+  // File texture numbers that a material of the file names, found by the checking pass.
+  std::vector<uint8_t> texturesNamed = std::vector<uint8_t>(OVM_MAX_FILE_TEXTURES, 0);
 
  private:
   const uint8_t* At(size_t pos) const { return data_ + pos; }
@@ -173,27 +187,42 @@ class Reader {
     fault_ = why;
     return false;
   }
-  // A chunk at pos that cannot be read. The innermost one is named: the walks unwind through
-  // every parent after it.
-  bool Fail(size_t pos) {
-    if (fault_.empty()) fault_ = "damaged at byte " + std::to_string(pos);
+  static std::string Bytes(size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+  // The chunk at pos cannot be read; `how` says why. The innermost one is named: the walks
+  // unwind through every parent after it.
+  bool Fail(size_t pos, const std::string& how) {
+    if (fault_.empty()) {
+      char chunk[40];
+      std::snprintf(chunk, sizeof chunk, "chunk 0x%04X at byte %zu ", U16(At(pos)), pos);
+      fault_ = kDamaged + (chunk + how);
+    }
     return false;
   }
 
-  // Visits the children of a chunk body. A child shorter than its header is a broken file;
-  // a child reaching past its parent is not read and ends the parent (the file's own rule).
+  // Visits the children of a chunk body that starts at `parent`'s header. A child that does
+  // not fit its parent, or bytes at the parent's end too few for a header, are damage: the
+  // length of the child or of the parent is wrong, and what lies beyond could not be kept.
   template <typename Visit>
-  bool Walk(Range body, Visit visit) {
+  bool Walk(size_t parent, Range body, Visit visit) {
     size_t p = body.pos;
-    while (body.end - p >= OVM_CHUNK_HEADER_SIZE) {
+    while (p < body.end) {
+      if (body.end - p < OVM_CHUNK_HEADER_SIZE)
+        return Fail(parent, "ends with " + Bytes(body.end - p) + (body.end - p == 1 ? " that holds" : " that hold") +
+                                " no chunk, at byte " + std::to_string(p));
       const uint16_t id = U16(At(p));
       const uint32_t length = U32(At(p + 2));
-      if (length < OVM_CHUNK_HEADER_SIZE) return Fail(p);
-      if (length > body.end - p) break;
-      if (!visit(id, Range{p + OVM_CHUNK_HEADER_SIZE, p + length})) return Fail(p);
+      if (length < OVM_CHUNK_HEADER_SIZE) return Fail(p, "is shorter than its header");
+      if (length > body.end - p)
+        return Fail(p, "runs " + Bytes(length - (body.end - p)) + " past the end of the chunk that holds it");
+      if (!visit(id, Range{p + OVM_CHUNK_HEADER_SIZE, p + length})) return Fail(p, "is too short for what it holds");
       p += length;
     }
     return true;
+  }
+  template <typename Visit>
+  bool Walk(Range body, Visit visit) {
+    return Walk(body.pos - OVM_CHUNK_HEADER_SIZE, body, visit);
   }
 
   // A string ends at its 0 byte or at the end of its chunk; it is cut to max characters.
@@ -268,6 +297,10 @@ class Reader {
       std::string whole;
       const std::string name = String(body, OVM_MAX_STRING - 1, &whole);
       if (!apply_ || i >= kept) continue;
+      if (textures && (flags_ & OVM_USED_TEXTURES) && !texturesNamed[i]) {
+        ++OV_ModelUnusedTextures;
+        continue;
+      }
       // A longer name is kept whole for an entry this file registers, not for one that was
       // there already under the name it is cut to.
       const bool fresh = !whole.empty() && (textures ? OV_FindTexture(name.c_str()) : OV_FindTable(name.c_str())) < 0;
@@ -352,6 +385,7 @@ class Reader {
         case OVM_MAT_END:
           ++held;
           if (count >= OVM_MAX_FILE_MATERIALS) return true;  // beyond what a file can number
+          if (work.texture >= 0 && work.texture < OVM_MAX_FILE_TEXTURES) texturesNamed[work.texture] = 1;
           if (apply_) EndMaterial(work, whole, count, added, fileMips);
           ++count;
           return true;
@@ -405,6 +439,7 @@ class Reader {
   // 0x1000: the segment count, then each segment's sub-chunks from its 0x1010 on.
   bool Segments(Range body) {
     if (!Fits(body, 4)) return false;
+    const size_t start = body.pos - OVM_CHUNK_HEADER_SIZE;
     const int32_t count = I32(At(body.pos));
     body.pos += 4;
     // Every segment has at least a name chunk of 7 bytes.
@@ -429,7 +464,7 @@ class Reader {
       model_->segmentCount = count;
     }
     int32_t current = -1;
-    const bool ok = Walk(body, [&](uint16_t id, Range sub) {
+    const bool ok = Walk(start, body, [&](uint16_t id, Range sub) {
       if (id == OVM_SEG_NAME) {
         ++current;
         if (current < count && apply_) segments[current].name = HeapName(sub, &segments[current].wholeName);
@@ -442,11 +477,9 @@ class Reader {
       return SegmentPart(id, sub, seg, seen[current], vertexCounts[current], apply_ ? &links[current] : nullptr);
     });
     if (!ok || !apply_) return ok;
+    // The flags stay as read, also a sprite flag on a segment too small to be one (which is
+    // drawn as no sprite): a save writes them back.
     LinkHierarchy(segments, count, links);
-    for (int32_t k = 0; k < count; ++k) {
-      // A sprite is drawn from its centre vertex and four corners.
-      if ((segments[k].flags & OV_SEG_SPRITE) && segments[k].vertexCount < 5) segments[k].flags &= ~OV_SEG_SPRITE;
-    }
     return true;
   }
 
@@ -667,19 +700,19 @@ OV_Model* Refused(const std::string& why) {
 void StartRead() {
   OV_ModelMaterialCount = 0;
   OV_ModelHeld = OV_ModelLeftOut = {0, 0, 0};
+  OV_ModelUnusedTextures = 0;
   OV_ModelLoadFailures.clear();
   LOVM_Error[0] = 0;
 }
 
 OV_Model* Parse(const uint8_t* bytes, size_t size, int32_t flags) {
   if (!bytes || size == 0) return Refused("empty");
-  {
-    Reader check(bytes, size, flags, false);
-    if (!check.Run(nullptr)) return Refused(check.fault());
-  }
+  Reader check(bytes, size, flags, false);
+  if (!check.Run(nullptr)) return Refused(check.fault());
   OV_Model* model = OV_AllocModel();
   if (!model) return Refused("no room for the model");
   Reader reader(bytes, size, flags, true);
+  reader.texturesNamed = check.texturesNamed;
   if (!reader.Run(model)) return Refused("no room for the model");  // only memory exhaustion gets here
   for (int32_t k = 0; k < model->segmentCount; ++k) OV_SegmentFromFile(&model->segments[k]);
   for (OV_Camera* camera : reader.cameras) OV_AddCamera(camera);
@@ -712,6 +745,12 @@ OV_Model* OV_LoadOVM(const char* name, int32_t flags) {
   OV_CloseArchiveFile();
   if (size > 0 && !bytes) return Refused("no room for the file");
   return Parse(bytes.get(), got, flags);
+}
+
+std::string OV_ModelLoadFault(const char* name) {
+  const std::string file = name ? name : "";
+  if (std::strncmp(LOVM_Error, kDamaged, sizeof kDamaged - 1) == 0) return file + " is " + LOVM_Error;
+  return file + ": " + LOVM_Error;
 }
 
 std::string OV_ModelOverLimits(const char* name) {

@@ -67,6 +67,9 @@ enum : int32_t {
   OVM_SKIP_MATERIALS = 1,
   OVM_SKIP_TABLES = 2,
   OVM_SKIP_TEXTURES = 4,
+  // Registers only the textures that the file's materials name, for a program that keeps a
+  // model's materials and not its list of names (SCENEPORT).
+  OVM_USED_TEXTURES = 8,
 };
 
 // Items of the last model read (or names of the last model written): the editors use them
@@ -84,6 +87,9 @@ extern OV_ModelHoldings OV_ModelHeld;
 // What of the last file read found no room: names and materials beyond what one file can
 // number, and those the engine's tables were too full to take.
 extern OV_ModelHoldings OV_ModelLeftOut;
+// Texture names of the last file read that none of its materials names, left unregistered
+// under OVM_USED_TEXTURES; 0 without it.
+extern int32_t OV_ModelUnusedTextures;
 // For a program that edits the last file read in the engine's tables: a text naming the file,
 // what it holds and the limit, for the first kind of item that the tables (or a file) cannot
 // hold whole, as "NAME holds 600 materials; at most 512 can be edited."; empty when all fit.
@@ -102,9 +108,15 @@ extern std::vector<OV_LoadFailure> OV_ModelLoadFailures;
 
 // Why the last OV_LoadOVM or OV_ParseOVM gave null: "missing", "a folder", "empty",
 // "truncated at byte N" (the file ends at byte N, before its main chunk), "not a model file",
-// "damaged at byte N" (a chunk there does not fit its parent or its own contents); "" after a
-// read that gave a model.
+// or "damaged: " and the innermost chunk that cannot be read, where it starts and why: "damaged:
+// chunk 0x1000 at byte 1016 runs 1 byte past the end of the chunk that holds it", "... is
+// shorter than its header", "... is too short for what it holds", "... ends with 2 bytes that
+// hold no chunk, at byte 90", "chunk 0x0303 at byte 0 ends 4 bytes before the end of the file,
+// at byte 700"; "" after a read that gave a model.
 extern char LOVM_Error[160];
+// The refusal of the last read for a user, naming the file: "M.OVM is damaged: chunk ..." for
+// damage, else "M.OVM: " and the reason.
+std::string OV_ModelLoadFault(const char* name);
 
 // Reads a model file: registers its shade tables and textures (the latter through the
 // driver slot OVGFX_LoadTexture), adds its materials, renumbers every reference into the
@@ -113,8 +125,9 @@ extern char LOVM_Error[160];
 // chunks are taken in three groups, each in file order: the shade-table and texture names, the
 // materials, then the rest, so that every reference means what it names wherever the file has
 // its chunks. A name longer than its record holds is kept whole in the record's `wholeName`
-// for the save. Returns null when the file cannot be opened or read: not an OVM
-// file, a chunk shorter than its header, a count or length that does not fit its chunk. Smaller faults
+// for the save. Returns null when the file cannot be opened or read: not an OVM file, a
+// chunk shorter than its header or that does not fit the chunk holding it, bytes past the last
+// child of a chunk or past the main chunk, a count or length that does not fit its chunk. Smaller faults
 // are repaired while reading (an index out of range becomes 0, a bad hierarchy link is
 // dropped, an over-long string is cut).
 OV_Model* OV_LoadOVM(const char* name, int32_t flags);

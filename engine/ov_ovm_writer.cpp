@@ -280,14 +280,15 @@ void Collect(const OV_Model* model, bool all, Collected& mats, Collected& texs, 
   }
   // A material goes with the distance materials it names, and they with theirs, each once
   // (so a circle of them ends): every material in the file keeps the meaning of its
-  // references. Depth first, so that a material without nested ones is followed by its own.
+  // references, also one whose distance flag is off (the flag can be turned on again). Depth
+  // first, so that a material without nested ones is followed by its own.
   std::vector<int32_t> pending;
   auto withDistance = [&](int32_t n) {
     pending.assign(1, n);
     while (!pending.empty()) {
       const int32_t m = pending.back();
       pending.pop_back();
-      if (!MaterialUsed(m) || !mats.Add(m) || !OV_Materials[m].mipMap) continue;
+      if (!MaterialUsed(m) || !mats.Add(m)) continue;
       const uint16_t* mips = OV_Materials[m].mipMapMaterial;
       for (int k = 3; k >= 0; --k) pending.push_back(mips[k]);
     }

@@ -27,7 +27,7 @@ void GUI_ReportLoadFailures(const char* caption) {
 }
 
 std::string GUI_ModelLoadError(const char* name) {
-  return std::string("An error has occurred when loading the OVM file.\n") + (name ? name : "") + ": " + LOVM_Error;
+  return "An error has occurred when loading the OVM file.\n" + OV_ModelLoadFault(name);
 }
 
 OV_Model* GUI_LoadEditModel(const char* name, const char* caption) {

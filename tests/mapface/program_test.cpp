@@ -390,6 +390,47 @@ TEST(Program, ModelsBeyondTheTablesAreRefused) {
       });
 }
 
+// A model with a length field that disagrees with the chunks is refused, naming the file, the
+// chunk and the byte, and a save cannot be reached: every file stays as it was. The same model
+// undamaged opens and saves.
+class Damaged : public testing::TestWithParam<std::string> {};
+
+TEST_P(Damaged, ModelsAreRefusedAndKept) {
+  testutil::TempDir out;
+  const auto run = [&](const std::string& folder, const std::string& driver) {
+    Script s;
+    s.line("answer " + driver);
+    Save(s, true);
+    s.line("key ESCAPE").wait(3);
+    const Outcome r = Mapface(folder, "DAMAGED.OVM", s.text(), "", ORVANE_BIN_DIR, out.path());
+    return handmodel::Run{r.code, r.err};
+  };
+  if (!GetParam().empty()) {
+    handmodel::ExpectDamagedRefused(Drivers(), "DAMAGED.OVM",
+                                    "[message box] MAPFACE: An error has occurred when loading the OVM file.\n", run,
+                                    GetParam());
+    return;
+  }
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir;
+    handmodel::WriteUndamagedModel(dir.path(), "DAMAGED.OVM");
+    const handmodel::Run r = run(dir.path(), driver);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(handmodel::ReadModelFile(testutil::ReadFile(dir.file("DAMAGED.OVM"))).segmentNames,
+              std::vector<std::string>{"PLATE"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Damaged, testing::ValuesIn([] {
+                           std::vector<std::string> rows = handmodel::DamagedModelNames();
+                           rows.insert(rows.begin(), "");  // the model undamaged
+                           return rows;
+                         }()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return handmodel::DamagedTestName(info.param);
+                         });
+
 // A model whose name is as long as a file name can be saves like any other: the temporary
 // file beside it takes a shorter name.
 TEST(Program, SavesUnderTheLongestFileName) {
@@ -1219,8 +1260,9 @@ TEST(Program, MaterialStepsKeepEveryFraction) {
 }
 
 // Models of unusual make (materials ahead of the names they use, names beyond the records,
-// distance materials of a back material and nested ones) looked at from every side and saved:
-// every name, every reference and every face as the file means them.
+// distance materials of a back material and nested ones, and with the distance flag off,
+// sprite flags on segments too small for sprites) looked at from every side and saved: every
+// name, every reference, every segment's flags and every face as the file means them.
 TEST(Program, SavingKeepsWhatEveryNameAndReferenceMeans) {
   for (const std::string& driver : Drivers()) {
     for (const handmodel::KeptModel& m : handmodel::kKeptModels) {

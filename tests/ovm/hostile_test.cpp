@@ -237,17 +237,15 @@ const Row kRows[] = {
        EXPECT_STREQ(m->name, "BEFORE");
        EXPECT_EQ(m->segmentCount, 1);
      }},
-    {"ChildPastParentIsNotRead",
+    // Read in part, it would be saved without what lies past its parent.
+    {"ChildPastParentIsRefused",
      [] {
        return MainFile([](Bytes& o) {
          o.chunk(0x0100, [](Bytes& b) { b.str("KEPT"); });
          o.chunk(0x1000, [](Bytes& s) { s.i32(0); }, 100);
        });
      },
-     [](OV_Model* m) {
-       EXPECT_STREQ(m->name, "KEPT");
-       EXPECT_EQ(m->segmentCount, 0);
-     }},
+     nullptr},
     {"MoreTableNamesThanAFileCanNumber",
      [] {
        return MainFile([](Bytes& o) {
@@ -479,8 +477,9 @@ const Row kRows[] = {
          Vertices(s, 5);
        });
      },
+     // Kept as the file has it, for a save; drawing tells a segment too small to be a sprite.
      [](OV_Model* m) {
-       EXPECT_EQ(m->segments[0].flags, 0x80u);
+       EXPECT_EQ(m->segments[0].flags, 0x180u);
        EXPECT_EQ(m->segments[1].flags, 0x100u);
      }},
     {"UnterminatedString",
@@ -620,15 +619,26 @@ TEST(HostileReasons, RefusalsSayWhy) {
       {"half a header", {0x03, 0x03, 0x06}, "truncated at byte 3"},
       {"cut short", std::vector<uint8_t>(golden.begin(), golden.end() - 10),
        "truncated at byte " + std::to_string(golden.size() - 10)},
-      {"main length 0", [&] { auto f = golden; std::memset(&f[2], 0, 4); return f; }(), "damaged at byte 0"},
+      {"main length 0", [&] { auto f = golden; std::memset(&f[2], 0, 4); return f; }(),
+       "damaged: chunk 0x0303 at byte 0 is shorter than its header"},
       {"child below a header",
-       MainFile([](Bytes& o) { o.chunkWithLength(0x4000, 5, [](Bytes& b) { b.zeros(8); }); }), "damaged at byte 6"},
-      {"segment count", OneSegment(-1, [](Bytes&) {}), "damaged at byte 14"},  // after the 8-byte name chunk
+       MainFile([](Bytes& o) { o.chunkWithLength(0x4000, 5, [](Bytes& b) { b.zeros(8); }); }),
+       "damaged: chunk 0x4000 at byte 6 is shorter than its header"},
+      {"segment count", OneSegment(-1, [](Bytes&) {}),
+       "damaged: chunk 0x1000 at byte 14 is too short for what it holds"},  // after the 8-byte name chunk
       {"vertex count", OneSegment(1, [](Bytes& s) {
          Name(s, "A");
          s.chunk(0x1030, [](Bytes& b) { b.i32(10); });
        }),
-       "damaged at byte 32"},  // in the segment chunk at 14: its header, its count, the name chunk, this one
+       // in the segment chunk at 14: its header, its count, the name chunk, this one
+       "damaged: chunk 0x1030 at byte 32 is too short for what it holds"},
+      {"last chunk past its parent", OneSegment(1, [](Bytes& s) { s.chunk(0x1010, [](Bytes& b) { b.str("A"); }, 1); }),
+       "damaged: chunk 0x1010 at byte 24 runs 1 byte past the end of the chunk that holds it"},
+      {"bytes after the last child", OneSegment(1, [](Bytes& s) { Name(s, "A"); s.zeros(5); }),
+       "damaged: chunk 0x1000 at byte 14 ends with 5 bytes that hold no chunk, at byte 32"},
+      {"bytes after the main chunk", [&] { auto f = golden; f.insert(f.end(), 7, 0); return f; }(),
+       "damaged: chunk 0x0303 at byte 0 ends 7 bytes before the end of the file, at byte " +
+           std::to_string(golden.size())},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -637,6 +647,82 @@ TEST(HostileReasons, RefusalsSayWhy) {
   }
   EXPECT_NE(OV_ParseOVM(golden.data(), golden.size(), 0), nullptr);
   EXPECT_STREQ(LOVM_Error, "");
+}
+
+// Every length field of the golden file (the main chunk, each top-level chunk, each material
+// and segment sub-chunk, the camera) one short and one long: the file is refused as damaged,
+// or as cut short where the main chunk claims more than the file holds, and nothing reaches
+// the engine's tables. A last child one short runs past its parent by that byte, and is named.
+TEST(HostileLengths, EveryLengthFieldOneShortAndOneLong) {
+  SetUpTables();
+  const std::vector<uint8_t> golden = GoldenFile();
+  std::string error;
+  const std::vector<Chunk> chunks = WalkChunks(golden, &error);
+  ASSERT_EQ(error, "");
+  ASSERT_GT(chunks.size(), 40u);
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    const Chunk& c = chunks[i];
+    for (const int delta : {-1, 1}) {
+      SCOPED_TRACE("chunk " + std::to_string(c.id) + " at " + std::to_string(c.offset) + ", length " +
+                   std::to_string(delta));
+      std::vector<uint8_t> f = golden;
+      const uint32_t length = c.length + static_cast<uint32_t>(delta);
+      for (int k = 0; k < 4; ++k) f[c.offset + 2 + k] = static_cast<uint8_t>(length >> (8 * k));
+      SetUpTables();
+      EXPECT_EQ(OV_ParseOVM(f.data(), f.size(), 0), nullptr);
+      const std::string reason = LOVM_Error;
+      if (c.id == 0x0303 && delta > 0) {
+        EXPECT_EQ(reason, "truncated at byte " + std::to_string(golden.size()));
+      } else {
+        EXPECT_EQ(reason.rfind("damaged: chunk 0x", 0), 0u) << reason;
+      }
+      EXPECT_EQ(TextureLoads(), 0);
+      EXPECT_EQ(OV_Materials[0].name[0], 0);
+      EXPECT_EQ(OV_ShadeTables[0].name, nullptr);
+      EXPECT_EQ(OV_GetFirstCamera(), nullptr);
+      // A parent one short: its last child now runs a byte past it, and is named (or, a
+      // header alone, is too short to be a chunk).
+      const Chunk* lastChild = nullptr;
+      for (size_t j = i + 1; j < chunks.size() && chunks[j].offset < c.offset + c.length; ++j)
+        if (chunks[j].depth == c.depth + 1) lastChild = &chunks[j];
+      char expected[120];
+      if (delta < 0 && lastChild && lastChild->length > 6)
+        std::snprintf(expected, sizeof expected,
+                      "damaged: chunk 0x%04X at byte %zu runs 1 byte past the end of the chunk that holds it",
+                      lastChild->id, lastChild->offset);
+      if (delta < 0 && lastChild && lastChild->length == 6)
+        std::snprintf(expected, sizeof expected,
+                      "damaged: chunk 0x%04X at byte %zu ends with 5 bytes that hold no chunk, at byte %zu", c.id,
+                      c.offset, lastChild->offset);
+      if (delta < 0 && lastChild) {
+        EXPECT_EQ(reason, expected);
+      }
+      // A parent one long ends with a byte that no chunk holds.
+      if (delta > 0 && lastChild && c.id != 0x0303) {
+        std::snprintf(expected, sizeof expected, "damaged: chunk 0x%04X at byte %zu ends with 1 byte that holds no chunk",
+                      c.id, c.offset);
+        EXPECT_EQ(reason.rfind(expected, 0), 0u) << reason;
+      }
+    }
+  }
+  // Unknown chunks that fit, at every level, read as before.
+  SetUpTables();
+  const std::vector<uint8_t> unknown = MainFile([](Bytes& o) {
+    o.chunk(0x4000, [](Bytes& b) { b.zeros(3); });
+    o.chunk(0x2100, [](Bytes& m) {
+      Material(m, "A", 8, 0, 16, 0);
+      m.chunk(0x21AA, [](Bytes&) {});
+    });
+    o.chunk(0x1000, [](Bytes& s) {
+      s.i32(1);
+      s.chunk(0x1010, [](Bytes& b) { b.str("S"); });
+      s.chunk(0x1FFF, [](Bytes& b) { b.zeros(9); });
+    });
+  });
+  OV_Model* model = OV_ParseOVM(unknown.data(), unknown.size(), 0);
+  ASSERT_NE(model, nullptr) << LOVM_Error;
+  EXPECT_EQ(model->segmentCount, 1);
+  EXPECT_STREQ(OV_Materials[0].name, "A");
 }
 
 // Every strict prefix of the golden file is refused, saying where it ends; the golden file with bytes

@@ -309,14 +309,32 @@ TEST_F(Entity, SpriteCulledAtTheSidesOfTheViewVolume) {
   }
 }
 
-TEST_F(Entity, ShortSpriteIsNeverDrawnAndReadsNothingPastItsVertices) {
-  ModelBuilder mb(1);
-  mb.SetVertices(0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-  mb.seg(0).flags = OV_SEG_SPRITE | OV_SEG_VISIBLE | OV_SEG_NEVER_CULL;
-  OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+// A segment flagged as a sprite with too few vertices for one is drawn as an ordinary segment
+// (the flag stays as the file has it); one transformed as a sprite all the same is never
+// drawn and reads nothing past its vertices.
+TEST_F(Entity, ShortSpriteIsDrawnAsAnOrdinarySegment) {
+  ModelBuilder plain(1), flagged(1);
+  for (ModelBuilder* mb : {&plain, &flagged}) mb->SetVertices(0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  plain.seg(0).flags = OV_SEG_NEVER_CULL;
+  flagged.seg(0).flags = OV_SEG_SPRITE | OV_SEG_NEVER_CULL;
+  for (ModelBuilder* mb : {&plain, &flagged}) {
+    OV_Entity* e = OV_CreateEntity(mb->model(), "E");
+    e->position[2] = 100;
+    OV_SetEntityScale(e, 2, 3, 1);
+    OV_TransformEntity(e);
+  }
+  EXPECT_EQ(flagged.seg(0).flags, OV_SEG_SPRITE | OV_SEG_NEVER_CULL | OV_SEG_VISIBLE);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(flagged.seg(0).transformed[k].cx, plain.seg(0).transformed[k].cx) << k;
+    EXPECT_EQ(flagged.seg(0).transformed[k].cy, plain.seg(0).transformed[k].cy) << k;
+    EXPECT_EQ(flagged.seg(0).transformed[k].z, plain.seg(0).transformed[k].z) << k;
+  }
+
+  OV_Entity* e = OV_CreateEntity(flagged.model(), "S");
   e->position[2] = 100;
-  OV_TransformEntity(e);
-  EXPECT_FALSE(mb.seg(0).flags & OV_SEG_VISIBLE);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  OV_TransformSpriteSegment(e, &flagged.seg(0), identity, identity, OV_ViewMatrix);
+  EXPECT_FALSE(flagged.seg(0).flags & OV_SEG_VISIBLE);
 }
 
 // Segment lights show how often a segment is transformed: each pass adds its light once.

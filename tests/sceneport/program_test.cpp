@@ -401,9 +401,11 @@ TEST(Program, OptionPStopsOnModelsTheTablesCannotHold) {
     std::vector<Items> models;  // A.OVM, B.OVM, ...
     const char* message;
   } cases[] = {
-      {"one model over the texture table", {{300, 4, 2}},
+      {"one model over the texture table", {{300, 300, 2}},
        "A.OVM brings 300 textures; only 255 of the 255 textures a model can hold are left.\n"},
-      {"two models over the texture table together", {{200, 4, 2}, {200, 4, 2}},
+      {"one model of 256 textures, each used", {{256, 256, 2}},
+       "A.OVM brings 256 textures; only 255 of the 255 textures a model can hold are left.\n"},
+      {"two models over the texture table together", {{200, 200, 2}, {200, 200, 2}},
        "B.OVM brings 200 textures; only 55 of the 255 textures a model can hold are left.\n"},
       {"two models over the material table together", {{2, 300, 2}, {2, 300, 2}},
        "B.OVM brings 300 materials; only 212 of the 512 materials a model can hold are left.\n"},
@@ -441,6 +443,52 @@ TEST(Program, OptionPStopsOnModelsTheTablesCannotHold) {
     EXPECT_EQ(out.MaterialOf(out.faces[0].material), "AM000");
     EXPECT_EQ(out.MaterialOf(out.faces[1].material), "BM000");
   }
+}
+
+// What a model file brings that the conversion does not use is said, for each model: its
+// segments after the first, and texture names that none of its materials uses (which take no
+// room in the table, so that a model naming 256 textures of which 254 are used converts, and
+// leaves the table room for the one texture of the models after it).
+TEST(Program, OptionPSaysWhatItDoesNotUse) {
+  testutil::TempDir d;
+  handmodel::WriteManyItemsModel(d.path(), "A.OVM", 256, 254, 2, "A");
+  handmodel::WriteSegmentsModel(d.path(), "B.OVM", {"FLOOR", "WALL", "ROOF"});
+  handmodel::WriteSegmentsModel(d.path(), "C.OVM", {"", "LID"});
+  handmodel::WriteSegmentsModel(d.path(), "D.OVM", {"ONLY"});
+  std::string scene = "LWSC\n1\n";
+  for (const char* object : {"A", "B", "C", "D"})
+    scene += std::string("LoadObject ") + object + ".lwo\nObjectMotion (unnamed)\n  9\n  0\n";
+  testutil::WriteText(d.path() + "/models.lws", scene);
+  const Outcome r = Sceneport(d.path(), "models.lws OUT.OVM -p");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("A.OVM names 2 textures that none of its materials uses; they are left out.\n"
+                       "B.OVM holds 3 segments; only the first, FLOOR, is used.\n"
+                       "C.OVM holds 2 segments; only the first is used.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("D.OVM"), std::string::npos) << r.out;
+  const handmodel::FileModel out = handmodel::ReadModelFile(testutil::ReadFile(d.path() + "/OUT.OVM"));
+  ASSERT_TRUE(out.ok);
+  ASSERT_EQ(out.textures.size(), 255u);
+  EXPECT_EQ(out.textures[253], "AT253.PCX");
+  EXPECT_EQ(out.textures[254], "T64.PCX");
+  ASSERT_EQ(out.materials.size(), 254u + 1u);  // and PLAIN, which B, C and D share
+  EXPECT_EQ(out.TextureOf(out.materials[253]), "AT253.PCX");
+  EXPECT_EQ(out.TextureOf(out.materials[254]), "T64.PCX");
+  EXPECT_EQ(out.segmentNames, (std::vector<std::string>{"A.OVM", "B.OVM", "C.OVM", "D.OVM"}));
+}
+
+// A model file with a length field that disagrees with its chunks stops the conversion, naming
+// the object, the chunk and the byte; nothing is written, and the model file stays as it was.
+TEST(Program, OptionPStopsOnDamagedModels) {
+  testutil::TempDir work;
+  handmodel::ExpectDamagedRefused({"no"}, "DAMAGED.OVM", "", [&](const std::string& folder, const std::string&) {
+    testutil::WriteText(work.path() + "/models.lws",
+                        "LWSC\n1\nLoadObject " + folder + "/DAMAGED.lwo\nObjectMotion (unnamed)\n  9\n  0\n");
+    const Outcome r = Sceneport(work.path(), "models.lws OUT.OVM -p");
+    EXPECT_FALSE(std::filesystem::exists(work.path() + "/OUT.OVM"));
+    return handmodel::Run{r.code, r.out};
+  });
 }
 
 }  // namespace

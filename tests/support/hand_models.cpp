@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <filesystem>
 #include <functional>
 
@@ -26,6 +28,8 @@ struct MaterialEntry {
   int32_t method = 8;  // textured
   uint8_t base = 0;    // base colour
   float r = 255, g = 255, b = 255;
+  bool mipOff = false;  // the distance materials kept with the flag off
+  uint8_t environment = 0;
 };
 
 struct FaceEntry {
@@ -49,9 +53,9 @@ void Material(Bytes& o, const MaterialEntry& m) {
   o.chunk(0x2104, [&](Bytes& b) { b.u8(m.base); });
   o.chunk(0x2105, [&](Bytes& b) { b.i32(m.shades); });
   o.chunk(0x2106, [&](Bytes& b) { b.u8(m.table); });
-  o.chunk(0x2107, [](Bytes& b) { b.u8(0).u8(0); });
+  o.chunk(0x2107, [&](Bytes& b) { b.u8(m.environment).u8(0); });
   o.chunk(0x2108, [&](Bytes& b) {
-    b.u8(m.mip ? 1 : 0);
+    b.u8(m.mip && !m.mipOff ? 1 : 0);
     for (int k = 0; k < 4; ++k) b.u16(m.mip);
     for (int k = 0; k < 4; ++k) b.u8(static_cast<uint8_t>(m.mip ? k + 1 : 0));
   });
@@ -416,17 +420,175 @@ void WriteDistanceModel(const std::string& folder, const std::string& name) {
                                                      {Square("PLATE", 0, 1, 3, 3)}));
 }
 
-const KeptModel kKeptModels[3] = {
+void WriteFlagsModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/T64.PCX", Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  MaterialEntry off{"OFFREF", 0, 16, 0, 2};
+  off.mipOff = true;
+  // EDGE's faces are environment-mapped: TINTBOX's save sets the bit that rotates normals
+  // for them, so that every bit of its flags is what the file has.
+  MaterialEntry shiny{"SHINY", 0, 16, 0};
+  shiny.environment = 1;
+  const std::vector<MaterialEntry> materials = {{"PLAIN", 0, 32, 0}, off, {"FARO", 0, 8, 0}, shiny};
+  SegmentEntry plate = Square("PLATE", 0, -1, 1, -1), edge = Square("EDGE", 3, -1, 3, -1);
+  plate.flags = OV_SEG_SPRITE;
+  edge.flags = 0xFFFFFFFFu;
+  testutil::WriteFile(folder + "/" + name, ModelFile("FLAGS", {"SHADE.TAB"}, {"T64.PCX"}, materials, {plate, edge}));
+}
+
+const KeptModel kKeptModels[4] = {
     {"LATE.OVM", "materials ahead of the names", WriteLateNamesModel},
     {"LONG.OVM", "names beyond the records", WriteLongNamesModel},
     {"DISTANCE.OVM", "distance materials of a back and nested", WriteDistanceModel},
+    {"FLAGS.OVM", "distance materials with the flag off, sprite flags on small segments", WriteFlagsModel},
 };
+
+void WriteSegmentsModel(const std::string& folder, const std::string& name, const std::vector<std::string>& segments) {
+  testutil::WriteFile(folder + "/T64.PCX", Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  std::vector<SegmentEntry> segs;
+  for (const std::string& s : segments) segs.push_back(Square(s, 0, -1, 0, -1));
+  testutil::WriteFile(folder + "/" + name,
+                      ModelFile("SEGMENTS", {"SHADE.TAB"}, {"T64.PCX"}, {{"PLAIN", 0, 32, 0}}, segs));
+}
+
+namespace {
+
+// The model of DamagedModels, with a camera of one key as its last chunk.
+std::vector<uint8_t> UndamagedModel() {
+  std::vector<uint8_t> f =
+      ModelFile("DAMAGED", {"SHADE.TAB"}, {"T64.PCX"}, {{"CHECK", 0, 32, 0}}, {Square("PLATE", 0, -1, 0, -1)});
+  Bytes camera;
+  camera.chunk(0x3000, [](Bytes& b) {
+    b.u32(0).f32(0).f32(0).f32(-10).f32(0).f32(0).f32(0);  // position, target
+    b.f32(0).f32(10);                                       // roll, distance
+    b.f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).zeros(12);  // up, direction, angles
+    b.u8(0).u32(0).f32(1.6f).f32(1.0f).f32(1).f32(1000).u32(0).i32(-1).i32(0).i32(1).u32(0);
+    b.i32(0).u16(0).zeros(20).f32(0).f32(0).f32(-10).zeros(12).f32(1.0f).f32(0);  // the key
+  });
+  f.insert(f.end(), camera.b.begin(), camera.b.end());
+  const uint32_t length = static_cast<uint32_t>(f.size());
+  for (int k = 0; k < 4; ++k) f[2 + static_cast<size_t>(k)] = static_cast<uint8_t>(length >> (8 * k));
+  return f;
+}
+
+std::string Hex(uint16_t id) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", id);
+  return text;
+}
+
+}  // namespace
+
+void WriteUndamagedModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/T64.PCX", Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  testutil::WriteFile(folder + "/" + name, UndamagedModel());
+}
+
+std::vector<DamagedModel> DamagedModels() {
+  const std::vector<uint8_t> f = UndamagedModel();
+  std::string error;
+  const std::vector<ovmtest::Chunk> chunks = ovmtest::WalkChunks(f, &error);
+  EXPECT_EQ(error, "");
+  // The n-th chunk of an id (from 0).
+  auto find = [&](uint16_t id, int n = 0) {
+    for (const ovmtest::Chunk& c : chunks)
+      if (c.id == id && n-- == 0) return c;
+    ADD_FAILURE() << "no chunk " << Hex(id);
+    return chunks.front();
+  };
+  auto changed = [&](const ovmtest::Chunk& c, int delta) {
+    std::vector<uint8_t> d = f;
+    const uint32_t length = c.length + static_cast<uint32_t>(delta);
+    for (int k = 0; k < 4; ++k) d[c.offset + 2 + static_cast<size_t>(k)] = static_cast<uint8_t>(length >> (8 * k));
+    return d;
+  };
+  auto at = [](const ovmtest::Chunk& c) { return " is damaged: chunk " + Hex(c.id) + " at byte " + std::to_string(c.offset); };
+  const std::string past = " runs 1 byte past the end of the chunk that holds it";
+  const ovmtest::Chunk main = find(0x0303), materials = find(0x2100), segments = find(0x1000),
+                       camera = find(0x3000), vertices = find(0x1030), links = find(0x1F50), colour = find(0x2109),
+                       end = find(0x2199), textures = find(0x2010), name = find(0x0100);
+  auto end_of = [](const ovmtest::Chunk& c) { return std::to_string(c.offset + c.length); };
+  std::vector<uint8_t> trailing = f;
+  trailing.insert(trailing.end(), 3, 0);
+  return {
+      {"main one short", changed(main, -1), at(camera) + past},
+      {"main one long", changed(main, 1), ": truncated at byte " + std::to_string(f.size())},
+      {"bytes after the main chunk", trailing,
+       at(main) + " ends 3 bytes before the end of the file, at byte " + std::to_string(f.size())},
+      {"texture names one short", changed(textures, -1), " is damaged: chunk 0x"},
+      {"texture names one long", changed(textures, 1), " is damaged: chunk 0x"},
+      {"model name one long", changed(name, 1), " is damaged: chunk 0x"},
+      {"materials one short", changed(materials, -1),
+       at(materials) + " ends with 5 bytes that hold no chunk, at byte " + std::to_string(end.offset)},
+      {"materials one long", changed(materials, 1),
+       at(materials) + " ends with 1 byte that holds no chunk, at byte " + end_of(materials)},
+      {"material colour one short", changed(colour, -1), at(colour) + " is too short for what it holds"},
+      {"material end one long", changed(end, 1), at(end) + past},
+      {"segments one short", changed(segments, -1), at(links) + past},
+      {"segments one long", changed(segments, 1),
+       at(segments) + " ends with 1 byte that holds no chunk, at byte " + end_of(segments)},
+      {"vertices one short", changed(vertices, -1), at(vertices) + " is too short for what it holds"},
+      {"vertices one long", changed(vertices, 1), " is damaged: chunk 0x"},
+      {"segment links one long", changed(links, 1), at(links) + past},
+      {"camera one short", changed(camera, -1), at(camera) + " is too short for what it holds"},
+      {"camera one long", changed(camera, 1), at(camera) + past},
+  };
+}
+
+std::vector<std::string> DamagedModelNames() {
+  std::vector<std::string> names;
+  for (const DamagedModel& m : DamagedModels()) names.push_back(m.what);
+  return names;
+}
+
+std::string DamagedTestName(const std::string& what) {
+  if (what.empty()) return "Undamaged";
+  std::string name;
+  bool start = true;
+  for (const char c : what) {
+    if (c == ' ') {
+      start = true;
+      continue;
+    }
+    name += start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    start = false;
+  }
+  return name;
+}
+
+void ExpectDamagedRefused(const std::vector<std::string>& drivers, const std::string& file, const std::string& before,
+                          const std::function<Run(const std::string& folder, const std::string& driver)>& run,
+                          const std::string& what) {
+  for (const std::string& driver : drivers) {
+    for (const DamagedModel& m : DamagedModels()) {
+      if (!what.empty() && m.what != what) continue;
+      SCOPED_TRACE(m.what + ", Direct3D " + driver);
+      testutil::TempDir dir;
+      WriteUndamagedModel(dir.path(), file);
+      testutil::WriteFile(dir.file(file), m.bytes);
+      std::map<std::string, std::vector<uint8_t>> files;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files[e.path().filename().string()] = testutil::ReadFile(e.path().string());
+      const Run r = run(dir.path(), driver);
+      EXPECT_EQ(r.code, 1) << r.err;
+      EXPECT_NE(r.err.find(before + file + m.fault), std::string::npos) << r.err;
+      std::map<std::string, std::vector<uint8_t>> now;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        now[e.path().filename().string()] = testutil::ReadFile(e.path().string());
+      for (const auto& [name, bytes] : files) EXPECT_TRUE(now[name] == bytes) << name << " changed";
+      for (const auto& [name, bytes] : now) EXPECT_TRUE(files.count(name) || name.ends_with(".txt")) << name << " is new";
+    }
+  }
+}
 
 void ExpectSavedAsMeant(const FileModel& was, const FileModel& now) {
   ASSERT_TRUE(was.ok);
   ASSERT_TRUE(now.ok);
   EXPECT_EQ(now.name, was.name);
   EXPECT_EQ(now.segmentNames, was.segmentNames);
+  EXPECT_EQ(now.segmentFlags, was.segmentFlags);
   auto find = [](const FileModel& m, const std::string& name) -> const FileMaterial* {
     for (const FileMaterial& f : m.materials)
       if (f.name == name) return &f;
@@ -439,7 +601,7 @@ void ExpectSavedAsMeant(const FileModel& was, const FileModel& now) {
     if (std::find(needed.begin(), needed.end(), n) != needed.end()) return;
     needed.push_back(n);
     const FileMaterial* m = find(was, n);
-    if (m && m->mipMap)
+    if (m)
       for (const uint16_t mip : m->mips) need(mip);
   };
   for (const FileFace& f : was.faces) {
@@ -459,9 +621,7 @@ void ExpectSavedAsMeant(const FileModel& was, const FileModel& now) {
     EXPECT_EQ(now.TableOf(m), was.TableOf(*w));
     EXPECT_EQ(m.shades, w->shades);
     EXPECT_EQ(m.mipMap, w->mipMap);
-    if (w->mipMap) {
-      for (int k = 0; k < 4; ++k) EXPECT_EQ(now.MaterialOf(m.mips[k]), was.MaterialOf(w->mips[k])) << k;
-    }
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(now.MaterialOf(m.mips[k]), was.MaterialOf(w->mips[k])) << k;
   }
   ExpectSameFaces(was, now);
 }

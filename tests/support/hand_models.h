@@ -110,6 +110,37 @@ std::string LongFileName(const char* extension);
 // and the shade table LongFileName(".TAB").
 void WriteLongFileNamesModel(const std::string& folder, const std::string& name);
 
+// A model of one plate segment (4 vertices, two faces of material "PLAIN", texture "T64.PCX",
+// table "SHADE.TAB") for each of the names, in order.
+void WriteSegmentsModel(const std::string& folder, const std::string& name, const std::vector<std::string>& segments);
+
+// Damaged copies of one small model ("DAMAGED": table "SHADE.TAB", texture "T64.PCX",
+// material "CHECK", segment "PLATE", a camera with one key, last), one length field one short
+// or one long each (the main chunk, top-level chunks, material and segment sub-chunks, the
+// camera), or bytes after the main chunk. `fault` is what the reader's refusal says after the
+// file's name: " is damaged: chunk 0x3000 at byte 700 runs 1 byte past the end of the chunk
+// that holds it"; where the wrong length makes the next header read from the wrong place, only
+// " is damaged: chunk 0x" (the chunk read there is no chunk the file has).
+struct DamagedModel {
+  std::string what;
+  std::vector<uint8_t> bytes;
+  std::string fault;
+};
+std::vector<DamagedModel> DamagedModels();
+// Their `what`s, in order, for a test of one row at a time.
+std::vector<std::string> DamagedModelNames();
+// A `what` as a test's name: "main one short" -> "MainOneShort"; "" -> "Undamaged".
+std::string DamagedTestName(const std::string& what);
+// The undamaged model of DamagedModels and the files it names, written into folder.
+void WriteUndamagedModel(const std::string& folder, const std::string& name);
+// For the damaged model `what` (every one when empty) and every driver: writes it as `file`
+// beside the files it names in a new folder and runs the program there (`run`, which tries to
+// save). The program must end with code 1, its output holding `before` + `file` + the fault,
+// every file of the folder left as it was and none added.
+void ExpectDamagedRefused(const std::vector<std::string>& drivers, const std::string& file, const std::string& before,
+                          const std::function<Run(const std::string& folder, const std::string& driver)>& run,
+                          const std::string& what = "");
+
 // What a model file holds, read by the file's layout alone.
 struct FileMaterial {
   std::string name;
@@ -145,20 +176,25 @@ FileModel ReadModelFile(const std::vector<uint8_t>& bytes);
 // - "DISTANCE.OVM": a face PLAIN over the back BACKY, whose distance material FARB no face
 //   uses, and a face NESTY, whose distance material MIDN names DEEP, which names NESTY; a
 //   material UNUSED.
+// - "FLAGS.OVM": a face of OFFREF, whose distance flag is off and whose four distance
+//   materials are FARO, which no face uses; segments "PLATE" (flags 0x100, sprite, on 4
+//   vertices) and "EDGE" (flags 0xFFFFFFFF, 4 vertices, faces of the environment-mapped SHINY).
 void WriteLateNamesModel(const std::string& folder, const std::string& name);
 void WriteLongNamesModel(const std::string& folder, const std::string& name);
 void WriteDistanceModel(const std::string& folder, const std::string& name);
+void WriteFlagsModel(const std::string& folder, const std::string& name);
 struct KeptModel {
   const char* file;
   const char* what;
   void (*write)(const std::string& folder, const std::string& name);
 };
-extern const KeptModel kKeptModels[3];
+extern const KeptModel kKeptModels[4];
 extern const std::string kLongModelName, kLongSegmentName, kLongMaterialName, kLongTextureName, kLongTableName;
-// `now` (a save of `was`) names the model and segments as `was` does and only textures and
-// tables that `was` names; it holds every material `was`'s faces use or name for distance (to
-// any depth), each with the texture, table, shades and distance materials it had, and every
-// face with its materials and the bits of its values.
+// `now` (a save of `was`) names the model and segments as `was` does, with their flags, and
+// only textures and tables that `was` names; it holds every material `was`'s faces use or name
+// for distance (to any depth, the distance flag on or off), each with the texture, table,
+// shades, distance flag and distance materials it had, and every face with its materials and
+// the bits of its values.
 void ExpectSavedAsMeant(const FileModel& was, const FileModel& now);
 // `now` has `was`'s faces: each with its materials by name and the bits of its values.
 void ExpectSameFaces(const FileModel& was, const FileModel& now);

@@ -737,6 +737,46 @@ TEST_F(TintboxProgram, ModelsBeyondTheTablesAreRefused) {
       });
 }
 
+// A model with a length field that disagrees with the chunks is refused, naming the file, the
+// chunk and the byte, and a save cannot be reached: every file stays as it was. The same model
+// undamaged opens and saves whole.
+class TintboxDamaged : public TintboxProgram, public testing::WithParamInterface<std::string> {};
+
+TEST_P(TintboxDamaged, ModelsAreRefusedAndKept) {
+  Script s;
+  Click(s, kSaveButton).Answer(kSaveLines, true);
+  s.Line("key ESCAPE");
+  const auto run = [&](const std::string& folder, const std::string& driver) {
+    const Outcome r =
+        RunTintbox(folder, out_.path(), "answer " + driver + "\nwait 3\n" + s.text(), "", ORVANE_BIN_DIR, "DAMAGED.OVM");
+    return handmodel::Run{r.code, r.err};
+  };
+  if (!GetParam().empty()) {
+    handmodel::ExpectDamagedRefused(Drivers(), "DAMAGED.OVM",
+                                    "[message box] TINTBOX: An error has occurred when loading the OVM file.\n", run,
+                                    GetParam());
+    return;
+  }
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir;
+    handmodel::WriteUndamagedModel(dir.path(), "DAMAGED.OVM");
+    const handmodel::Run r = run(dir.path(), driver);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(handmodel::ReadModelFile(testutil::ReadFile(dir.file("DAMAGED.OVM"))).segmentNames,
+              std::vector<std::string>{"PLATE"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TintboxDamaged, testing::ValuesIn([] {
+                           std::vector<std::string> rows = handmodel::DamagedModelNames();
+                           rows.insert(rows.begin(), "");  // the model undamaged
+                           return rows;
+                         }()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return handmodel::DamagedTestName(info.param);
+                         });
+
 // The same under the Direct3D driver: the faces are held as floats in memory and the file
 // reads back the same.
 TEST_F(TintboxProgram, EditSessionUnderDirect3D) {
@@ -745,8 +785,9 @@ TEST_F(TintboxProgram, EditSessionUnderDirect3D) {
 }
 
 // Models of unusual make (materials ahead of the names they use, names beyond the records,
-// distance materials of a back material and nested ones), each page looked at and saved:
-// every name, every reference and every face as the file means them. A long name renamed is
+// distance materials of a back material and nested ones, and with the distance flag off,
+// sprite flags on segments too small for sprites), each page looked at and saved: every name,
+// every reference, every segment's flags and every face as the file means them. A long name renamed is
 // saved as typed, the others still whole.
 TEST_F(TintboxProgram, SavingKeepsWhatEveryNameAndReferenceMeans) {
   for (const std::string& driver : Drivers()) {

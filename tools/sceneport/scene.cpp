@@ -331,7 +331,8 @@ void CheckModelFits(const char* name, const OV_ModelHoldings& before) {
     int32_t leftOut, held, slots, used;
     const char* what;
   } kinds[] = {
-      {OV_ModelLeftOut.textures, OV_ModelHeld.textures, OV_MaxTextures, before.textures, "textures"},
+      {OV_ModelLeftOut.textures, OV_ModelHeld.textures - OV_ModelUnusedTextures, OV_MaxTextures, before.textures,
+       "textures"},
       {OV_ModelLeftOut.materials, OV_ModelHeld.materials, OV_MaxMaterials, before.materials, "materials"},
       {OV_ModelLeftOut.tables, OV_ModelHeld.tables, OV_MaxShadeTables, before.tables, "shade tables"},
   };
@@ -341,6 +342,22 @@ void CheckModelFits(const char* name, const OV_ModelHoldings& before) {
                 k.slots - k.used, k.slots, k.what);
     std::exit(1);
   }
+}
+
+// What of a model file the conversion leaves out: its segments after the first, and the
+// texture names none of its materials uses.
+void TellUnused(const char* name, const OV_Model& model) {
+  if (model.segmentCount > 1) {
+    const OV_Segment& first = model.segments[0];
+    const char* segment = first.wholeName ? first.wholeName : first.name;
+    if (segment && *segment)
+      std::printf("%s holds %d segments; only the first, %s, is used.\n", name, model.segmentCount, segment);
+    else
+      std::printf("%s holds %d segments; only the first is used.\n", name, model.segmentCount);
+  }
+  if (OV_ModelUnusedTextures > 0)
+    std::printf("%s names %d %s that none of its materials uses; %s left out.\n", name, OV_ModelUnusedTextures,
+                OV_ModelUnusedTextures == 1 ? "texture" : "textures", OV_ModelUnusedTextures == 1 ? "it is" : "they are");
 }
 
 void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
@@ -360,10 +377,17 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
     const char* file = ObjectFile(s, name);
     CheckNotOutput(name, file);
     const OV_ModelHoldings before = TablesInUse();
-    model = OV_LoadOVM(file, 0);
-    if (!model) CannotFind(name, OV_FileExists(file) ? "not a model file, or a damaged one" : "the file does not open");
+    // Only textures that its materials name: the names alone are not part of the conversion.
+    model = OV_LoadOVM(file, OVM_USED_TEXTURES);
+    if (!model && !OV_FileExists(file)) CannotFind(name, "the file does not open");
+    if (!model) {
+      // The file is there: say what is wrong with it.
+      std::printf("%s.\n", OV_ModelLoadFault(name).c_str());
+      std::exit(1);
+    }
     if (model->segmentCount < 1 || !model->segments) CannotFind(name, "the model file holds no segment");
     CheckModelFits(name, before);
+    TellUnused(name, *model);
   } else {
     name = Copy(token);
     const char* file = ObjectFile(s, name);
