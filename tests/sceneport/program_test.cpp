@@ -375,6 +375,8 @@ TEST(Program, OptionPReadsModelFiles) {
                       "  1 2 3 0 0 0 1 1 1\n  0 0 0 0 0\nShadowOptions 7\n");
   const Outcome r = Sceneport(d.path(), "p.lws P.OVM -p -s 2");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("chair.OVM holds 4 segments; only the first, Objects\\base.lwo, is used.\n"), std::string::npos)
+      << r.out;
   ASSERT_EQ(OV_AllocMaterials(512), 0);
   testutil::ScopedChdir cd(d.path());
   OV_Model* m = OV_LoadOVM("P.OVM", 0);
