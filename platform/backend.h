@@ -99,4 +99,8 @@ int PL_ScriptTakeAnswer();
 
 // Back end factories.
 PlBackend* PL_CreateHeadlessBackend();
-PlBackend* PL_CreateSdlBackend();  // null when SDL's video cannot start
+// Null when SDL's video cannot start (said on standard error); a back end that is not
+// Visible() when SDL runs on a video driver that shows nothing.
+PlBackend* PL_CreateSdlBackend();
+// The video driver SDL runs on ("x11", "offscreen", ...), empty while it is not started.
+const char* PL_SdlVideoDriver();
