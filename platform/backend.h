@@ -54,7 +54,8 @@ class PlBackend {
 
 // The back end in use, chosen on first use: ORVANE_BACKEND=sdl|headless (any case) forces one,
 // any other value ends the program with a message listing the choices; else SDL when a
-// display is available (and SDL's video starts), headless otherwise.
+// display is named and SDL's video starts on it, headless otherwise (also where the named
+// display cannot be reached and SDL would show nothing).
 PlBackend& PL_Backend();
 // True when ORVANE_BACKEND forced the headless back end (tests, scripts): nobody is there to
 // answer a question on the terminal.
