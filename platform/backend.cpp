@@ -63,7 +63,8 @@ PlBackend* ForcedSdl() {
                why.empty() ? "" : ", ");
   // Such a window takes only the script's answers: with or without a script nobody can work in it.
   if (PL_ScriptGiven())
-    g_noInput = "SDL shows nothing on its \"" + driver + "\" video driver and takes only the answers of the input script";
+    g_noInput =
+        "SDL shows nothing on its \"" + driver + "\" video driver and takes only the answers of the input script";
   return b;
 }
 

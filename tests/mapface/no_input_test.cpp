@@ -36,6 +36,10 @@ Outcome Editor(const std::string& program, const std::string& environment, const
           testutil::ReadText(out.file("stderr"))};
 }
 
+// SDL without WAYLAND_DISPLAY still tries a compositor's default socket in XDG_RUNTIME_DIR:
+// none is there, as on a machine whose desktop has gone.
+const std::string kNoWayland = "XDG_RUNTIME_DIR=/nonexistent";
+
 std::string Caption(const std::string& program) { return program == "mapface" ? "MAPFACE" : "TINTBOX"; }
 
 TEST(Editors, WithNeitherDisplayNorScriptSayNothingCanDriveThem) {
@@ -52,16 +56,16 @@ TEST(Editors, WithNeitherDisplayNorScriptSayNothingCanDriveThem) {
   };
   const Case cases[] = {
       {"no display", "env -u DISPLAY -u WAYLAND_DISPLAY -u ORVANE_BACKEND -u ORVANE_SCRIPT", none, ""},
-      {"the headless back end asked for, a display named", "env -u ORVANE_SCRIPT ORVANE_BACKEND=headless DISPLAY=" + dead,
-       asked, ""},
+      {"the headless back end asked for, a display named",
+       "env -u ORVANE_SCRIPT ORVANE_BACKEND=headless DISPLAY=" + dead, asked, ""},
       {"SDL asked for without a display", "env -u DISPLAY -u WAYLAND_DISPLAY -u ORVANE_SCRIPT ORVANE_BACKEND=sdl", none,
        ""},
       {"an empty ORVANE_SCRIPT", "env -u DISPLAY -u WAYLAND_DISPLAY ORVANE_SCRIPT= ORVANE_BACKEND=headless", asked, ""},
       {"a display that cannot be reached",
-       "env -u WAYLAND_DISPLAY -u ORVANE_BACKEND -u ORVANE_SCRIPT DISPLAY=" + dead, none,
+       "env -u WAYLAND_DISPLAY -u ORVANE_BACKEND -u ORVANE_SCRIPT " + kNoWayland + " DISPLAY=" + dead, none,
        "the X display " + dead + " cannot be reached: running headless\n"},
       {"X and Wayland displays that cannot be reached",
-       "env -u ORVANE_BACKEND -u ORVANE_SCRIPT XDG_RUNTIME_DIR=/nonexistent WAYLAND_DISPLAY=wayland-9 DISPLAY=" + dead,
+       "env -u ORVANE_BACKEND -u ORVANE_SCRIPT " + kNoWayland + " WAYLAND_DISPLAY=wayland-9 DISPLAY=" + dead,
        none, "the X display " + dead + " and the Wayland display wayland-9 cannot be reached: running headless\n"},
   };
   for (const char* program : {"mapface", "tintbox"}) {
@@ -73,7 +77,8 @@ TEST(Editors, WithNeitherDisplayNorScriptSayNothingCanDriveThem) {
       const auto before = testutil::FolderSnapshot(dir.path());
       const Outcome r = Editor(program, c.environment, dir, out);
       EXPECT_EQ(r.code, 1);
-      EXPECT_NE(r.out.find(Caption(program) + ": " + c.why + ", so nothing can drive it.\n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(Caption(program) + ": " + c.why + ", so nothing can drive it.\n"), std::string::npos)
+          << r.out;
       EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
       EXPECT_EQ(r.err.find("Use Direct3D Hardware?"), std::string::npos);
       EXPECT_EQ(testutil::FolderSnapshot(dir.path()), before);
@@ -94,9 +99,9 @@ TEST(Editors, SdlAskedForOnADisplayThatCannotBeReachedSaysNothingCanDriveIt) {
     mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
     testutil::WriteText(out.file("script.txt"), "answer no\nkey ESCAPE\n");
     const Outcome r = Editor(program,
-                         "env -u WAYLAND_DISPLAY ORVANE_BACKEND=sdl ORVANE_SCRIPT=" + out.file("script.txt") +
-                             " DISPLAY=" + dead,
-                         dir, out);
+                             "env -u WAYLAND_DISPLAY " + kNoWayland + " ORVANE_BACKEND=sdl ORVANE_SCRIPT=" +
+                                 out.file("script.txt") + " DISPLAY=" + dead,
+                             dir, out);
     // An SDL without such a driver does not start; the headless back end then runs the script.
     if (r.err.find("SDL video could not start") != std::string::npos) continue;
     EXPECT_EQ(r.code, 1);
@@ -130,9 +135,9 @@ TEST(Editors, OnADisplayThatCannotBeReachedRunTheScriptHeadless) {
       testutil::WriteText(out.file("script.txt"),
                           "answer " + answer + "\nwait 5\nscreenshot " + out.file("shot.png") + "\nkey ESCAPE\n");
       const Outcome r = Editor(program,
-                           "env -u WAYLAND_DISPLAY -u ORVANE_BACKEND ORVANE_SCRIPT=" + out.file("script.txt") +
-                               " DISPLAY=" + dead,
-                           dir, out);
+                               "env -u WAYLAND_DISPLAY -u ORVANE_BACKEND " + kNoWayland + " ORVANE_SCRIPT=" +
+                                   out.file("script.txt") + " DISPLAY=" + dead,
+                               dir, out);
       EXPECT_EQ(r.code, 0) << r.out << r.err;
       EXPECT_NE(r.err.find("the X display " + dead + " cannot be reached: running headless\n"), std::string::npos)
           << r.err;

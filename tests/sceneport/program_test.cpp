@@ -198,7 +198,7 @@ TEST(Program, OverwriteQuestionOnATerminalIsAskedOnlyWhereHeadlessWasNotAskedFor
     std::vector<std::string> environment;
     bool asked;
   } cases[] = {
-      {"a display that cannot be reached", {"DISPLAY=" + dead}, true},
+      {"a display that cannot be reached", {"DISPLAY=" + dead, "XDG_RUNTIME_DIR=/nonexistent"}, true},
       {"the headless back end asked for", {"ORVANE_BACKEND=headless"}, false},
       {"the headless back end asked for, a display named", {"ORVANE_BACKEND=headless", "DISPLAY=" + dead}, false},
   };
