@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/display_reach.h"
 #include "platform/headless.h"
 
 namespace {
@@ -37,29 +38,77 @@ std::string RequestedByEnvironment() {
   std::exit(1);
 }
 
+// Why the program cannot be driven when no window is shown and no script drives it
+// (PL_NoInputReason), as the choice of back end found it.
+std::string g_noInput = "there is no display and no input script (ORVANE_SCRIPT)";
+
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// SDL asked for: kept even on a video driver that shows nothing (tests and programs that set
+// no display mode run there), but said so, and why.
+PlBackend* ForcedSdl() {
+  PlBackend* b = PL_CreateSdlBackend();
+  if (!b) {
+    std::fprintf(stderr, "Using the headless back end instead of SDL\n");
+    return nullptr;
+  }
+  if (b->Visible()) return b;
+  const std::string driver = PL_SdlVideoDriver();
+  std::string why = PL_UnreachableDisplays();
+  if (why.empty() && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) why = "there is no display";
+  std::fprintf(stderr, "SDL runs on its \"%s\" video driver: %s%snothing will be shown\n", driver.c_str(), why.c_str(),
+               why.empty() ? "" : ", ");
+  // Such a window takes only the script's answers: with or without a script nobody can work in it.
+  if (PL_ScriptGiven())
+    g_noInput =
+        "SDL shows nothing on its \"" + driver + "\" video driver and takes only the answers of the input script";
+  return b;
+}
+
+// SDL where the environment names a display; null, with the reason on standard error, where
+// that display cannot be reached and SDL would fall back on a driver that shows nothing, on
+// which a program would wait for a person who cannot reach it.
+PlBackend* SdlOnADisplay() {
+  PlBackend* b = PL_CreateSdlBackend();
+  if (b && b->Visible()) return b;
+  std::string why = PL_UnreachableDisplays();
+  if (why.empty())
+    why = b ? "SDL runs on its \"" + std::string(PL_SdlVideoDriver()) + "\" video driver, which shows nothing"
+            : "SDL's video could not start";
+  std::fprintf(stderr, "%s: running headless\n", why.c_str());
+  delete b;
+  return nullptr;
+}
+
+void LoadScript() {
+  const char* path = std::getenv("ORVANE_SCRIPT");
+  if (!path || !*path) return;
+  std::string error;
+  if (!PL_ScriptLoadFile(path, &error)) {
+    std::fprintf(stderr, "ORVANE_SCRIPT %s: %s\n", path, error.c_str());
+    std::exit(1);
+  }
+}
+
 PlBackend* Choose() {
   const std::string env = RequestedByEnvironment();
   const std::string want = g_requested.empty() ? env : g_requested;
+  // The script first: whether one drives the program decides what an invisible SDL means.
+  LoadScript();
   PlBackend* b = nullptr;
   if (want == "headless") {
-    b = PL_CreateHeadlessBackend();
+    if (env == "headless")
+      g_noInput = "the headless back end was asked for (ORVANE_BACKEND=headless) and there is no input script "
+                  "(ORVANE_SCRIPT)";
   } else if (want == "sdl") {
-    b = PL_CreateSdlBackend();
-    if (!b) std::fprintf(stderr, "Using the headless back end instead of SDL\n");
-  } else {
-    const char* x = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    if ((x && *x) || (wl && *wl)) b = PL_CreateSdlBackend();
+    b = ForcedSdl();
+  } else if (Named("DISPLAY") || Named("WAYLAND_DISPLAY")) {
+    b = SdlOnADisplay();
   }
   if (!b) b = PL_CreateHeadlessBackend();
-
-  if (const char* path = std::getenv("ORVANE_SCRIPT"); path && *path) {
-    std::string error;
-    if (!PL_ScriptLoadFile(path, &error)) {
-      std::fprintf(stderr, "ORVANE_SCRIPT %s: %s\n", path, error.c_str());
-      std::exit(1);
-    }
-  }
   return b;
 }
 
@@ -78,8 +127,9 @@ bool PL_HeadlessForced() {
 const char* PL_BackendName() { return PL_Backend().Name(); }
 
 const char* PL_NoInputReason() {
-  if (PL_Backend().Visible() || PL_ScriptGiven()) return nullptr;
-  return "there is no display and no input script (ORVANE_SCRIPT)";
+  const PlBackend& b = PL_Backend();
+  if (b.Visible() || (b.Headless() && PL_ScriptGiven())) return nullptr;
+  return g_noInput.c_str();
 }
 
 bool PL_SelectBackend(const char* name) {

@@ -54,7 +54,8 @@ class PlBackend {
 
 // The back end in use, chosen on first use: ORVANE_BACKEND=sdl|headless (any case) forces one,
 // any other value ends the program with a message listing the choices; else SDL when a
-// display is available (and SDL's video starts), headless otherwise.
+// display is named and SDL's video starts on it, headless otherwise (also where the named
+// display cannot be reached and SDL would show nothing).
 PlBackend& PL_Backend();
 // True when ORVANE_BACKEND forced the headless back end (tests, scripts): nobody is there to
 // answer a question on the terminal.
@@ -99,4 +100,8 @@ int PL_ScriptTakeAnswer();
 
 // Back end factories.
 PlBackend* PL_CreateHeadlessBackend();
-PlBackend* PL_CreateSdlBackend();  // null when SDL's video cannot start
+// Null when SDL's video cannot start (said on standard error); a back end that is not
+// Visible() when SDL runs on a video driver that shows nothing.
+PlBackend* PL_CreateSdlBackend();
+// The video driver SDL runs on ("x11", "offscreen", ...), empty while it is not started.
+const char* PL_SdlVideoDriver();

@@ -1,7 +1,9 @@
 // The headless back end and its input script.
 #include "platform/headless.h"
 
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -329,11 +331,24 @@ bool PL_ScriptLoadFile(const char* path, std::string* error) {
     if (error) *error = "cannot be opened";
     return false;
   }
+  // A folder opens, and reads as nothing: it would pass for an empty script.
+  struct stat st{};
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    if (error) *error = "is a folder, not a script file";
+    return false;
+  }
   std::string text;
   char buf[4096];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  const bool failed = std::ferror(f);
+  const int failure = errno;
   std::fclose(f);
+  if (failed) {
+    if (error) *error = std::string("cannot be read: ") + std::strerror(failure);
+    return false;
+  }
   if (text.find('\0') != std::string::npos) {
     if (error) *error = "not a text file";
     return false;

@@ -78,8 +78,9 @@ int PL_ScriptPendingSteps();
 // Scripted message-box answers not yet taken.
 int PL_ScriptPendingAnswers();
 
-// Why no input can reach the program: neither a window a person sees nor a script; null when
-// one of them is there. A program that waits for a person would otherwise wait for ever.
+// Why no input can reach the program: neither a window a person sees nor a script that the
+// headless back end runs (SDL takes only a script's answers); null when one of them is there.
+// A program that waits for a person would otherwise wait for ever.
 const char* PL_NoInputReason();
 
 struct PlMessageBoxRecord {

@@ -98,12 +98,14 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     bool onTerminal = false;
     if ((backend.Headless() || !failure.empty()) && !PL_BoxOffers(type, answer) && !PL_HeadlessForced() &&
         isatty(STDIN_FILENO)) {
+      // Why the question comes here, before it is asked: the person answers knowing it.
+      if (!failure.empty()) std::fprintf(stderr, "[message box] the dialog could not be shown (%s)\n", failure.c_str());
       answer = PL_TerminalMessageBox(stdin, stderr, type);
       onTerminal = true;
     }
     if (PL_BoxOffers(type, answer)) {
       how = onTerminal ? "answered on the terminal" : "answered in the dialog";
-      if (!failure.empty()) how += "; the dialog could not be shown (" + failure + ")";
+      if (!failure.empty() && !onTerminal) how += "; the dialog could not be shown (" + failure + ")";
       if (!refused.empty()) how += "; " + refused;
     } else {
       answer = PL_BoxSafeAnswer(type);

@@ -19,7 +19,11 @@ namespace {
 class SdlBackend : public PlBackend {
  public:
   explicit SdlBackend(bool visible) : visible_(visible) {}
-  ~SdlBackend() override { CloseWindow(); }
+  // SDL's video ends with the back end: one that shows nothing is given up for the headless one.
+  ~SdlBackend() override {
+    CloseWindow();
+    SDL_Quit();
+  }
   const char* Name() const override { return "sdl"; }
   bool Headless() const override { return false; }
   bool Visible() const override { return visible_; }
@@ -324,10 +328,14 @@ PlBackend* PL_CreateSdlBackend() {
     std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
     return nullptr;
   }
-  // Without a display SDL may fall back on a video driver that shows nothing.
+  // Without a display SDL may fall back on a video driver that shows nothing; the caller
+  // decides what that means.
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-  if (invisible)
-    std::fprintf(stderr, "SDL runs on its \"%s\" video driver: there is no display, nothing will be shown\n", driver);
   return new SdlBackend(!invisible);
+}
+
+const char* PL_SdlVideoDriver() {
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  return driver ? driver : "";
 }

@@ -4,10 +4,12 @@
 //
 //   make_textured_sample DIR
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,11 +118,17 @@ Texture Sky() {
   return t;
 }
 
+// Writes one file; on failure says which and the system's reason.
 bool WriteBytes(const std::string& path, const Bytes& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  int failure = errno;
+  if (f && std::fclose(f) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) std::fprintf(stderr, "make_textured_sample: cannot write %s: %s\n", path.c_str(), std::strerror(failure));
+  return ok;
 }
 
 void PutI32(Bytes& b, int32_t v) {
@@ -345,6 +353,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string dir = argv[1];
+  // The folder is made when it is missing, as a build's output folder would be.
+  std::error_code made;
+  std::filesystem::create_directories(dir, made);
+  if (made) {
+    std::fprintf(stderr, "make_textured_sample: cannot make the folder %s: %s\n", dir.c_str(), made.message().c_str());
+    return 1;
+  }
   uint8_t pal[768];
   MakePalette(pal);
 
@@ -367,11 +382,11 @@ int main(int argc, char** argv) {
   AddMaterials();
 
   OV_Model* model = BuildModel();
-  ok = OV_SaveOVM((dir + "/TEXTURED.OVM").c_str(), model, 1) && ok;
-  OV_FreeModel(model);
-  if (!ok) {
-    std::fprintf(stderr, "make_textured_sample: cannot write into %s\n", dir.c_str());
-    return 1;
+  const std::string name = dir + "/TEXTURED.OVM";
+  if (!OV_SaveOVM(name.c_str(), model, 1)) {
+    std::fprintf(stderr, "make_textured_sample: cannot write %s: %s\n", name.c_str(), OV_LastOVMFailure().reason.c_str());
+    ok = false;
   }
-  return 0;
+  OV_FreeModel(model);
+  return ok ? 0 : 1;
 }

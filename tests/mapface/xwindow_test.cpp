@@ -114,15 +114,15 @@ class Process {
 
 // An X server of the test's own, 1280 x 1024, on the display number it picked itself; with
 // the core fonts installed, or with only the two the server has built in (as on a system
-// without xfonts-base).
+// without xfonts-base), and then those of the folder `fonts` when it is given.
 class XServer {
  public:
-  explicit XServer(const std::string& dir, bool coreFonts = true) {
+  explicit XServer(const std::string& dir, bool coreFonts = true, const std::string& fonts = "") {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                   "1280x1024x24", "-nolisten", "tcp"};
-    if (!coreFonts) argv.insert(argv.end(), {"-fp", "built-ins"});
+    if (!coreFonts) argv.insert(argv.end(), {"-fp", fonts.empty() ? "built-ins" : "built-ins," + fonts});
     server_.emplace(argv, std::vector<std::string>{}, dir, dir + "/xvfb.log", fds[1]);
     close(fds[1]);
     std::string number;
@@ -464,8 +464,11 @@ TEST(RealWindow, TheStartQuestionIsAnsweredInItsDialog) {
 }
 
 // On an X server without core fonts SDL cannot draw its dialog: the question is asked on the
-// terminal the editor was started from (here a pseudo-terminal, answered "yes"); without a
-// terminal the safe answer is taken. Either way the line says that the fonts are missing.
+// terminal the editor was started from (here a pseudo-terminal, answered "yes"), the reason
+// shown before the prompt; without a terminal the safe answer is taken and the answer's line
+// gives the reason. The reason is what the server tells: no such font in its font path, which
+// here holds only the built-in fonts (the fonts themselves may well be installed). With the
+// folder the reason names in its font path, the same server shows the dialog.
 TEST(RealWindow, ADialogTheDisplayCannotShowIsAskedOnTheTerminal) {
   ORVANE_SKIP_WITHOUT_TOOL(RealWindowTools(), "Xvfb, xdotool or import", "the real window is driven by them");
   for (const bool terminal : {true, false}) {
@@ -488,14 +491,36 @@ TEST(RealWindow, ADialogTheDisplayCannotShowIsAskedOnTheTerminal) {
     ASSERT_TRUE(editor.process.started());
     editor.CheckScreenAndQuit(terminal);
     const std::string why = "the dialog could not be shown (the X display " + x.display() +
-                            " has no core font for the dialog, none like -*-*-medium-r-normal--*-120-*-*-*-*-*-*; "
-                            "Debian's xfonts-base has them)";
-    EXPECT_NE(editor.Output().find(terminal ? "-> Yes (answered on the terminal; " + why + ")\n"
-                                            : "-> No (" + why + ": safe answer taken)\n"),
+                            " has no core font for the dialog in its font path (built-ins), none like "
+                            "-*-*-medium-r-normal--*-120-*-*-*-*-*-*; a server has them when its font path holds a "
+                            "folder of them, such as /usr/share/fonts/X11/misc of Debian's xfonts-base (Xvfb -fp, "
+                            "xset +fp))";
+    EXPECT_NE(editor.Output().find(terminal ? "[message box] " + why + "\n[message box] answer Yes or No: " +
+                                                  "[message box] -> Yes (answered on the terminal)\n"
+                                            : "[message box] -> No (" + why + ": safe answer taken)\n"),
               std::string::npos)
         << editor.Output();
     if (master >= 0) close(master);
   }
+}
+
+// The folder the reason above names, in the server's font path: SDL's dialog shows.
+TEST(RealWindow, TheFontFolderTheReasonNamesLetsTheDialogShow) {
+  ORVANE_SKIP_WITHOUT_TOOL(RealWindowTools(), "Xvfb, xdotool or import", "the real window is driven by them");
+  const char* folder = "/usr/share/fonts/X11/misc";
+  ORVANE_SKIP_WITHOUT_TOOL(testutil::FileExists(std::string(folder) + "/fonts.dir"), "xfonts-base",
+                           "the dialog's fonts are in its folder");
+  testutil::TempDir dir;
+  mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
+  XServer x(dir.path(), false, folder);
+  ASSERT_FALSE(x.display().empty()) << testutil::ReadText(dir.file("xvfb.log"));
+  Editor editor(x, dir);
+  ASSERT_TRUE(editor.process.started());
+  Window dialog(x.display(), dir.path());
+  ASSERT_TRUE(dialog.FindDialog("Orvane Initialization")) << editor.Output();
+  ASSERT_TRUE(dialog.ClickAt(dialog.width() * 72 / 100, dialog.height() * 72 / 100));
+  editor.CheckScreenAndQuit(false);
+  EXPECT_NE(editor.Output().find("-> No (answered in the dialog)\n"), std::string::npos) << editor.Output();
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/ov_driver.h"
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_ovm_writer.h"
+#include "support/dead_display.h"
 #include "support/hand_models.h"
 #include "support/terminal_run.h"
 #include "support/test_util.h"
@@ -165,9 +167,10 @@ TEST(Program, OptionsScaleAndExistingFileAnsweredCancel) {
 
 // Runs the program on a terminal of its own, as a person at a machine without a display
 // would, and types `typed` once the question is asked. Returns the exit code.
-int OnTerminal(const std::string& dir, const std::string& typed, std::string* screen) {
+int OnTerminal(const std::string& dir, const std::string& typed, std::string* screen,
+               const std::vector<std::string>& environment = {}) {
   return testutil::RunOnTerminal(dir, {std::string(ORVANE_BIN_DIR) + "/sceneport", "sample.lws", "SAMPLE.OVM"}, "",
-                                 {{"OK or Cancel: ", typed}}, screen);
+                                 {{"OK or Cancel: ", typed}}, screen, environment);
 }
 
 TEST(Program, OverwriteQuestionAnsweredOnTheTerminal) {
@@ -182,6 +185,42 @@ TEST(Program, OverwriteQuestionAnsweredOnTheTerminal) {
   EXPECT_EQ(OnTerminal(d.path(), "ok\n", &screen), 0) << screen;
   EXPECT_NE(screen.find("[message box] -> OK (answered on the terminal)"), std::string::npos) << screen;
   EXPECT_NE(testutil::ReadText(out), "keep me");
+}
+
+// The question is asked on the terminal where the headless back end runs for want of a
+// display, a display that cannot be reached too; where it was asked for (tests, scripts)
+// nobody is there to answer, and the safe answer is taken even on a terminal.
+TEST(Program, OverwriteQuestionOnATerminalIsAskedOnlyWhereHeadlessWasNotAskedFor) {
+  const std::string dead = testutil::DeadXDisplay();
+  ASSERT_FALSE(dead.empty()) << "no free X display number";
+  struct Case {
+    const char* how;
+    std::vector<std::string> environment;
+    bool asked;
+  } cases[] = {
+      {"a display that cannot be reached", {"DISPLAY=" + dead, "XDG_RUNTIME_DIR=/nonexistent"}, true},
+      {"the headless back end asked for", {"ORVANE_BACKEND=headless"}, false},
+      {"the headless back end asked for, a display named", {"ORVANE_BACKEND=headless", "DISPLAY=" + dead}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    SampleDir d;
+    const std::string out = d.path() + "/SAMPLE.OVM";
+    testutil::WriteText(out, "keep me");
+    std::string screen;
+    const int code = OnTerminal(d.path(), "ok\n", &screen, c.environment);
+    EXPECT_EQ(screen.find("OK or Cancel: ") != std::string::npos, c.asked) << screen;
+    if (c.asked) {
+      EXPECT_EQ(code, 0) << screen;
+      EXPECT_NE(screen.find("[message box] -> OK (answered on the terminal)\n"), std::string::npos) << screen;
+      EXPECT_NE(testutil::ReadText(out), "keep me");
+    } else {
+      EXPECT_EQ(code, 1) << screen;
+      EXPECT_NE(screen.find("[message box] -> Cancel (no scripted answer: safe answer taken)\n"), std::string::npos)
+          << screen;
+      EXPECT_EQ(testutil::ReadText(out), "keep me");
+    }
+  }
 }
 
 TEST(Program, BadCommandLinesShowTheUsage) {

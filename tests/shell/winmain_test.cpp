@@ -87,6 +87,25 @@ TEST(WinMain, ABadScriptIsReportedWithItsLine) {
   EXPECT_NE(r.err.find("line 2: unknown command fly"), std::string::npos) << r.err;
 }
 
+// A script that cannot be read stops the program before it runs: a folder would otherwise
+// read as an empty script and pass for one that drives it.
+TEST(WinMain, AScriptThatIsNoFileIsRefused) {
+  testutil::TempDir dir;
+  std::filesystem::create_directory(dir.file("scripts"));
+  struct Case {
+    std::string script, said;
+  } cases[] = {
+      {dir.file("absent.txt"), "ORVANE_SCRIPT " + dir.file("absent.txt") + ": cannot be opened\n"},
+      {dir.file("scripts"), "ORVANE_SCRIPT " + dir.file("scripts") + ": is a folder, not a script file\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = Start(kProgram, {kProgram}, {"ORVANE_BACKEND=headless", "ORVANE_SCRIPT=" + c.script});
+    EXPECT_EQ(r.exitCode, 1) << c.script;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("window="), std::string::npos) << r.out;
+  }
+}
+
 TEST(WinMain, NoDisplayNeededWhenNoModeIsSet) {
   // Asked for SDL without any display: the program still runs, on the headless back end.
   const ProgramRun r = Start(kProgram, {kProgram}, {"ORVANE_BACKEND=sdl", "DISPLAY=", "WAYLAND_DISPLAY=",

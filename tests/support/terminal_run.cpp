@@ -10,7 +10,8 @@
 namespace testutil {
 
 int RunOnTerminal(const std::string& dir, const std::vector<std::string>& args, const std::string& script,
-                  const std::vector<TerminalAnswer>& answers, std::string* screen) {
+                  const std::vector<TerminalAnswer>& answers, std::string* screen,
+                  const std::vector<std::string>& environment) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -26,6 +27,7 @@ int RunOnTerminal(const std::string& dir, const std::vector<std::string>& args, 
     } else {
       setenv("ORVANE_SCRIPT", script.c_str(), 1);
     }
+    for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
     if (chdir(dir.c_str()) != 0) _exit(127);
     execv(argv[0], argv.data());
     _exit(127);

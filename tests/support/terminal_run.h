@@ -19,8 +19,11 @@ struct TerminalAnswer {
 // back end forced, so that the headless back end asks every message box that the script
 // (the file `script`, when not empty) does not answer on the terminal. The answers are typed
 // in order, each when its prompt shows after the one before. What the program printed goes
-// into *screen (line ends as "\n"). Returns the exit code, -1 when the program did not exit.
+// into *screen (line ends as "\n"). `environment` ("NAME=value") is set on top, after the
+// display and the back end are cleared. Returns the exit code, -1 when the program did not
+// exit.
 int RunOnTerminal(const std::string& dir, const std::vector<std::string>& args, const std::string& script,
-                  const std::vector<TerminalAnswer>& answers, std::string* screen);
+                  const std::vector<TerminalAnswer>& answers, std::string* screen,
+                  const std::vector<std::string>& environment = {});
 
 }  // namespace testutil

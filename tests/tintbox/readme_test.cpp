@@ -98,5 +98,35 @@ TEST(Readme, TheTintboxCommandsOnTheTexturedSample) {
   EXPECT_EQ(testutil::ReadFile(root.file("build/samples/textured/TEXTURED.OVM")), model);
 }
 
+// "make_textured_sample DIR" makes the folder when it is missing and writes the same sample
+// as the build's; a file it cannot write is named with the system's reason.
+TEST(Readme, TheTexturedSampleIsMadeElsewhere) {
+  testutil::TempDir root;
+  testutil::TempDir out;
+  const std::string program = std::string(ORVANE_BIN_DIR) + "/make_textured_sample";
+  Outcome r = Bash(root.path(), "'" + program + "' new/sample", out);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(testutil::ReadFile(root.file("new/sample/TEXTURED.OVM")),
+            testutil::ReadFile(std::string(ORVANE_TEXTURED_SAMPLE) + "/TEXTURED.OVM"));
+  EXPECT_TRUE(fs::is_regular_file(root.file("new/sample/CRATE.PCX")));
+
+  testutil::WriteText(root.file("plain"), "a file\n");
+  fs::create_directories(root.file("taken/CRATE.PCX"));
+  fs::create_directories(root.file("model/TEXTURED.OVM"));
+  const struct {
+    const char* dir;
+    const char* said;
+  } cases[] = {
+      {"plain/sample", "make_textured_sample: cannot make the folder plain/sample: Not a directory\n"},
+      {"taken", "make_textured_sample: cannot write taken/CRATE.PCX: Is a directory\n"},
+      {"model", "make_textured_sample: cannot write model/TEXTURED.OVM: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    r = Bash(root.path(), "'" + program + "' " + c.dir, out);
+    EXPECT_EQ(r.code, 1) << c.dir;
+    EXPECT_EQ(r.err, c.said);
+  }
+}
+
 }  // namespace
 }  // namespace readmetest
