@@ -332,6 +332,29 @@ void WriteShadesBeyondRangeModel(const std::string& folder, const std::string& n
                       ModelFile("SHADES", {"SHADE.TAB"}, {"T64.PCX"}, {{"PLATE", 0, 32, 0}}, {plate}));
 }
 
+void WriteLargeModel(const std::string& folder, const std::string& name, int faces) {
+  testutil::WriteFile(folder + "/T64.PCX", Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  // Each segment a grid of 64 x 64 points; each face spans two neighbours in a row and the
+  // point below the first, the grid covered again and again.
+  constexpr int kSegments = 10, kRow = 64, kPoints = kRow * kRow, kCorners = kPoints - kRow - 1;
+  std::vector<SegmentEntry> segments;
+  for (int s = 0; s < kSegments; ++s) {
+    const int n = faces / kSegments + (s < faces % kSegments ? 1 : 0);
+    SegmentEntry seg{"PART" + std::to_string(s), {}, {}};
+    for (int k = 0; k < kPoints; ++k)
+      seg.xyz.insert(seg.xyz.end(), {4.0f * float(k % kRow) / kRow - 2, 4.0f * float(k / kRow) / kRow - 2, -1});
+    seg.faces.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const int a = i % kCorners;
+      seg.faces.push_back({0, {a, a + 1, a + kRow}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}});
+    }
+    segments.push_back(std::move(seg));
+  }
+  testutil::WriteFile(folder + "/" + name,
+                      ModelFile("LARGE", {"SHADE.TAB"}, {"T64.PCX"}, {{"PLATE", 0, 32, 0}}, segments));
+}
+
 void WriteRepeatedNamesModel(const std::string& folder, const std::string& name) {
   testutil::WriteFile(folder + "/A.PCX", Pcx(8, 8, Squares));
   testutil::WriteFile(folder + "/B.PCX", Pcx(8, 8, Stripes));
