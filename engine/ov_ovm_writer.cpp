@@ -601,7 +601,11 @@ std::string TemporaryName(const std::string& target) {
 // program: a save they stop must not leave it behind. It points at the name SaveSignals
 // holds, which does not change while it is set.
 std::atomic<const char*> savingTemp{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
+// Set while the thread that saves creates the file, with the signals blocked there: a
+// signal delivered to another thread meanwhile waits for the name.
+std::atomic<bool> creatingTemp{false};
+static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "read in a signal handler");
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -609,6 +613,9 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // with the default action, re-raised (it arrives once the handler returns). Only
 // async-signal-safe calls.
 extern "C" void EndStoppedSave(int sig) {
+  while (creatingTemp.load()) {
+    // Another thread is noting the file it has just created: a matter of moments.
+  }
   if (const char* temp = savingTemp.load()) unlink(temp);
   signal(sig, SIG_DFL);
   raise(sig);
@@ -646,9 +653,11 @@ class SaveSignals {
     temp_ = pattern;
     sigset_t was;
     pthread_sigmask(SIG_BLOCK, &ending_, &was);
+    creatingTemp.store(true);
     const int fd = mkstemp(temp_.data());
     const int error = errno;
     if (fd >= 0) savingTemp.store(temp_.c_str());
+    creatingTemp.store(false);
     pthread_sigmask(SIG_SETMASK, &was, nullptr);
     errno = error;
     return fd;
