@@ -1,11 +1,13 @@
 #include "engine/ov_ovm_writer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <bitset>
 #include <cerrno>
@@ -596,6 +598,97 @@ std::string TemporaryName(const std::string& target) {
   return folder + name + suffix;
 }
 
+// The temporary file of the save under way, for the handler of the signals that end the
+// program: a save they stop must not leave it behind. It points at the name SaveSignals
+// holds, which does not change while it is set.
+std::atomic<const char*> savingTemp{nullptr};
+// Set while the thread that saves creates the file, with the signals blocked there: a
+// signal delivered to another thread meanwhile waits for the name.
+std::atomic<bool> creatingTemp{false};
+static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "read in a signal handler");
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Removes the temporary file, then ends the program as the signal would have ended it:
+// with the default action, re-raised (it arrives once the handler returns). Only
+// async-signal-safe calls.
+extern "C" void EndStoppedSave(int sig) {
+  while (creatingTemp.load()) {
+    // Another thread is noting the file it has just created: a matter of moments.
+  }
+  if (const char* temp = savingTemp.load()) unlink(temp);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// For the length of a save: the signals that would end the program remove the temporary
+// file first, and a write beyond the file-size limit fails (EFBIG, "File too large")
+// instead of ending the program. Only signals left at their default action are taken over:
+// one the program ignores (as under nohup) or handles itself stays as it is.
+class SaveSignals {
+ public:
+  SaveSignals() {
+    sigemptyset(&ending_);
+    for (const int s : kEndingSignals) sigaddset(&ending_, s);
+    struct sigaction act {};
+    act.sa_handler = EndStoppedSave;
+    act.sa_mask = ending_;
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) Take(kEndingSignals[i], act, &old_[i]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    Take(SIGXFSZ, ignore, &oldFileSize_);
+  }
+  ~SaveSignals() {
+    savingTemp.store(nullptr);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) Restore(kEndingSignals[i], old_[i]);
+    Restore(SIGXFSZ, oldFileSize_);
+  }
+  SaveSignals(const SaveSignals&) = delete;
+  SaveSignals& operator=(const SaveSignals&) = delete;
+
+  // Creates the temporary file from the mkstemp pattern; the handler knows it from the
+  // moment it exists (the signals wait until it is noted).
+  int Create(const std::string& pattern) {
+    temp_ = pattern;
+    sigset_t was;
+    pthread_sigmask(SIG_BLOCK, &ending_, &was);
+    creatingTemp.store(true);
+    const int fd = mkstemp(temp_.data());
+    const int error = errno;
+    if (fd >= 0) savingTemp.store(temp_.c_str());
+    creatingTemp.store(false);
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    errno = error;
+    return fd;
+  }
+  const std::string& temp() const { return temp_; }
+  // The temporary file is gone (renamed into place or removed). Noted after the rename, not
+  // before: the handler removes it by its name, which names nothing once it has been renamed,
+  // while a signal between a note made before and the rename would leave it behind.
+  static void Gone() { savingTemp.store(nullptr); }
+
+ private:
+  struct Old {
+    struct sigaction action {};
+    bool taken = false;
+  };
+  static void Take(int sig, const struct sigaction& act, Old* old) {
+    if (sigaction(sig, nullptr, &old->action) != 0) return;
+    if ((old->action.sa_flags & SA_SIGINFO) || old->action.sa_handler != SIG_DFL) return;
+    old->taken = sigaction(sig, &act, nullptr) == 0;
+  }
+  static void Restore(int sig, const Old& old) {
+    if (old.taken) sigaction(sig, &old.action, nullptr);
+  }
+
+  sigset_t ending_;
+  std::string temp_;
+  Old old_[std::size(kEndingSignals)];
+  Old oldFileSize_;
+};
+
 // Writes the target through write(file, seekable), which notes its own failure's reason
 // (Fail). A regular file (or a new one) is written beside the target under a temporary name
 // and renamed over it only when every byte was written, synced and closed; a target that is
@@ -625,12 +718,19 @@ int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& wri
     if (access(target.c_str(), W_OK) != 0) return Fail();
   }
 
-  std::string temp = TemporaryName(target);
-  const int fd = mkstemp(temp.data());
+  SaveSignals signals;
+  const int fd = signals.Create(TemporaryName(target));
   if (fd < 0) return Fail();
-  // The new file gets the old one's permissions, or those a plain create would give.
+  const std::string& temp = signals.temp();
+  // The new file gets the old one's owner and group where the system allows it (root, or a
+  // group of the user's own), else it is the user's, as a new file would be; then the old
+  // one's permissions (after the owner, whose change may clear set-user-ID bits), or those a
+  // plain create would give.
   mode_t mode;
   if (exists) {
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Not allowed: saved as the user's.
+    }
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = umask(0);
@@ -643,6 +743,7 @@ int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& wri
     Fail();
     close(fd);
     unlink(temp.c_str());
+    SaveSignals::Gone();
     return 0;
   }
   OV_ArchiveFile = f;
@@ -651,11 +752,9 @@ int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& wri
   ok = (fsync(fileno(f)) == 0 || Fail()) && ok;
   ok = (std::fclose(f) == 0 || Fail()) && ok;
   if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = Fail();
-  if (!ok) {
-    unlink(temp.c_str());
-    return 0;
-  }
-  return 1;
+  if (!ok) unlink(temp.c_str());
+  SaveSignals::Gone();
+  return ok ? 1 : 0;
 }
 
 bool Put(FILE* f, const std::vector<uint8_t>& bytes) {

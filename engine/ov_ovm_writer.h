@@ -14,6 +14,10 @@
 // had it (the record's `wholeName`) while its record still holds what the reader made of it. Items are renumbered consecutively in the file. The file is written beside the target
 // under a temporary name and renamed over it only when every byte was written and the file
 // closed; otherwise the old file stays as it was and the result is 0. Returns 1 on success.
+// The new file keeps the old one's permissions, and its owner and group where the system
+// allows it. While it is written, a signal that ends the program (TERM, INT, HUP, at their
+// default action) removes the temporary file first, and a write beyond the file-size limit
+// fails ("File too large") instead of ending the program.
 // A camera without keys is given one key at frame 0 (in memory too). A face, material or
 // distance material that names an item not saved (an emptied slot) is written with the file's
 // first item of that kind. A face's corner values are written as the file had them unless

@@ -3,6 +3,7 @@
 // file read back and compared with what the formulas say the edits give, and screenshots
 // compared with reviewed golden images.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@
 #include "support/hand_models.h"
 #include "support/required_tool.h"
 #include "support/screen_diff.h"
+#include "support/stopped_save.h"
 #include "support/terminal_run.h"
 #include "support/test_util.h"
 #include "support/unreadable_files.h"
@@ -1073,6 +1075,98 @@ TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
             std::string::npos)
       << r.err;
 }
+
+// The editor in dir on the model, driven by the script in outDir.
+testutil::ChildProgram Child(const std::string& dir, const std::string& outDir, const std::string& script,
+                             const std::string& model) {
+  testutil::WriteText(outDir + "/script.txt", script);
+  return {dir,
+          {std::string(ORVANE_BIN_DIR) + "/mapface", model},
+          {"ORVANE_BACKEND=headless", "ORVANE_SCRIPT=" + outDir + "/script.txt"},
+          outDir};
+}
+
+// Beyond the limit on the size of files, a save fails with the system's reason and the
+// editor goes on: a second change and save says so again, and the program ends when the user
+// ends it. The old file is kept and no temporary file is left, under either driver.
+TEST(Program, SaveBeyondTheFileSizeLimitSaysSoAndGoesOn) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    Folder f;
+    const std::vector<uint8_t> before = f.bytes();
+    testutil::TempDir out;
+    Script s;
+    s.line("answer " + driver);
+    for (int i = 0; i < 2; ++i) {
+      NextMaterial(s);
+      Save(s, true);
+    }
+    s.line("key ESCAPE").wait(3);
+    testutil::ChildProgram p = Child(f.path(), out.path(), s.text(), f.model);
+    p.fileSizeLimit = static_cast<long>(before.size() / 2);
+    const testutil::ChildEnd r = testutil::RunChild(p);
+    EXPECT_EQ(r.code, 0) << "signal " << r.signal << "\n" << r.err;
+    const std::string failed = "[message box] MAPFACE: Cannot write BLOCKS.OVM: File too large.\nThe old file is kept.\n";
+    const size_t first = r.err.find(failed);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(failed, first + failed.size()), std::string::npos) << "the second save\n" << r.err;
+    EXPECT_EQ(f.bytes(), before);
+    EXPECT_EQ(testutil::TemporaryFiles(f.path(), f.model), std::vector<std::string>{});
+  }
+}
+
+// Root's save of a model another user owns keeps its owner, group and permissions.
+TEST(Program, SaveByRootKeepsTheOwner) {
+  ORVANE_SKIP_WITHOUT_TOOL(geteuid() == 0, "root", "needed to give the model to another user");
+  Folder f;
+  const std::vector<uint8_t> before = f.bytes();
+  const std::string model = f.dir.file(f.model);
+  ASSERT_EQ(chown(model.c_str(), 4242, 4343), 0);
+  ASSERT_EQ(chmod(model.c_str(), 0640), 0);
+  Script s;
+  s.line("answer no");
+  NextMaterial(s);
+  Save(s, true);
+  s.line("key ESCAPE").wait(3);
+  const Outcome r = Mapface(f.path(), f.model, s.text());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(f.bytes(), before);
+  struct stat st {};
+  ASSERT_EQ(stat(model.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A save stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while it writes a
+// model of a million faces leaves the old file whole and no temporary file, and the program
+// ends as the signal ends it, under either driver.
+class StoppedSave : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(StoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
+  const auto& [sig, direct3d] = GetParam();
+  if (direct3d) ORVANE_SKIP_WITHOUT_TOOL(Direct3DAvailable(), "OpenGL", kNoDirect3D);
+  testutil::TempDir dir, out;
+  handmodel::WriteLargeModel(dir.path(), "LARGE.OVM", 1000000);
+  const std::vector<uint8_t> before = testutil::ReadFile(dir.file("LARGE.OVM"));
+  Script s;
+  s.line(direct3d ? "answer yes" : "answer no");
+  Save(s, true);
+  s.line("key ESCAPE").wait(3);
+  const testutil::ChildEnd r =
+      testutil::SignalDuringSave(Child(dir.path(), out.path(), s.text(), "LARGE.OVM"), "LARGE.OVM", sig);
+  EXPECT_TRUE(r.signalledDuringSave) << r.err;
+  EXPECT_EQ(r.signal, sig) << "exit code " << r.code << "\n" << r.err;
+  EXPECT_EQ(testutil::TemporaryFiles(dir.path(), "LARGE.OVM"), std::vector<std::string>{});
+  EXPECT_TRUE(testutil::OldOrWholeModel(testutil::ReadFile(dir.file("LARGE.OVM")), before, 1000000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedSave,
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(sigabbrev_np(std::get<0>(info.param))) +
+                                  (std::get<1>(info.param) ? "Direct3D" : "Software");
+                         });
 
 // The model replaced by a folder of its name while the editor has it open (here while the box
 // about the texture it could not read waits): the save names the file and the reason, and

@@ -24,6 +24,7 @@
 #include "engine/ov_texture.h"
 #include "ovm_fixture.h"
 #include "support/hand_models.h"
+#include "support/required_tool.h"
 #include "support/test_util.h"
 #include "engine/ov_face_values.h"
 
@@ -879,6 +880,42 @@ TEST_F(Saving, WriteFailingPartwayLeavesTheOldFile) {
   EXPECT_EXIT(saveLimited(), testing::ExitedWithCode(0), "^Cannot write model.ovm: File too large.\nThe old file is kept.$");
   EXPECT_EQ(testutil::ReadText(path_), "old contents");
   EXPECT_EQ(FilesInDir(), 1u);
+}
+
+// The writer itself keeps a save beyond the file-size limit from ending the program, and
+// leaves every signal's disposition as it found it: ignored, handled, or at the default.
+TEST_F(Saving, FileSizeLimitFailsTheSaveAndSignalsAreLeftAsTheyWere) {
+  auto saveLimited = [this] {
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGTERM, [](int) {});
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int saved = OV_SaveOVM(path_.c_str(), model_, 1);
+    struct sigaction act {};
+    for (const int s : {SIGINT, SIGXFSZ})
+      if (sigaction(s, nullptr, &act) != 0 || act.sa_handler != SIG_DFL) std::exit(4);
+    if (sigaction(SIGHUP, nullptr, &act) != 0 || act.sa_handler != SIG_IGN) std::exit(5);
+    if (sigaction(SIGTERM, nullptr, &act) != 0 || act.sa_handler == SIG_DFL || act.sa_handler == SIG_IGN) std::exit(6);
+    if (saved != 0) std::exit(3);
+    std::fprintf(stderr, "%s", OV_SaveFailureText("model.ovm").c_str());
+    std::exit(0);
+  };
+  EXPECT_EXIT(saveLimited(), testing::ExitedWithCode(0), "^Cannot write model.ovm: File too large.\nThe old file is kept.$");
+  EXPECT_EQ(testutil::ReadText(path_), "old contents");
+  EXPECT_EQ(FilesInDir(), 1u);
+}
+
+// Root's save keeps the owner and group of a file another user owns, as it keeps the mode.
+TEST_F(Saving, RootKeepsTheOwnerAndGroup) {
+  ORVANE_SKIP_WITHOUT_TOOL(geteuid() == 0, "root", "needed to give the model to another user");
+  ASSERT_EQ(chown(path_.c_str(), 4242, 4343), 0);
+  ASSERT_EQ(OV_SaveOVM(path_.c_str(), model_, 1), 1);
+  EXPECT_EQ(testutil::ReadFile(path_), Build(model_, 1));
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 // ---- Writing one segment at a time ----

@@ -1,5 +1,6 @@
 // The sceneport program itself, run as a user runs it, in a folder of its own.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,11 @@
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_ovm_writer.h"
+#include "lwo/lwob.h"
 #include "support/dead_display.h"
 #include "support/hand_models.h"
+#include "support/required_tool.h"
+#include "support/stopped_save.h"
 #include "support/terminal_run.h"
 #include "support/test_util.h"
 #include "tools/sceneport/sceneport.h"
@@ -363,6 +367,92 @@ TEST(Program, FailedWriteNamesTheFileAndTheReason) {
     EXPECT_EQ(Snapshot(d.path()), before);
   }
 }
+
+// The program in dir with the arguments, answering the overwrite question OK.
+testutil::ChildProgram Child(const std::string& dir, const std::string& outDir, const std::vector<std::string>& args) {
+  testutil::WriteText(outDir + "/answers.txt", "answer ok\n");
+  std::vector<std::string> argv = {std::string(ORVANE_BIN_DIR) + "/sceneport"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return {dir, argv, {"ORVANE_BACKEND=headless", "ORVANE_SCRIPT=" + outDir + "/answers.txt"}, outDir};
+}
+
+// Beyond the limit on the size of files, the write fails with the system's reason and the
+// file that was there is kept; no temporary file is left.
+TEST(Program, OutputBeyondTheFileSizeLimitIsRefusedAndKept) {
+  SampleDir d;
+  testutil::TempDir out;
+  ASSERT_EQ(testutil::RunChild(Child(d.path(), out.path(), {"sample.lws", "WHOLE.OVM"})).code, 0);
+  testutil::WriteText(d.path() + "/OUT.OVM", "keep me");
+  testutil::ChildProgram p = Child(d.path(), out.path(), {"sample.lws", "OUT.OVM"});
+  p.fileSizeLimit = static_cast<long>(fs::file_size(d.path() + "/WHOLE.OVM") / 2);
+  const testutil::ChildEnd r = testutil::RunChild(p);
+  EXPECT_EQ(r.code, 1) << "signal " << r.signal << "\n" << r.out << r.err;
+  EXPECT_NE(r.out.find("Cannot write OUT.OVM: File too large.\nThe old file is kept.\n"), std::string::npos) << r.out;
+  EXPECT_EQ(testutil::ReadText(d.path() + "/OUT.OVM"), "keep me");
+  EXPECT_EQ(testutil::TemporaryFiles(d.path(), "OUT.OVM"), std::vector<std::string>{});
+}
+
+// Root's output over a file another user owns keeps its owner, group and permissions.
+TEST(Program, OutputByRootKeepsTheOwner) {
+  ORVANE_SKIP_WITHOUT_TOOL(geteuid() == 0, "root", "needed to give the output to another user");
+  SampleDir d;
+  const std::string out = d.path() + "/OUT.OVM";
+  testutil::WriteText(out, "keep me");
+  ASSERT_EQ(chown(out.c_str(), 4242, 4343), 0);
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  const Outcome r = Sceneport(d.path(), "sample.lws OUT.OVM", "answer ok\n");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(testutil::ReadText(out), "keep me");
+  struct stat st {};
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A scene of ten objects of 50,000 quads: a million faces.
+void WriteLargeScene(const std::string& dir) {
+  constexpr int kW = 250, kH = 200;
+  std::vector<lwob::Point> points;
+  for (int z = 0; z <= kH; ++z)
+    for (int x = 0; x <= kW; ++x) points.push_back({float(x), 0.01f * float((x + z) % 7), float(z)});
+  std::vector<lwob::Polygon> polygons;
+  for (int z = 0; z < kH; ++z)
+    for (int x = 0; x < kW; ++x) {
+      const int a = z * (kW + 1) + x;
+      polygons.push_back({1, {uint16_t(a), uint16_t(a + kW + 1), uint16_t(a + kW + 2), uint16_t(a + 1)}});
+    }
+  testutil::WriteFile(dir + "/grid.lwo", lwob::File()
+                                             .Chunk("PNTS", lwob::Points(points))
+                                             .Chunk("SRFS", lwob::Names({"Paint"}))
+                                             .Chunk("POLS", lwob::Polygons(polygons))
+                                             .Build());
+  std::string scene = "LWSC\n1\n\nFirstFrame 1\nLastFrame 1\n\n";
+  for (int i = 0; i < 10; ++i)
+    scene += "LoadObject grid.lwo\nObjectMotion (unnamed)\n  9\n  1\n  0 0 0 0 0 0 1 1 1\n  0 0 0 0 0\nShadowOptions 7\n\n";
+  testutil::WriteText(dir + "/large.lws", scene);
+}
+
+// An output stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while a model
+// of a million faces is written leaves the file that was there whole and no temporary file,
+// and the program ends as the signal ends it.
+class StoppedOutput : public ::testing::TestWithParam<int> {};
+
+TEST_P(StoppedOutput, LeavesTheOldFileAndNoTemporaryFile) {
+  testutil::TempDir dir, out;
+  WriteLargeScene(dir.path());
+  testutil::WriteText(dir.file("OUT.OVM"), "keep me");
+  const std::vector<uint8_t> before = testutil::ReadFile(dir.file("OUT.OVM"));
+  const testutil::ChildEnd r =
+      testutil::SignalDuringSave(Child(dir.path(), out.path(), {"large.lws", "OUT.OVM"}), "OUT.OVM", GetParam());
+  EXPECT_TRUE(r.signalledDuringSave) << r.out << r.err;
+  EXPECT_EQ(r.signal, GetParam()) << "exit code " << r.code << "\n" << r.out << r.err;
+  EXPECT_EQ(testutil::TemporaryFiles(dir.path(), "OUT.OVM"), std::vector<std::string>{});
+  EXPECT_TRUE(testutil::OldOrWholeModel(testutil::ReadFile(dir.file("OUT.OVM")), before, 1000000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedOutput, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(Program, ObjectsAreFoundBesideTheSceneFromAnyFolder) {
   SampleDir d;

@@ -95,10 +95,12 @@ void Names(Bytes& o, uint16_t id, const std::vector<std::string>& names) {
   });
 }
 
+// A model file whose segments chunk holds what `segmentsBody` writes (after its count).
 // `materialsFirst`: the materials chunk goes ahead of the table and texture names.
-std::vector<uint8_t> ModelFile(const std::string& name, const std::vector<std::string>& tables,
-                               const std::vector<std::string>& textures, const std::vector<MaterialEntry>& materials,
-                               const std::vector<SegmentEntry>& segments, bool materialsFirst = false) {
+std::vector<uint8_t> ModelFileWith(const std::string& name, const std::vector<std::string>& tables,
+                                   const std::vector<std::string>& textures,
+                                   const std::vector<MaterialEntry>& materials, bool materialsFirst,
+                                   const std::function<void(Bytes&)>& segmentsBody) {
   Bytes o;
   o.chunk(0x0303, [&](Bytes& m) {
     m.chunk(0x0000, [](Bytes& b) { b.f32(2.5f); });
@@ -113,12 +115,18 @@ std::vector<uint8_t> ModelFile(const std::string& name, const std::vector<std::s
     if (!materialsFirst) materialChunk();
     m.chunk(0x0100, [&](Bytes& b) { b.str(name); });
     m.chunk(0x0101, [](Bytes& b) { b.i32(0); });
-    m.chunk(0x1000, [&](Bytes& b) {
-      b.i32(static_cast<int32_t>(segments.size()));
-      for (const SegmentEntry& s : segments) Segment(b, s);
-    });
+    m.chunk(0x1000, segmentsBody);
   });
   return o.b;
+}
+
+std::vector<uint8_t> ModelFile(const std::string& name, const std::vector<std::string>& tables,
+                               const std::vector<std::string>& textures, const std::vector<MaterialEntry>& materials,
+                               const std::vector<SegmentEntry>& segments, bool materialsFirst = false) {
+  return ModelFileWith(name, tables, textures, materials, materialsFirst, [&](Bytes& b) {
+    b.i32(static_cast<int32_t>(segments.size()));
+    for (const SegmentEntry& s : segments) Segment(b, s);
+  });
 }
 
 // A table file of one row per shade level, each mapping every colour to itself.
@@ -334,6 +342,38 @@ void WriteShadesBeyondRangeModel(const std::string& folder, const std::string& n
                            {{0, {0, 1, 2}, {0.125f, 0.875f, 0.875f}, {0.875f, 0.125f, 0.875f}, {1.7f, -0.5f, 0.5f}}}};
   testutil::WriteFile(folder + "/" + name,
                       ModelFile("SHADES", {"SHADE.TAB"}, {"T64.PCX"}, {{"PLATE", 0, 32, 0}}, {plate}));
+}
+
+void WriteLargeModel(const std::string& folder, const std::string& name, int faces) {
+  testutil::WriteFile(folder + "/T64.PCX", Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  // Ten segments "PART0" to "PART9" alike but for their names: a grid of 64 x 64 points,
+  // each face spanning two neighbours in a row and the point below the first, the grid
+  // covered again and again. The last takes what the division leaves.
+  constexpr int kSegments = 10, kRow = 64, kPoints = kRow * kRow, kCorners = kPoints - kRow - 1;
+  auto segment = [&](int n) {
+    SegmentEntry seg{"PART0", {}, {}};
+    for (int k = 0; k < kPoints; ++k)
+      seg.xyz.insert(seg.xyz.end(), {4.0f * float(k % kRow) / kRow - 2, 4.0f * float(k / kRow) / kRow - 2, -1});
+    for (int i = 0; i < n; ++i) {
+      const int a = i % kCorners;
+      seg.faces.push_back({0, {a, a + 1, a + kRow}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}});
+    }
+    Bytes b;
+    Segment(b, seg);
+    return b.b;
+  };
+  const std::vector<uint8_t> each = segment(faces / kSegments), last = segment(faces - (kSegments - 1) * (faces / kSegments));
+  const size_t digit = 6 + 4;  // in "PART0", after the name chunk's header
+  testutil::WriteFile(folder + "/" + name,
+                      ModelFileWith("LARGE", {"SHADE.TAB"}, {"T64.PCX"}, {{"PLATE", 0, 32, 0}}, false, [&](Bytes& b) {
+                        b.i32(kSegments);
+                        for (int s = 0; s < kSegments; ++s) {
+                          const size_t at = b.b.size();
+                          b.raw(s + 1 < kSegments ? each : last);
+                          b.b[at + digit] = static_cast<uint8_t>('0' + s);
+                        }
+                      }));
 }
 
 void WriteRepeatedNamesModel(const std::string& folder, const std::string& name) {

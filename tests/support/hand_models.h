@@ -95,6 +95,10 @@ void WriteTwoSidedModel(const std::string& folder, const std::string& name, int 
 // shades lie beyond the range at either end: 1.7, -0.5, then 0.5.
 void WriteShadesBeyondRangeModel(const std::string& folder, const std::string& name);
 
+// A model of `faces` faces on material "PLATE" ("T64.PCX", 32 shades, "SHADE.TAB") in ten
+// segments, for saves that take a while (a million faces make 61 MB).
+void WriteLargeModel(const std::string& folder, const std::string& name, int faces);
+
 // A model that names a texture, a shade table and a material twice, so that the tables hold
 // fewer items than the file numbers: textures "A.PCX", "B.PCX", "A.PCX"; tables "S.TAB",
 // "T.TAB", "S.TAB"; materials, in file order, "A" (A.PCX, S.TAB), "B" (B.PCX, T.TAB), "A"

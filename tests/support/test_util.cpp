@@ -33,8 +33,13 @@ ScopedChdir::~ScopedChdir() {
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
+  // In blocks: byte by byte, a model of tens of MB takes seconds in an unoptimised build.
   std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  std::vector<char> block(1 << 16);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+    bytes.insert(bytes.end(), block.begin(), block.begin() + in.gcount());
+  return bytes;
 }
 
 std::string ReadText(const std::string& path) {

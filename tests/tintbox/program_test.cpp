@@ -2,6 +2,7 @@
 // script, as a person would use it, on a copy of the textured sample; what it saves is read
 // back with the engine's reader.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "support/hand_models.h"
 #include "support/required_tool.h"
 #include "support/screen_diff.h"
+#include "support/stopped_save.h"
 #include "support/terminal_run.h"
 #include "support/test_util.h"
 #include "support/unreadable_files.h"
@@ -445,6 +447,112 @@ TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
   for (const auto& e : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().filename().string().find("TEXTURED.OVM."), std::string::npos) << e.path();
 }
+
+// The program in dir on the model, driven by the script in outDir.
+testutil::ChildProgram Child(const std::string& dir, const std::string& outDir, const std::string& script,
+                             const std::string& model = "TEXTURED.OVM") {
+  testutil::WriteText(outDir + "/script.txt", script);
+  return {dir,
+          {std::string(ORVANE_BIN_DIR) + "/tintbox", model},
+          {"ORVANE_BACKEND=headless", "ORVANE_SCRIPT=" + outDir + "/script.txt"},
+          outDir};
+}
+
+// Beyond the limit on the size of files (ulimit -f 4), a save fails with the system's reason
+// and the editor goes on: a second change and save says so again, and the program ends when
+// the user ends it. The old file is kept and no temporary file is left, under either driver.
+TEST_F(TintboxProgram, SaveBeyondTheFileSizeLimitSaysSoAndGoesOn) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    Script s;
+    s.Line("answer " + driver).Line("wait 3");
+    for (int i = 0; i < 2; ++i) {
+      Click(s, MaterialPair(kMethodRow).plus);
+      Click(s, kSaveButton).Answer(kSaveLines, true);
+    }
+    s.Line("key ESCAPE");
+    testutil::ChildProgram p = Child(dir_.path(), out_.path(), s.text());
+    p.fileSizeLimit = 4096;  // the model is 5,780 bytes
+    const testutil::ChildEnd r = testutil::RunChild(p);
+    EXPECT_EQ(r.code, 0) << "signal " << r.signal << "\n" << r.err;
+    const std::string failed = "[message box] TINTBOX: Cannot write TEXTURED.OVM: File too large.\nThe old file is kept.\n";
+    const size_t first = r.err.find(failed);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(failed, first + failed.size()), std::string::npos) << "the second save\n" << r.err;
+    EXPECT_TRUE(Unchanged());
+    EXPECT_EQ(testutil::TemporaryFiles(dir_.path(), "TEXTURED.OVM"), std::vector<std::string>{});
+  }
+}
+
+// A save of a model another user owns keeps its owner, group and permissions where the
+// system allows it (root's save); where it does not (an ordinary user's save of a file
+// others may write), the file becomes the user's, its permissions kept.
+TEST_F(TintboxProgram, SaveKeepsTheOwnerWhereTheSystemAllows) {
+  ORVANE_SKIP_WITHOUT_TOOL(geteuid() == 0, "root", "needed to give the model to another user");
+  const std::string model = dir_.file("TEXTURED.OVM");
+  struct Case {
+    const char* who;
+    mode_t mode;
+    uid_t uid;  // the owner and group after the save
+    gid_t gid;
+  };
+  const Case cases[] = {{"root", 0640, 4242, 4343}, {"nobody", 0666, 65534, 65534}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    std::string prefix, binDir = ORVANE_BIN_DIR;
+    if (c.uid == 65534) {
+      ORVANE_SKIP_WITHOUT_TOOL(std::system("command -v setpriv >/dev/null") == 0, "setpriv", "needed to drop root");
+      prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+      // A copy of the program's folder that nobody may read, and a model folder that nobody
+      // may write.
+      chmod(out_.path().c_str(), 0777);
+      chmod(dir_.path().c_str(), 0777);
+      binDir = out_.path() + "/bin";
+      fs::create_directory(binDir);
+      for (const char* f : {"tintbox", "guidata.ovb"})
+        fs::copy_file(std::string(ORVANE_BIN_DIR) + "/" + f, binDir + "/" + f, fs::copy_options::overwrite_existing);
+      fs::permissions(binDir, fs::perms(0755));
+    }
+    testutil::WriteFile(model, original_);
+    ASSERT_EQ(chown(model.c_str(), 4242, 4343), 0);
+    ASSERT_EQ(chmod(model.c_str(), c.mode), 0);
+    const Outcome r = RunTintbox(dir_.path(), out_.path(), ChangeAndSave("no"), prefix, binDir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(Unchanged()) << r.err;
+    struct stat st {};
+    ASSERT_EQ(stat(model.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+}
+
+// A save stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while it writes a
+// model of a million faces leaves the old file whole and no temporary file, and the program
+// ends as the signal ends it, under either driver.
+class TintboxStoppedSave : public ::testing::TestWithParam<std::tuple<int, std::string>> {};
+
+TEST_P(TintboxStoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
+  const auto& [sig, driver] = GetParam();
+  if (driver == "yes") ORVANE_SKIP_WITHOUT_TOOL(PL_OpenGLAvailable(), "OpenGL", kNoOpenGL);
+  testutil::TempDir dir, out;
+  handmodel::WriteLargeModel(dir.path(), "LARGE.OVM", 1000000);
+  const std::vector<uint8_t> before = testutil::ReadFile(dir.file("LARGE.OVM"));
+  const testutil::ChildEnd r =
+      testutil::SignalDuringSave(Child(dir.path(), out.path(), ChangeAndSave(driver), "LARGE.OVM"), "LARGE.OVM", sig);
+  EXPECT_TRUE(r.signalledDuringSave) << r.err;
+  EXPECT_EQ(r.signal, sig) << "exit code " << r.code << "\n" << r.err;
+  EXPECT_EQ(testutil::TemporaryFiles(dir.path(), "LARGE.OVM"), std::vector<std::string>{});
+  EXPECT_TRUE(testutil::OldOrWholeModel(testutil::ReadFile(dir.file("LARGE.OVM")), before, 1000000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TintboxStoppedSave,
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                                            ::testing::Values(std::string("no"), std::string("yes"))),
+                         [](const auto& info) {
+                           return std::string(sigabbrev_np(std::get<0>(info.param))) +
+                                  (std::get<1>(info.param) == "yes" ? "Direct3D" : "Software");
+                         });
 
 // The model replaced by a folder of its name while the editor has it open (here while the box
 // about the texture it could not read waits): the save names the file and the reason, and

@@ -1,0 +1,47 @@
+// A program run as a child of the test, for the saves that the system stops: a signal sent
+// while the save's temporary file is there, or a limit on the size of files it may write.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testutil {
+
+struct ChildProgram {
+  std::string dir;                // the working folder
+  std::vector<std::string> args;  // args[0]: the program's path
+  std::vector<std::string> env;   // "NAME=value", added to the test's environment
+  std::string outDir;             // where stdout.txt and stderr.txt are written
+  long fileSizeLimit = 0;         // the limit on a file's size (RLIMIT_FSIZE) in bytes; 0: none
+};
+
+struct ChildEnd {
+  int code = -1;    // the exit code; -1 when a signal ended the program
+  int signal = 0;   // the signal that ended it
+  std::string out, err;
+  // With SignalDuringSave: the temporary file was there when the signal was sent.
+  bool signalledDuringSave = false;
+};
+
+// Runs the program to its end, standard input /dev/null, TERM, INT, HUP and XFSZ at their
+// default action as in a shell.
+ChildEnd RunChild(const ChildProgram& p);
+
+// Runs the program and, as soon as the temporary file of a save of `file` appears in p.dir,
+// stops it, makes sure the file is still there, and sends it `sig` (then lets it go on).
+// Waits for the file without any fixed delay: polling, for as long as the program runs.
+ChildEnd SignalDuringSave(const ChildProgram& p, const std::string& file, int sig);
+
+// The names in dir that a save of `file` gives its temporary file: the file's name, ".", and
+// more.
+std::vector<std::string> TemporaryFiles(const std::string& dir, const std::string& file);
+
+// What a stopped save may leave at its file: the old bytes, or a whole model file of
+// `faces` faces.
+::testing::AssertionResult OldOrWholeModel(const std::vector<uint8_t>& now, const std::vector<uint8_t>& old,
+                                           size_t faces);
+
+}  // namespace testutil
