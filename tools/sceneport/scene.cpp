@@ -278,8 +278,8 @@ OV_Model* NullObject() {
 // folder), else the same name relative to the scene file's folder, else the bare file name
 // in that folder: a scene names its objects from the content folder it was made in
 // ("Objects\x.lwo"), and the object often lies beside the scene instead. Names are matched
-// as every loader matches them. A heap copy, as every name the conversion keeps (nothing
-// that an exit would have to unwind).
+// as every loader matches them. A heap copy (nothing that an exit would have to unwind),
+// which the caller frees once the object is read.
 char* ObjectFile(const SceneFile& s, const char* name) {
   if (OV_FileExists(name)) return Copy(name);
   const std::string scene = PL_ResolvePath(s.path);
@@ -357,18 +357,20 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
     if (!model) CannotFind(name, "out of memory");
   } else if (useovm) {
     name = ovmname(token);
-    const char* file = ObjectFile(s, name);
+    char* file = ObjectFile(s, name);
     CheckNotOutput(name, file);
     const OV_ModelHoldings before = TablesInUse();
     model = OV_LoadOVM(file, 0);
     if (!model) CannotFind(name, OV_FileExists(file) ? "not a model file, or a damaged one" : "the file does not open");
+    std::free(file);
     if (model->segmentCount < 1 || !model->segments) CannotFind(name, "the model file holds no segment");
     CheckModelFits(name, before);
   } else {
     name = Copy(token);
-    const char* file = ObjectFile(s, name);
+    char* file = ObjectFile(s, name);
     CheckNotOutput(name, file);
     model = OV_LoadLWO(file, scalefactor, OV_LWO_NO_IMAGES);
+    std::free(file);
     if (!model && std::strcmp(LLWO_Error, LLWO_Lwo2Reason) == 0) {
       // The file was found; only its format is the later one.
       std::printf("%s: %s.\n", name, LLWO_Error);
