@@ -87,6 +87,7 @@ int OV_AllocMaterials(int32_t n) {
   if (n <= 0) return OV_OUT_OF_MEMORY;
   auto* table = static_cast<OV_Material*>(std::calloc(static_cast<size_t>(n), sizeof(OV_Material)));
   if (!table) return OV_OUT_OF_MEMORY;
+  std::free(OV_Materials);  // a table allocated before is replaced whole
   OV_Materials = table;
   OV_MaxMaterials = n;
   for (int32_t i = 0; i < n; ++i) {

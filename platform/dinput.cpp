@@ -66,18 +66,15 @@ class Device final : public IDirectInputDeviceA {
   }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
-    if (refs_ == 0) return 0;
-    if (--refs_ == 0) {
-      // Kept as an object so that a stale pointer fails safely; no longer a device.
-      if (acquired_) Unacquire();
-      dead_ = true;
-      g_devices.erase(std::remove(g_devices.begin(), g_devices.end(), this), g_devices.end());
-    }
-    return refs_;
+    if (--refs_ > 0) return refs_;
+    if (acquired_) Unacquire();
+    g_devices.erase(std::remove(g_devices.begin(), g_devices.end(), this), g_devices.end());
+    delete this;
+    return 0;
   }
 
   HRESULT Acquire() override {
-    if (dead_ || !format_) return DIERR_INVALIDPARAM;
+    if (!format_) return DIERR_INVALIDPARAM;
     if (acquired_) return DI_NOEFFECT;
     if (PL_ShouldFail(kind_ == Kind::Mouse ? PL_FAIL_ACQUIRE_MOUSE : PL_FAIL_ACQUIRE_KEYBOARD))
       return DIERR_OTHERAPPHASPRIO;
@@ -96,14 +93,13 @@ class Device final : public IDirectInputDeviceA {
   }
 
   HRESULT Unacquire() override {
-    if (dead_) return DIERR_INVALIDPARAM;
     if (!acquired_) return DI_NOEFFECT;
     Drop();
     return DI_OK;
   }
 
   HRESULT GetDeviceState(DWORD size, LPVOID data) override {
-    if (dead_ || !data || !format_ || size != format_->dwDataSize) return DIERR_INVALIDPARAM;
+    if (!data || !format_ || size != format_->dwDataSize) return DIERR_INVALIDPARAM;
     if (lost_) {
       lost_ = false;
       return DIERR_INPUTLOST;
@@ -128,7 +124,7 @@ class Device final : public IDirectInputDeviceA {
   }
 
   HRESULT SetDataFormat(LPCDIDATAFORMAT format) override {
-    if (dead_ || !format) return DIERR_INVALIDPARAM;
+    if (!format) return DIERR_INVALIDPARAM;
     if (acquired_) return DIERR_ACQUIRED;
     if (PL_ShouldFail(PL_FAIL_SETDATAFORMAT)) return DIERR_INVALIDPARAM;
     const DIDATAFORMAT& want = kind_ == Kind::Mouse ? c_dfDIMouse : c_dfDIKeyboard;
@@ -138,7 +134,6 @@ class Device final : public IDirectInputDeviceA {
   }
 
   HRESULT SetCooperativeLevel(HWND window, DWORD flags) override {
-    if (dead_) return DIERR_INVALIDPARAM;
     if (acquired_) return DIERR_ACQUIRED;
     if (PL_ShouldFail(PL_FAIL_SETCOOPERATIVELEVEL_INPUT)) return DIERR_INVALIDPARAM;
     const bool ex = flags & DISCL_EXCLUSIVE, nonex = flags & DISCL_NONEXCLUSIVE;
@@ -165,7 +160,6 @@ class Device final : public IDirectInputDeviceA {
 
   Kind kind_;
   ULONG refs_ = 1;
-  bool dead_ = false;
   const DIDATAFORMAT* format_ = nullptr;
   HWND window_ = nullptr;
   DWORD flags_ = 0;
@@ -186,12 +180,15 @@ class Input final : public IDirectInputA {
   }
   ULONG AddRef() override { return ++refs_; }
   // Devices made by the object outlive it, as they hold no link to it.
-  ULONG Release() override { return refs_ ? --refs_ : 0; }
+  ULONG Release() override {
+    if (--refs_ > 0) return refs_;
+    delete this;
+    return 0;
+  }
 
   HRESULT CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICEA* out, IUnknown*) override {
     if (!out) return DIERR_INVALIDPARAM;
     *out = nullptr;
-    if (refs_ == 0) return DIERR_INVALIDPARAM;
     if (IsEqualGUID(guid, GUID_SysMouse)) {
       if (PL_ShouldFail(PL_FAIL_CREATEDEVICE_MOUSE)) return DIERR_DEVICENOTREG;
       *out = new Device(Kind::Mouse);

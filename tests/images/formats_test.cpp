@@ -39,8 +39,8 @@ TEST(ImagePcx, RunsStraddlingARowEndAreDropped) {
 }
 
 TEST(ImagePcx, RunsCountInTheLowSixBits) {
-  // 63 nines and 37 eights fill the row of 100.
-  const Bytes file = Pcx(100, 1, 100, {0xFF, 9, 0xE5, 8});
+  // A run of none consumes its value; then 63 nines and 37 eights fill the row of 100.
+  const Bytes file = Pcx(100, 1, 100, {0xC0, 5, 0xFF, 9, 0xE5, 8});
   jpixels img;
   uint8_t palette[768];
   ASSERT_TRUE(DecodeBytes(jdecodepcx, file, img, palette));
@@ -48,7 +48,7 @@ TEST(ImagePcx, RunsCountInTheLowSixBits) {
   std::vector<uint8_t> expected(63, 9);
   expected.resize(100, 8);
   EXPECT_EQ(row, expected);
-  EXPECT_EQ(palette[4], 1) << "the palette follows the row's four bytes";
+  EXPECT_EQ(palette[4], 1) << "the palette follows the row's six bytes";
 }
 
 TEST(ImagePcx, TruncatedDataReadsAsFill) {

@@ -90,6 +90,8 @@ void Tables() {
   OV_FloatTexCoords = 0;
   OV_AllocMaterials(512);
   OV_AllocTables(32);
+  for (int32_t i = 0; OV_Textures && i < OV_MaxTextures; ++i) std::free(OV_Textures[i].name);
+  std::free(OV_Textures);
   OV_Textures = static_cast<OV_Texture*>(std::calloc(256, sizeof(OV_Texture)));
   OV_MaxTextures = 256;
 }
@@ -170,6 +172,7 @@ void WriteTexturedModel(const std::string& folder, const std::string& name) {
   OV_FaceNormals(model);
   OV_VertexNormals(model);
   if (!OV_SaveOVM((folder + "/" + name).c_str(), model, 1)) std::abort();
+  OV_FreeModel(model);
 }
 
 void WriteFacelessModel(const std::string& folder, const std::string& name) {
@@ -182,6 +185,7 @@ void WriteFacelessModel(const std::string& folder, const std::string& name) {
   OV_SegmentBounds(&model->segments[0]);
   OV_ModelBounds(model);
   if (!OV_SaveOVM((folder + "/" + name).c_str(), model, 1)) std::abort();
+  OV_FreeModel(model);
 }
 
 void SetUpReadBack(bool floatUnits) {

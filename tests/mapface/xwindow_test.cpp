@@ -260,16 +260,20 @@ class Window {
            Send("mousemove_relative -- " + std::to_string(x) + " " + std::to_string(y)) && CursorAt(x / 4 * 4, y);
   }
 
-  // A drag in the 3D view from (200, 100): `moves` moves of dx pixels, 20 ms apart; held
-  // still until the picture stands still (the poll that finds the button up turns by the
-  // last step again), then released.
-  bool Drag(int dx, int moves) const {
+  // A drag in the 3D view from (200, 100): `moves` moves of dx pixels, 20 ms apart, held
+  // until `taken` holds for the picture, which shows that the editor has taken every move (a
+  // picture standing still may only mean that it has not polled yet, and a release that
+  // comes with the last motion loses it). Then held still while the picture stands still,
+  // so that a poll without motion comes before the release (the poll that finds the button
+  // up turns by the last step again), and released.
+  template <typename Taken>
+  bool Drag(int dx, int moves, Taken taken) const {
     if (!MoveTo(200, 100) || !Send("mousedown 1")) return false;
     // The drag hides the cursor.
     if (!Until([](const Picture& p) { return !FindCursor(p); })) return false;
     std::string events;
     for (int i = 0; i < moves; ++i) events += "mousemove_relative -- " + std::to_string(dx) + " 0 sleep 0.02 ";
-    if (!Send(events)) return false;
+    if (!Send(events) || !Until(taken)) return false;
     Picture last = Capture();
     if (!Until([&last](const Picture& p) { return std::exchange(last, p).rgb == p.rgb; })) return false;
     return Send("mouseup 1") && CursorAt(204, 178);
@@ -319,7 +323,8 @@ bool RealWindowTools() {
 
 // Under the software driver: the window of a 1280 x 1024 screen is 640 x 480 (a scale of 2
 // would not fit in 90% of it); a tap on the Shade "+" steps the shade once; a slow drag
-// turns the model as far as a fast one; taps answer the save question; a tap of Escape quits.
+// turns the model back as far as one move turned it, and a fast drag as far again; taps
+// answer the save question; a tap of Escape quits.
 TEST(RealWindow, XEventsEditTheModelAsAPersonGivesThem) {
   ORVANE_SKIP_WITHOUT_TOOL(RealWindowTools(), "Xvfb, xdotool or import", "the real window is driven by them");
   testutil::TempDir dir;
@@ -343,15 +348,20 @@ TEST(RealWindow, XEventsEditTheModelAsAPersonGivesThem) {
   // Each move waits for the cursor where it was sent: the editor has taken the events.
   ASSERT_TRUE(w.MoveTo(400, 440)) << output();
   const Picture start = w.Capture();
-  ASSERT_TRUE(w.Drag(3, 20));
+  // A drag of one move, which the editor takes in one poll: any change shows it taken. It
+  // gives the picture that the fast drag's moves must reach again.
+  ASSERT_TRUE(w.Drag(60, 1, [&](const Picture& p) { return ViewDiffering(start, p) > 0; }));
   ASSERT_TRUE(w.MoveTo(400, 440));
-  const Picture slow = w.Capture();
-  ASSERT_TRUE(w.Drag(-12, 5));
+  const Picture once = w.Capture();
+  const int turned = ViewDiffering(start, once);
+  EXPECT_GT(turned, 2000) << "the drag turned the model";
+  auto reached = [&](const Picture& target) {
+    return [&target, turned](const Picture& p) { return ViewDiffering(target, p) <= turned / 50; };
+  };
+  ASSERT_TRUE(w.Drag(-3, 20, reached(start))) << "the slow drag turned it back as far";
+  ASSERT_TRUE(w.Drag(12, 5, reached(once))) << "the fast drag turned it as far";
   ASSERT_TRUE(w.MoveTo(400, 440));
-  const Picture back = w.Capture();
-  const int turned = ViewDiffering(start, slow);
-  EXPECT_GT(turned, 2000) << "the slow drag turned the model";
-  EXPECT_LE(ViewDiffering(start, back), turned / 50) << "the fast drag turned it back as far";
+  EXPECT_LE(ViewDiffering(once, w.Capture()), turned / 50) << "the release turned it no further";
 
   // A tap on the Shade "+", its press and release sent together; the panel's number changes.
   ASSERT_TRUE(w.MoveTo(582, 136));

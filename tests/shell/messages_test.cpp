@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -29,6 +30,21 @@ TEST(ShellMessages, KeysReachTheRingOnlyWhileTheKeyboardIsReleased) {
   ASSERT_TRUE(PL_ScriptLoad("key A\nkey B B\ntype z1\n"));
   for (int i = 0; i < 5; ++i) OV_ProcessMessages();
   EXPECT_EQ(DrainRing(), (std::vector<int>{'A', 'B', 'B', 'Z', '1'}));
+}
+
+// TINTBOX makes the keyboard again after each name entry: a device ends at its last
+// Release, and so do the mouse and the DirectInput object.
+TEST(ShellMessages, DevicesMadeAgainKeepNoMemory) {
+  StartShell();
+  auto held = [] { return mallinfo2().uordblks; };  // 0 under the sanitizers' allocator
+  const size_t before = held();
+  for (int i = 0; i < 100; ++i) {
+    OV_ShutdownKeyboard();
+    ASSERT_EQ(OV_InitKeyboard(), 1);
+    OV_ShutdownMouse();
+    ASSERT_EQ(OV_InitMouse(), 1);
+  }
+  EXPECT_LT(held(), before + 16384) << "a device is about 2 KB";
 }
 
 TEST(ShellMessages, AFailedAcquisitionFeedsTheRingAndIsRetried) {

@@ -10,6 +10,7 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "platform/ddraw.h"
+#include "support/hand_models.h"
 #include "support/indexed_png.h"
 #include "support/required_tool.h"
 #include "support/rgb565_png.h"
@@ -61,6 +62,20 @@ TEST_F(TintboxUnreadable, MarksTheEntriesNotRead) {
   Clear();
   showtexturename();
   EXPECT_EQ(TextAt(140, 60), "EMPTY");
+}
+
+// A model of one material, one texture and one shade table, each in its table's first slot.
+class TintboxOneOfEach : public Tintbox {
+ protected:
+  void Prepare() override { handmodel::WriteLongNamesModel(dir_.path(), "TEXTURED.OVM"); }
+};
+
+TEST_F(TintboxOneOfEach, CountersShowTheOne) {
+  Clear();
+  initmenu();
+  EXPECT_EQ(TextAt(459, 25), "1");
+  EXPECT_EQ(TextAt(529, 25), "1");
+  EXPECT_EQ(TextAt(599, 25), "1");
 }
 
 TEST_F(Tintbox, RenderMethodNamesAndUserDefinedNumbers) {

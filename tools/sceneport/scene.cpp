@@ -278,8 +278,8 @@ OV_Model* NullObject() {
 // folder), else the same name relative to the scene file's folder, else the bare file name
 // in that folder: a scene names its objects from the content folder it was made in
 // ("Objects\x.lwo"), and the object often lies beside the scene instead. Names are matched
-// as every loader matches them. A heap copy, as every name the conversion keeps (nothing
-// that an exit would have to unwind).
+// as every loader matches them. A heap copy (nothing that an exit would have to unwind),
+// which the caller frees once the object is read.
 char* ObjectFile(const SceneFile& s, const char* name) {
   if (OV_FileExists(name)) return Copy(name);
   const std::string scene = PL_ResolvePath(s.path);
@@ -374,12 +374,14 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
     if (!model) CannotFind(name, "out of memory");
   } else if (useovm) {
     name = ovmname(token);
-    const char* file = ObjectFile(s, name);
+    char* file = ObjectFile(s, name);
     CheckNotOutput(name, file);
     const OV_ModelHoldings before = TablesInUse();
     // Only textures that its materials name: the names alone are not part of the conversion.
     model = OV_LoadOVM(file, OVM_USED_TEXTURES);
-    if (!model && !OV_FileExists(file)) CannotFind(name, "the file does not open");
+    const bool present = model || OV_FileExists(file);
+    std::free(file);
+    if (!present) CannotFind(name, "the file does not open");
     if (!model) {
       // The file is there: say what is wrong with it.
       std::printf("%s.\n", OV_ModelLoadFault(name).c_str());
@@ -390,9 +392,10 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
     TellUnused(name, *model);
   } else {
     name = Copy(token);
-    const char* file = ObjectFile(s, name);
+    char* file = ObjectFile(s, name);
     CheckNotOutput(name, file);
     model = OV_LoadLWO(file, scalefactor, OV_LWO_NO_IMAGES);
+    std::free(file);
     if (!model && std::strcmp(LLWO_Error, LLWO_Lwo2Reason) == 0) {
       // The file was found; only its format is the later one.
       std::printf("%s: %s.\n", name, LLWO_Error);
