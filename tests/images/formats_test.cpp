@@ -168,6 +168,7 @@ TEST(ImageIff, PlanesChunkyPixelsAndPalettes) {
   EXPECT_EQ(img.row(0)[1], 0);
   EXPECT_EQ(palette[47], 47);  // the 16-colour CMAP in 6 bits
   EXPECT_EQ(palette[48], 40);  // bytes it did not fill stay as they were
+  EXPECT_EQ(palette[3 * 40], 40);  // so do the half-bright entries of a picture that has none
   // ByteRun1 rows with a mask plane after the colour plane: plane 0 all set, mask clear.
   ASSERT_TRUE(DecodeBytes(DecodeIff, Iff("ILBM", 16, 1, 1, 1, 1, {}, {0xFF, 0xFF, 0xFF, 0x00}), img, palette));
   EXPECT_EQ(Rows(img), "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1|");
@@ -176,6 +177,10 @@ TEST(ImageIff, PlanesChunkyPixelsAndPalettes) {
     ASSERT_TRUE(DecodeBytes(DecodeIff, Iff("PBM ", 3, 2, planes, 0, 0, {}, {9, 200, 3, 0, 4, 5, 6, 0}), img, palette));
     EXPECT_EQ(Rows(img), "9 200 3|4 5 6|") << planes;
   }
+  // The size takes both bytes of its BMHD fields.
+  ASSERT_TRUE(DecodeBytes(DecodeIff, Iff("PBM ", 258, 257, 8, 0, 0, {}, Bytes(258 * 257, 7)), img, palette));
+  EXPECT_EQ(img.width, 258);
+  EXPECT_EQ(img.height, 257);
 }
 
 TEST(ImageIff, EveryGroupIdReadsAlike) {
