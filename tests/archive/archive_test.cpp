@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -166,7 +167,36 @@ TEST_F(ArchiveFixture, PasswordTable) {
     ReadThrough("x", &status);
     EXPECT_EQ(status, c.expected ? OV_OPEN_OK : OV_OPEN_BAD_PASSWORD) << c.stored << " / " << c.supplied;
     EXPECT_EQ(OV_ArchiveFile, nullptr);
+    // A supplied string is read up to its terminator only, however long the stored password.
+    const std::vector<char> exact(c.supplied, c.supplied + std::strlen(c.supplied) + 1);
+    EXPECT_EQ(OV_CheckArchivePassword(exact.data()), c.expected) << c.stored << " / " << c.supplied;
   }
+}
+
+TEST_F(ArchiveFixture, OpenFailureSaysWhy) {
+  testutil::WriteText(dir.file("plain.txt"), "p");
+  std::filesystem::create_directory(dir.file("folder.pcx"));
+  std::filesystem::create_symlink(dir.file("loop.pcx"), dir.file("loop.pcx"));
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {dir.file("nothere.pcx"), "missing"},
+      {dir.file("nothere/a.pcx"), "missing"},
+      {dir.file("plain.txt/a.pcx"), "missing"},  // a file where a folder should be
+      {dir.file("folder.pcx"), "a folder"},
+      {dir.file("loop.pcx"), "not reachable (Too many levels of symbolic links)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(OV_OpenArchiveAware(c.name.c_str(), nullptr), OV_OPEN_OK) << c.name;
+    EXPECT_EQ(OV_OpenFailure(c.name.c_str()), c.reason) << c.name;
+  }
+  // With an archive selected, the archive is what failed to open.
+  const std::string archive = Write(OVB_Build(3, {{"A.PCX", Bytes("a")}}));
+  OV_SetArchive(archive.c_str());
+  std::filesystem::remove(archive);
+  EXPECT_EQ(OV_OpenArchiveAware("a.pcx", nullptr), OV_OPEN_FAILED);
+  EXPECT_EQ(OV_OpenFailure("a.pcx"), "the archive " + archive + " is missing");
 }
 
 TEST_F(ArchiveFixture, MissingEntryExitsNamingIt) {

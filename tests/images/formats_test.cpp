@@ -61,6 +61,37 @@ TEST(ImagePcx, TruncatedDataReadsAsFill) {
   EXPECT_EQ(palette[0], 63);  // a missing palette reads as full components, kept inside 6 bits
 }
 
+// The header's origin and line length, and the kinds of PCX that are refused.
+TEST(ImagePcx, HeaderFields) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    const char* rows;  // null: refused
+  };
+  Bytes origin = Pcx(3, 2, 3, {1, 2, 3, 4, 5, 6});
+  origin[4] = 2, origin[8] = 4, origin[6] = 1, origin[10] = 2;  // x from 2 to 4, y from 1 to 2
+  Bytes maker = Pcx(1, 1, 1, {9}), depth = maker, planes = maker;
+  maker[0] = 11, depth[3] = 4, planes[65] = 3;
+  const Case cases[] = {
+      {"origin away from 0", origin, "1 2 3|4 5 6|"},
+      {"one byte a line", Pcx(1, 2, 1, {7, 0xC1, 8}), "7|8|"},
+      {"lines shorter than the width", Pcx(3, 2, 2, {1, 2, 3, 4}), "1 2 0|3 4 0|"},
+      {"no bytes a line", Pcx(2, 1, 0, {1, 2}), nullptr},
+      {"another maker", maker, nullptr},
+      {"4 bits a pixel", depth, nullptr},
+      {"three planes", planes, nullptr},
+  };
+  for (const Case& c : cases) {
+    jpixels img;
+    uint8_t palette[768];
+    const bool read = DecodeBytes(jdecodepcx, c.file, img, palette);
+    ASSERT_EQ(read, c.rows != nullptr) << c.what;
+    if (read) {
+      EXPECT_EQ(Rows(img), c.rows) << c.what;
+    }
+  }
+}
+
 TEST(ImageBmp, DepthsAndPalettes) {
   uint8_t palette[768];
   std::memset(palette, 9, sizeof palette);
@@ -137,6 +168,7 @@ TEST(ImageIff, PlanesChunkyPixelsAndPalettes) {
   EXPECT_EQ(img.row(0)[1], 0);
   EXPECT_EQ(palette[47], 47);  // the 16-colour CMAP in 6 bits
   EXPECT_EQ(palette[48], 40);  // bytes it did not fill stay as they were
+  EXPECT_EQ(palette[3 * 40], 40);  // so do the half-bright entries of a picture that has none
   // ByteRun1 rows with a mask plane after the colour plane: plane 0 all set, mask clear.
   ASSERT_TRUE(DecodeBytes(DecodeIff, Iff("ILBM", 16, 1, 1, 1, 1, {}, {0xFF, 0xFF, 0xFF, 0x00}), img, palette));
   EXPECT_EQ(Rows(img), "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1|");
@@ -144,6 +176,21 @@ TEST(ImageIff, PlanesChunkyPixelsAndPalettes) {
   for (int planes : {8, 4}) {
     ASSERT_TRUE(DecodeBytes(DecodeIff, Iff("PBM ", 3, 2, planes, 0, 0, {}, {9, 200, 3, 0, 4, 5, 6, 0}), img, palette));
     EXPECT_EQ(Rows(img), "9 200 3|4 5 6|") << planes;
+  }
+  // The size takes both bytes of its BMHD fields.
+  ASSERT_TRUE(DecodeBytes(DecodeIff, Iff("PBM ", 258, 257, 8, 0, 0, {}, Bytes(258 * 257, 7)), img, palette));
+  EXPECT_EQ(img.width, 258);
+  EXPECT_EQ(img.height, 257);
+}
+
+TEST(ImageIff, EveryGroupIdReadsAlike) {
+  for (const char* group : {"FORM", "LIST", "CAT "}) {
+    Bytes file = Iff("PBM ", 2, 1, 8, 0, 0, {}, {5, 6});
+    std::memcpy(file.data(), group, 4);
+    jpixels img;
+    uint8_t palette[768];
+    ASSERT_TRUE(DecodeBytes(DecodeIff, file, img, palette)) << group;
+    EXPECT_EQ(Rows(img), "5 6|") << group;
   }
 }
 
@@ -213,6 +260,14 @@ TEST(ImageRemap, NearestColourTiesToTheLowestIndex) {
   b[3 * 7] = b[3 * 7 + 1] = b[3 * 7 + 2] = 10;
   jremaptable(a, b, table);
   EXPECT_EQ(table[0], 7);
+  // Each component counts on its own: pure red, green and blue find their own kind.
+  uint8_t rgb[768] = {}, bgr[768] = {};
+  rgb[0] = rgb[4] = rgb[8] = 63;        // entries 0..2: red, green, blue
+  bgr[2] = bgr[3 + 1] = bgr[6] = 63;    // entries 0..2: blue, green, red
+  jremaptable(rgb, bgr, table);
+  EXPECT_EQ(table[0], 2);
+  EXPECT_EQ(table[1], 1);
+  EXPECT_EQ(table[2], 0);
 }
 
 // Truncations at every length and random byte changes of valid files: every strict prefix is

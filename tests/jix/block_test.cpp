@@ -12,6 +12,7 @@
 #include "platform/ddraw.h"
 #include "platform/win32.h"
 #include "shell/ov_archive.h"
+#include "support/image_bytes.h"
 #include "support/test_util.h"
 
 namespace {
@@ -252,6 +253,32 @@ TEST_F(Display, ReadersMakeBlocks) {
   target[3 * 200] = target[3 * 200 + 1] = 5, target[3 * 200 + 2] = 5;
   jremapblock(palette, b, target);
   EXPECT_EQ(At(b, 0, 0), 200);
+
+  // Rows that fill the whole pitch: every pixel is mapped once (1 -> 2, and 2 would go on to 5).
+  uint8_t from[768] = {}, to[768] = {};
+  std::memset(from + 3, 10, 3), std::memset(from + 6, 30, 3);
+  std::memset(to + 6, 10, 3), std::memset(to + 15, 30, 3);
+  jblock full = Filled(8, 2, [](int, int) { return 1; });
+  jremapblock(from, full, to);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(At(full, x, y), 2) << x << "," << y;
+
+  // An IFF image from a stream the caller opened.
+  const std::vector<uint8_t> pbm = testutil::Iff("PBM ", 2, 1, 8, 0, 0, {12, 8, 4}, {6, 9});
+  FILE* stream = tmpfile();
+  ASSERT_NE(stream, nullptr);
+  std::fwrite(pbm.data(), 1, pbm.size(), stream);
+  std::rewind(stream);
+  jiffinfo info{};
+  uint8_t iffPalette[768] = {};
+  jblock iff = jreadiff(stream, &info, iffPalette);
+  std::fclose(stream);
+  ASSERT_NE(iff, nullptr);
+  EXPECT_EQ(jblockwidth(iff), 2);
+  EXPECT_EQ(At(iff, 1, 0), 9);
+  EXPECT_EQ(info.width, 2);
+  EXPECT_EQ(iffPalette[1], 2);
+  EXPECT_EQ(jreadiff(nullptr, &info, iffPalette), nullptr);
 
   // The same files from an archive.
   testutil::WriteFile(dir.file("g.ovb"), OVB_Build(77, {{"A.PAK", pak}, {"A.PCX", pcx}}));
