@@ -1,5 +1,6 @@
 // Loading and saving a model file of 100,000 faces; loading one of 1,000,000 faces on the
-// driver's grid (every value as the writer saves it), its time and the memory the model takes.
+// driver's grid (every value as the writer saves it) and one off it, its time and the memory
+// the model takes.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -58,8 +59,11 @@ void SetUpEngine() {
   }
 }
 
-// A model of `segments` segments, `faces` faces in all, a grid of vertices in each.
-OV_Model* MakeModel(int faces = kFaces, int segments = kSegments) {
+// A model of `segments` segments, `faces` faces in all, a grid of vertices in each. Its
+// Direct3D values lie on the software driver's grid of 256 x 256 texels and 32 shades, or,
+// `offGrid`, between its steps.
+OV_Model* MakeModel(int faces = kFaces, int segments = kSegments, bool offGrid = false) {
+  const float uvSteps = offGrid ? 65521.0f : 256.0f, shadeSteps = offGrid ? 1021.0f : 1024.0f;
   OV_Model* model = OV_AllocModel();
   model->name = strdup("BENCH");
   model->segmentCount = segments;
@@ -89,9 +93,9 @@ OV_Model* MakeModel(int faces = kFaces, int segments = kSegments) {
       for (int k = 0; k < 3; ++k) {
         face.vertices[k] = &seg.vertices[corners[f % 2][k]];
         if (OV_FloatTexCoords) {
-          face.u[k].setReal(static_cast<float>((f * 7919 + k * 104729) % 65536) / 256.0f);
-          face.v[k].setReal(static_cast<float>((f * 6007 + k * 7333) % 65536) / 256.0f);
-          face.shade[k].setReal(static_cast<float>((f * 31 + k) % 1024) / 1024.0f);
+          face.u[k].setReal(static_cast<float>((f * 7919 + k * 104729) % 65536) / uvSteps);
+          face.v[k].setReal(static_cast<float>((f * 6007 + k * 7333) % 65536) / uvSteps);
+          face.shade[k].setReal(static_cast<float>((f * 31 + k) % 1024) / shadeSteps);
         } else {
           face.u[k].setFixed((f * 7919 + k * 104729) % (256 << 16));
           face.v[k].setFixed((f * 6007 + k * 7333) % (256 << 16));
@@ -160,27 +164,32 @@ size_t HeapInUse() {
   return m.uordblks + m.hblkhd;
 }
 
-// A model of 1,000,000 faces in 10 segments, saved by the writer under the driver of the
-// first argument (0 software, 1 Direct3D) and loaded under it. The second argument says where
-// the model's big arrays come from: 1, fresh from the system on every load, as in a program
-// that loads one model (page faults and all); 0, from the heap, which keeps them from one load
-// to the next, so that the time is the reader's own. (Left to itself, the heap's moving
-// threshold switches between the two from one load to another.) `model_MB`: the heap the
-// loaded model holds (everything the load allocated and kept), in MB of 10^6 bytes.
-void BM_LoadGridModel(benchmark::State& state) {
+// The coordinate scales each driver's texture loader sets.
+void UseDriver(uint8_t floatTexCoords) {
+  OV_FloatTexCoords = floatTexCoords;
+  for (int32_t i = 0; i < OV_MaxTextures; ++i)
+    OV_Textures[i].uScale = OV_Textures[i].vScale = OV_FloatTexCoords ? 0.0039215689f : 1.0f;
+}
+
+// Loads a model of 1,000,000 faces in 10 segments, saved by the writer under the driver
+// `saved` (0 software, 1 Direct3D), under the driver `loaded`. state.range(1) says where the
+// model's big arrays come from: 1, fresh from the system on every load, as in a program that
+// loads one model (page faults and all); 0, from the heap, which keeps them from one load to
+// the next, so that the time is the reader's own. (Left to itself, the heap's moving threshold
+// switches between the two from one load to another.) `model_MB`: the heap the loaded model
+// holds (everything the load allocated and kept), in MB of 10^6 bytes.
+void LoadMillionFaces(benchmark::State& state, uint8_t saved, uint8_t loaded, bool offGrid) {
   mallopt(M_MMAP_THRESHOLD, state.range(1) ? 128 * 1024 : 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, state.range(1) ? 128 * 1024 : 1 << 30);
   SetUpEngine();
-  OV_FloatTexCoords = static_cast<uint8_t>(state.range(0));
-  // The coordinate scales each driver's texture loader sets.
-  for (int32_t i = 0; i < OV_MaxTextures; ++i)
-    OV_Textures[i].uScale = OV_Textures[i].vScale = OV_FloatTexCoords ? 0.0039215689f : 1.0f;
+  UseDriver(saved);
   const std::string path = BenchFile();
   {
-    OV_Model* made = MakeModel(1000000, 10);
+    OV_Model* made = MakeModel(1000000, 10, offGrid);
     if (!OV_SaveOVM(path.c_str(), made, 1)) state.SkipWithError("save failed");
     OV_FreeModel(made);
   }
+  UseDriver(loaded);
   const size_t bytes = std::filesystem::file_size(path);
   double modelBytes = 0.0;
   for (auto _ : state) {
@@ -197,9 +206,19 @@ void BM_LoadGridModel(benchmark::State& state) {
   state.counters["model_MB"] = modelBytes / 1e6;
   state.counters["faces/s"] = benchmark::Counter(1e6, benchmark::Counter::kIsIterationInvariantRate);
   std::filesystem::remove(path);
-  OV_FloatTexCoords = 0;
-  for (int32_t i = 0; i < OV_MaxTextures; ++i) OV_Textures[i].uScale = OV_Textures[i].vScale = 1.0f;
+  UseDriver(0);
+}
+
+// Every value on the grid of the driver of the first argument, saved and loaded under it.
+void BM_LoadGridModel(benchmark::State& state) {
+  const auto driver = static_cast<uint8_t>(state.range(0));
+  LoadMillionFaces(state, driver, driver, false);
 }
 BENCHMARK(BM_LoadGridModel)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Direct3D values between the software driver's steps, loaded under software (the first
+// argument is 0): every face keeps its file's fractions beside its values.
+void BM_LoadOffGridModel(benchmark::State& state) { LoadMillionFaces(state, 1, 0, true); }
+BENCHMARK(BM_LoadOffGridModel)->ArgsProduct({{0}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

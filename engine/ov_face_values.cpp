@@ -18,8 +18,8 @@ namespace {
 
 // A face's note (OV_Face.valuesNote) is 0, a units note or a record. A units note says that
 // the face's values were made, each exactly, of fractions in those units: the fractions are
-// what the units turn the values back into. A record keeps the file's fractions and the values
-// made of them, for faces whose units do not hold their fractions exactly.
+// what the units turn the values back into. A record keeps the file's fractions and the units
+// they were read in, for faces whose units do not hold their fractions exactly.
 constexpr uint32_t kRecordNote = 0x80000000u;
 
 // Units notes: every set of units faces were read or refit in, kept for the run (a handful per
@@ -55,48 +55,93 @@ const OV_FaceUnits* NotedUnits(uint32_t note) {
   return (note != 0 && !(note & kRecordNote) && note <= g_units.size()) ? &g_units[note - 1] : nullptr;
 }
 
-// A face as read: the file's fractions and the values made of them, in file order. A record
-// never changes once made, so that faces copied from one another may share it; a face whose
-// values change units gets a new one. Record numbers are never reused: a face that still holds
-// the note of a record that went (its array was freed) finds none, never another face's.
-struct ReadFace {
+// A record: the file's fractions of a face read (or refit) in units that do not hold them
+// all, in file order. The values made of them are not kept: the units they were made in make
+// them again, and every record of a page was made in the page's units. A record never changes
+// once made, so that faces copied from one another may share it; a face whose values change
+// units gets a new one. Record numbers are never reused: a face that still holds the note of a
+// record that went (its array was freed) finds none, never another face's.
+struct Fractions {
   uint32_t file[OV_FACE_VALUES];
-  uint32_t held[OV_FACE_VALUES];
 };
 
 constexpr uint32_t kPageBits = 8, kPageSize = 1u << kPageBits;
+constexpr uint32_t kMaxPages = kRecordNote >> kPageBits;
 struct Page {
-  ReadFace records[kPageSize];
-  uint8_t live[kPageSize];
+  OV_FaceUnits units;
+  std::vector<Fractions> records;  // grows as records are made, up to kPageSize
+  uint64_t live[kPageSize / 64];
   uint32_t liveCount;
 };
 std::unordered_map<uint32_t, std::unique_ptr<Page>> g_pages;
-uint32_t g_records = 0;  // records made so far
+// The page that takes the next record of a set of units, and the one taken last.
+std::map<UnitsKey, uint32_t> g_openPages;
+struct {
+  UnitsKey key;
+  Page* page;
+  uint32_t number;
+} g_lastPage{};
+uint32_t g_pagesMade = 0;
 
-// A new record; 0 (no note) once every record number has been used.
-uint32_t NewRecord(const uint32_t file[OV_FACE_VALUES], const uint32_t held[OV_FACE_VALUES]) {
-  if (g_records >= kRecordNote - 1) return 0;
-  const uint32_t n = g_records++;
-  std::unique_ptr<Page>& page = g_pages[n >> kPageBits];
-  if (!page) page = std::make_unique<Page>();
-  const uint32_t slot = n & (kPageSize - 1);
-  std::copy(file, file + OV_FACE_VALUES, page->records[slot].file);
-  std::copy(held, held + OV_FACE_VALUES, page->records[slot].held);
-  page->live[slot] = 1;
+// A new record of fractions read in `units`; 0 (no note) once every record number has been used.
+uint32_t NewRecord(const uint32_t file[OV_FACE_VALUES], const OV_FaceUnits& units) {
+  const UnitsKey key = KeyOf(units);
+  Page* page = nullptr;
+  uint32_t number = 0;
+  if (g_lastPage.page && g_lastPage.key == key) {
+    page = g_lastPage.page;
+    number = g_lastPage.number;
+  } else if (const auto open = g_openPages.find(key); open != g_openPages.end()) {
+    number = open->second;
+    page = g_pages.at(number).get();
+  }
+  if (!page || page->records.size() == kPageSize) {
+    if (g_pagesMade >= kMaxPages) return 0;
+    number = g_pagesMade++;
+    std::unique_ptr<Page>& made = g_pages[number];
+    made = std::make_unique<Page>();
+    made->units = units;
+    page = made.get();
+    g_openPages[key] = number;
+  }
+  g_lastPage = {key, page, number};
+  const uint32_t slot = static_cast<uint32_t>(page->records.size());
+  page->records.emplace_back();
+  std::copy(file, file + OV_FACE_VALUES, page->records.back().file);
+  page->live[slot / 64] |= uint64_t{1} << (slot % 64);
   ++page->liveCount;
-  return kRecordNote | n;
+  return kRecordNote | number << kPageBits | slot;
 }
 
-// The live record of a note, with its page; null for any other note.
-ReadFace* FindRecord(uint32_t note, Page** pageOut = nullptr) {
-  if (!(note & kRecordNote) || g_pages.empty()) return nullptr;
+// What a live record says: the fractions and the units they were read in.
+struct Record {
+  const uint32_t* file = nullptr;
+  const OV_FaceUnits* units = nullptr;
+  explicit operator bool() const { return file != nullptr; }
+};
+
+// The live record of a note, with its page; nothing for any other note.
+Record FindRecord(uint32_t note, Page** pageOut = nullptr) {
+  if (!(note & kRecordNote) || g_pages.empty()) return {};
   const uint32_t n = note & ~kRecordNote;
   const auto it = g_pages.find(n >> kPageBits);
-  if (it == g_pages.end()) return nullptr;
+  if (it == g_pages.end()) return {};
+  Page& page = *it->second;
   const uint32_t slot = n & (kPageSize - 1);
-  if (!it->second->live[slot]) return nullptr;
-  if (pageOut) *pageOut = it->second.get();
-  return &it->second->records[slot];
+  if (!(page.live[slot / 64] >> (slot % 64) & 1)) return {};
+  if (pageOut) *pageOut = &page;
+  return {page.records[slot].file, &page.units};
+}
+
+// The page goes with its last record.
+void ReleaseRecord(Page* page, uint32_t note) {
+  const uint32_t n = note & ~kRecordNote, slot = n & (kPageSize - 1), number = n >> kPageBits;
+  page->live[slot / 64] &= ~(uint64_t{1} << (slot % 64));
+  if (--page->liveCount != 0) return;
+  if (g_lastPage.page == page) g_lastPage = {};
+  const auto open = g_openPages.find(KeyOf(page->units));
+  if (open != g_openPages.end() && open->second == number) g_openPages.erase(open);
+  g_pages.erase(number);
 }
 
 // OV_Segment.readVisibility: this bit for a segment read from a file, with OV_SEG_VISIBLE as read.
@@ -129,9 +174,9 @@ class FactorReading {
     }
   }
 
-  // Sets three values (and `held`) from their fractions; whether `check` and a save gives each
-  // fraction back. (Locals, not members, in the loops: the stores could alias the members.)
-  [[gnu::always_inline]] bool Read(const uint32_t fractions[3], OV_FaceValue values[3], uint32_t held[3], bool check) const {
+  // Sets three values from their fractions; whether `check` and a save gives each fraction
+  // back. (Locals, not members, in the loops: the stores could alias the members.)
+  [[gnu::always_inline]] bool Read(const uint32_t fractions[3], OV_FaceValue values[3], bool check) const {
     const float k = k_, inverse = inverse_;
     const bool floatUnits = floatUnits_;
     bool holds = check;
@@ -141,15 +186,15 @@ class FactorReading {
         // it is a whole number (the saturated ends too: they turn back into the same float).
         for (int c = 0; c < 3; ++c) {
           const float value = std::bit_cast<float>(fractions[c]) * k;
-          held[c] = values[c].bits = OV_FaceValueFromFile(std::bit_cast<float>(fractions[c]), k, false);
-          holds &= std::bit_cast<uint32_t>(static_cast<float>(static_cast<int32_t>(held[c]))) ==
+          const uint32_t bits = values[c].bits = OV_FaceValueFromFile(std::bit_cast<float>(fractions[c]), k, false);
+          holds &= std::bit_cast<uint32_t>(static_cast<float>(static_cast<int32_t>(bits))) ==
                    std::bit_cast<uint32_t>(value);
         }
         return holds;
       case kOneFloat:
         // Direct3D's own scale: every finite fraction is its value.
         for (int c = 0; c < 3; ++c) {
-          held[c] = values[c].bits = std::bit_cast<uint32_t>(std::bit_cast<float>(fractions[c]) * k);
+          values[c].bits = std::bit_cast<uint32_t>(std::bit_cast<float>(fractions[c]) * k);
           holds &= (fractions[c] & 0x7F800000) != 0x7F800000;
         }
         return holds;
@@ -157,14 +202,14 @@ class FactorReading {
         // fraction x k is exact but where it overflows or underflows: it divides back.
         for (int c = 0; c < 3; ++c) {
           const float value = std::bit_cast<float>(fractions[c]) * k;
-          held[c] = values[c].bits = std::bit_cast<uint32_t>(value);
+          values[c].bits = std::bit_cast<uint32_t>(value);
           holds &= std::isfinite(value) & (std::bit_cast<uint32_t>(value * inverse) == fractions[c]);
         }
         return holds;
       default:
         for (int c = 0; c < 3; ++c) {
-          held[c] = values[c].bits = OV_FaceValueFromFile(std::bit_cast<float>(fractions[c]), k, floatUnits);
-          holds = holds && Holds(held[c], fractions[c]);
+          const uint32_t bits = values[c].bits = OV_FaceValueFromFile(std::bit_cast<float>(fractions[c]), k, floatUnits);
+          holds = holds && Holds(bits, fractions[c]);
         }
         return holds;
     }
@@ -221,17 +266,17 @@ UnitsReading& ReadingFor(const OV_FaceUnits& units) {
 
 // The fraction value n of a face stands for (float bits): the record's, while the face holds
 // what was read of it; else its bits turned back in the units noted for it, or in `units`.
-uint32_t Fraction(const ReadFace* read, const OV_FaceUnits* noted, int n, uint32_t bits, const OV_FaceUnits& units) {
-  if (read && read->held[n] == bits) return read->file[n];
+uint32_t Fraction(const Record& read, const OV_FaceUnits* noted, int n, uint32_t bits, const OV_FaceUnits& units) {
+  if (read && OV_FaceValueFromFile(std::bit_cast<float>(read.file[n]), Factor(*read.units, n), read.units->floatUnits) == bits)
+    return read.file[n];
   const OV_FaceUnits& u = noted ? *noted : units;
   return std::bit_cast<uint32_t>(OV_FaceValueToFile(bits, Factor(u, n), u.floatUnits));
 }
 
-// The note of a face whose values `bits` in `units` stand for `fractions`.
-uint32_t NoteFor(const uint32_t fractions[OV_FACE_VALUES], const uint32_t bits[OV_FACE_VALUES],
-                 const OV_FaceUnits& units, bool exact) {
+// The note of a face whose values in `units` stand for `fractions`.
+uint32_t NoteFor(const uint32_t fractions[OV_FACE_VALUES], const OV_FaceUnits& units, bool exact) {
   const uint32_t note = exact ? UnitsNote(units) : 0;
-  return note ? note : NewRecord(fractions, bits);
+  return note ? note : NewRecord(fractions, units);
 }
 
 }  // namespace
@@ -305,16 +350,15 @@ float OV_FaceValueToFile(uint32_t bits, float k, bool floatUnits) {
 void OV_FaceFromFile(OV_Face* face, const uint32_t fractions[OV_FACE_VALUES]) {
   const OV_FaceUnits units = OV_FaceUnitsFor(face->material);
   UnitsReading& reading = ReadingFor(units);
-  uint32_t held[OV_FACE_VALUES];
-  bool exact = reading.factors[0].Read(fractions, face->u, held, true);
-  exact = reading.factors[1].Read(fractions + 3, face->v, held + 3, exact);
-  exact = reading.factors[2].Read(fractions + 6, face->shade, held + 6, exact);
+  bool exact = reading.factors[0].Read(fractions, face->u, true);
+  exact = reading.factors[1].Read(fractions + 3, face->v, exact);
+  exact = reading.factors[2].Read(fractions + 6, face->shade, exact);
   if (exact && reading.note == 0) reading.note = UnitsNote(units);
-  face->valuesNote = exact && reading.note ? reading.note : NewRecord(fractions, held);
+  face->valuesNote = exact && reading.note ? reading.note : NewRecord(fractions, units);
 }
 
 void OV_FaceToFile(const OV_Face& face, uint32_t fractions[OV_FACE_VALUES]) {
-  const ReadFace* read = FindRecord(face.valuesNote);
+  const Record read = FindRecord(face.valuesNote);
   const OV_FaceUnits* noted = NotedUnits(face.valuesNote);
   const OV_FaceUnits units = noted ? *noted : OV_FaceUnitsFor(face.material);
   for (int n = 0; n < OV_FACE_VALUES; ++n) fractions[n] = Fraction(read, noted, n, Value(face, n).bits, units);
@@ -322,9 +366,9 @@ void OV_FaceToFile(const OV_Face& face, uint32_t fractions[OV_FACE_VALUES]) {
 
 void OV_RefitFace(OV_Face* face, const OV_FaceUnits& from, const OV_FaceUnits& to) {
   if (KeyOf(from) == KeyOf(to)) return;
-  const ReadFace* read = FindRecord(face->valuesNote);
+  const Record read = FindRecord(face->valuesNote);
   const OV_FaceUnits* noted = NotedUnits(face->valuesNote);
-  uint32_t fractions[OV_FACE_VALUES], held[OV_FACE_VALUES];
+  uint32_t fractions[OV_FACE_VALUES];
   bool exact = true;
   for (int n = 0; n < OV_FACE_VALUES; ++n) {
     const float kFrom = Factor(from, n), kTo = Factor(to, n);
@@ -332,20 +376,16 @@ void OV_RefitFace(OV_Face* face, const OV_FaceUnits& from, const OV_FaceUnits& t
     fractions[n] = Fraction(read, noted, n, value.bits, from);
     if (std::bit_cast<uint32_t>(kFrom) != std::bit_cast<uint32_t>(kTo) || from.floatUnits != to.floatUnits)
       value.bits = OV_FaceValueFromFile(std::bit_cast<float>(fractions[n]), kTo, to.floatUnits);
-    held[n] = value.bits;
-    exact = exact && std::bit_cast<uint32_t>(OV_FaceValueToFile(held[n], kTo, to.floatUnits)) == fractions[n];
+    exact = exact && std::bit_cast<uint32_t>(OV_FaceValueToFile(value.bits, kTo, to.floatUnits)) == fractions[n];
   }
   // A new note: the old one may be shared with copies of the face.
-  face->valuesNote = NoteFor(fractions, held, to, exact);
+  face->valuesNote = NoteFor(fractions, to, exact);
 }
 
 void OV_ReleaseFaceNotes(const OV_Face* faces, int32_t count) {
   for (int32_t i = 0; faces && i < count && !g_pages.empty(); ++i) {
     Page* page = nullptr;
-    const uint32_t note = faces[i].valuesNote;
-    if (!FindRecord(note, &page)) continue;
-    page->live[(note & ~kRecordNote) & (kPageSize - 1)] = 0;
-    if (--page->liveCount == 0) g_pages.erase((note & ~kRecordNote) >> kPageBits);
+    if (FindRecord(faces[i].valuesNote, &page)) ReleaseRecord(page, faces[i].valuesNote);
   }
 }
 

@@ -7,10 +7,10 @@
 // shades keeps nothing, a value far outside 0..1 saturates. So the reader notes with every face
 // it reads the units its values were made in (OV_Face.valuesNote), which turn them back into
 // the file's fractions whatever becomes of the material; where those units do not hold a
-// fraction exactly, the note is a record of the file's fractions bit for bit together with
-// the values made of them instead, and a save writes a value's recorded fraction as long as
-// the face still holds what was made of it, and converts only what was changed since (a
-// corner the user dragged or stepped).
+// fraction exactly, the note is a record of the file's fractions bit for bit (and of the units
+// they were read in, which make the values of them again) instead, and a save writes a value's
+// recorded fraction as long as the face still holds what was made of it, and converts only
+// what was changed since (a corner the user dragged or stepped).
 #pragma once
 
 #include <cstdint>
