@@ -34,7 +34,17 @@ else
 fi
 cd "$work"
 
-if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ "${ORVANE_BACKEND:-sdl}" != headless ]; then
+# A display the environment names but that does not answer (a stale DISPLAY) is no display:
+# MAPFACE then runs headless, which needs the script below.
+display_answers() {
+  if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then return 0; fi
+  local w=${WAYLAND_DISPLAY:-}
+  [ -n "$w" ] || return 1
+  case $w in /*) ;; *) w="${XDG_RUNTIME_DIR:-/nonexistent}/$w" ;; esac
+  [ -S "$w" ]
+}
+
+if display_answers && [ "${ORVANE_BACKEND:-sdl}" != headless ]; then
   echo "Opening $work/$model in MAPFACE"
   exec "$ORVANE_ROOT/build/bin/mapface" "$model"
 fi

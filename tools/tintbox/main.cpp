@@ -45,7 +45,7 @@ bool pagetabs() {
 // The slots up to and including the last that holds an entry.
 template <class InUse>
 int32_t slotsinuse(int32_t slots, InUse inuse) {
-  for (int32_t i = slots; i > 0; --i)
+  for (int32_t i = slots; i > 1; --i)
     if (inuse(i - 1)) return i;
   return 0;
 }
