@@ -95,9 +95,10 @@ void startengine() {
 void loadmodel(const char* name) {
   modelfile = name;
   editmodel = GUI_LoadEditModel(name, "TINTBOX");
-  // The counts are of the tables, not of the file: names the file repeats share one entry,
-  // so the file may number more items than the tables hold.
-  materialsused = slotsinuse(OV_MaxMaterials, [](int32_t i) { return OV_Materials[i].name[0] != 0; });
+  // The counts are of the tables, not of the file: names the file repeats share one entry
+  // (materials only when they say the same), so the file may number more items than the
+  // tables hold.
+  materialsused = slotsinuse(OV_MaxMaterials, [](int32_t i) { return OV_MaterialUsed(OV_Materials[i]); });
   texturesused = std::max(0, slotsinuse(OV_MaxTextures, [](int32_t i) { return OV_Textures[i].name != nullptr; }) -
                                  OV_FirstTexture);
   tablesused = slotsinuse(OV_MaxShadeTables, [](int32_t i) { return OV_ShadeTables[i].name != nullptr; });
