@@ -388,7 +388,6 @@ class Reader {
                    std::vector<std::array<uint16_t, 4>>& fileMips) {
     int32_t r = OV_FindMaterial(whole.data());  // the name whole, upper-cased in place
     OV_Material m = work;
-    OV_SetMaterialName(&m, whole);
     m.texture = (work.texture >= 0 && work.texture < textureCount_) ? textureMap_[work.texture] : 0;
     m.shadeTable = static_cast<uint8_t>(work.shadeTable < tableCount_ ? tableMap_[work.shadeTable] : 0);
     if (r >= 0 && std::find(added.begin(), added.end(), r) != added.end()) {
@@ -401,6 +400,7 @@ class Reader {
         }
     }
     if (r == OV_MATERIAL_NOT_FOUND) {
+      OV_SetMaterialName(&m, whole);
       r = OV_AddMaterial(&m);
       if (r < 0) ++OV_ModelLeftOut.materials;
       if (r >= 0) {
