@@ -429,14 +429,15 @@ void WriteApartNamesModel(const std::string& folder, const std::string& name) {
   testutil::WriteFile(folder + "/" + kApartTableNames[1], TableFile(16));
   const std::vector<MaterialEntry> materials = {{kApartMaterialNames[0], 0, 32, 0}, {kApartMaterialNames[1], 1, 16, 1},
                                                 {"", 1, 32, 1},  {"TWICE", 0, 32, 0},
-                                                {"TWICE", 1, 16, 1}};
+                                                {"TWICE", 1, 16, 1}, {"TWICE", 0, 16, 1}};
   const SegmentEntry faces{"FIVE",
                            {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1},
                            {{0, {0, 1, 2}, {0, 0.5f, 1}, {0.25f, 0.75f, 0}, {0.25f, 0.5f, 1}},
                             {1, {0, 2, 3}, {0.125f, 1, 0}, {1, 0.5f, 0.375f}, {0.5f, 0.75f, 0.125f}},
                             {2, {1, 2, 3}, {0, 0.5f, 1}, {0.25f, 0.75f, 0}, {0.25f, 0.5f, 1}},
                             {3, {0, 1, 3}, {0.125f, 1, 0}, {1, 0.5f, 0.375f}, {0.5f, 0.75f, 0.125f}, 4},
-                            {4, {0, 1, 2}, {0, 0.5f, 1}, {0.25f, 0.75f, 0}, {0.25f, 0.5f, 1}, 3}}};
+                            {4, {0, 1, 2}, {0, 0.5f, 1}, {0.25f, 0.75f, 0}, {0.25f, 0.5f, 1}, 3},
+                            {5, {0, 2, 3}, {0.125f, 1, 0}, {1, 0.5f, 0.375f}, {0.5f, 0.75f, 0.125f}}}};
   testutil::WriteFile(folder + "/" + name,
                       ModelFile("APART", {kApartTableNames[0], kApartTableNames[1]},
                                 {kApartTextureNames[0], kApartTextureNames[1]}, materials, {faces}));

@@ -150,9 +150,10 @@ FileModel ReadModelFile(const std::vector<uint8_t>& bytes);
 // - "APART.OVM": names that differ only after what the records hold: materials
 //   kApartMaterialNames (first 18 characters alike), textures kApartTextureNames and tables
 //   kApartTableNames (first 79 alike, 86 long; the files differ in size and rows); a material
-//   named "" (the second texture and table, 32 shades) between them and two materials "TWICE"
-//   (the first texture, table, 32 shades; the second, 16 shades). Segment "FIVE": one face of
-//   each material in file order, the two "TWICE" faces each over the other as back.
+//   named "" (the second texture and table, 32 shades) between them and three materials "TWICE"
+//   (the first texture, table, 32 shades; the second, 16 shades; the first texture, the second
+//   table, 16 shades). Segment "FIVE": one face of each material in file order, the first two
+//   "TWICE" faces each over the other as back.
 void WriteLateNamesModel(const std::string& folder, const std::string& name);
 void WriteLongNamesModel(const std::string& folder, const std::string& name);
 void WriteDistanceModel(const std::string& folder, const std::string& name);
