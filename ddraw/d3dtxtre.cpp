@@ -300,7 +300,6 @@ int32_t OV_D3D_AddTexture(const char* name, jblock block) {
   OV_Texture& t = OV_Textures[slot];
   t.name = strdup(name ? name : "");
   if (!t.name) return OV_OUT_OF_MEMORY;
-  t.wholeName = nullptr;
   if (!block) return slot;
 
   jblock fitted = OV_D3D_FitTextureBlock(block);

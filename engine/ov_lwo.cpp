@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kMaxSurfaces = 256;
 constexpr size_t kMaxString = 80;  // bytes of one string, its 0 byte included
-constexpr size_t kNameLength = 18;  // material names
 
 // The reader's state: one object at a time. The whole file is read into memory first, so
 // every later read is checked against the bytes that are really there.
@@ -105,12 +104,12 @@ bool LLWO_ReadString(Span& s, char* out, const char* what) {
   return true;
 }
 
-// The surface name as a material name: identifier, cut to 18 characters.
+// The surface name as a material name: its identifier, kept whole (the record holds its first
+// 18 characters and its whole name), so that identifiers that differ only late are two
+// materials.
 void SurfaceIdentifier(char* name) {
   LLWO_MakeIdentifier(name);
-  // An empty name would match a free slot of the material table.
   if (name[0] == 0) std::strcpy(name, "UNNAMED");
-  name[kNameLength] = 0;
 }
 
 bool LLWO_ReadPoints(Span s) {
@@ -149,7 +148,7 @@ bool LLWO_ReadSurfaceNames(Span s) {
       OV_Material m{};
       m.renderMethod = 5;  // T_GOURAUD
       m.r = m.g = m.b = 255.0f;
-      std::memcpy(m.name, name, std::strlen(name) + 1);
+      OV_SetMaterialName(&m, name);
       number = OV_AddMaterial(&m);
       if (number < 0) return Fail("the material table is full (surface %s)", name);
     }
@@ -418,7 +417,7 @@ bool LLWO_ReadSurface(Span s) {
   if (number < 0) return true;  // not a surface of the table: passed over
   OV_Material& m = OV_Materials[number];
   m = OV_Material{};
-  std::memcpy(m.name, name, std::strlen(name) + 1);
+  OV_SetMaterialName(&m, name);
   m.renderMethod = 5;
   m.shades = 32;
   if (R.doubleSided.size() <= static_cast<size_t>(number)) R.doubleSided.resize(static_cast<size_t>(number) + 1);

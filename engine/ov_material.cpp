@@ -1,9 +1,12 @@
 #include "engine/ov_material.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/ov_ovm_reader.h"
 #include "engine/ov_results.h"
+#include "engine/ov_whole_names.h"
 #include "shell/ov_names.h"
 
 OV_Material* OV_Materials = nullptr;
@@ -100,9 +103,30 @@ int OV_AllocMaterials(int32_t n) {
   return OV_SUCCESS;
 }
 
+const char OV_EmptyMaterialName[] = "";
+
+bool OV_MaterialUsed(const OV_Material& material) {
+  return material.name[0] != 0 || material.wholeName == OV_EmptyMaterialName;
+}
+
+void OV_SetMaterialName(OV_Material* material, const std::string& whole) {
+  std::memset(material->name, 0, sizeof material->name);
+  std::memcpy(material->name, whole.data(), std::min(whole.size(), static_cast<size_t>(OVM_MAX_MATERIAL_NAME)));
+  if (whole.empty()) material->wholeName = OV_EmptyMaterialName;
+  else if (whole.size() > OVM_MAX_MATERIAL_NAME) material->wholeName = OV_InternWholeName(whole);
+  else material->wholeName = nullptr;
+}
+
+bool OV_MaterialNamed(const OV_Material& material, const char* name) {
+  if (!name || !OV_MaterialUsed(material)) return false;
+  // The name whole, as a save writes it; a record's own name may fill it without a terminator.
+  const char* whole = OV_SavedName(material.name, material.wholeName, OVM_MAX_MATERIAL_NAME);
+  return OV_NamesEqual(name, whole, whole == material.name ? sizeof material.name : static_cast<size_t>(-1));
+}
+
 int OV_AddMaterial(const OV_Material* material) {
   for (int32_t i = 0; i < OV_MaxMaterials; ++i) {
-    if (OV_Materials[i].name[0] == 0) {
+    if (!OV_MaterialUsed(OV_Materials[i])) {
       OV_Materials[i] = *material;
       return i;
     }
@@ -113,7 +137,7 @@ int OV_AddMaterial(const OV_Material* material) {
 int OV_FindMaterial(const char* name) {
   if (!name) return OV_MATERIAL_NOT_FOUND;
   for (int32_t i = 0; i < OV_MaxMaterials; ++i)
-    if (OV_NamesEqual(name, OV_Materials[i].name, sizeof(OV_Materials[i].name))) return i;
+    if (OV_MaterialNamed(OV_Materials[i], name)) return i;
   return OV_MATERIAL_NOT_FOUND;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/ov_ovm_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -294,22 +295,16 @@ class Reader {
     (textures ? textureCount_ : tableCount_) = kept;
     for (int32_t i = 0; i < count; ++i) {
       if (body.left() == 0) return false;
-      std::string whole;
-      const std::string name = String(body, OVM_MAX_STRING - 1, &whole);
+      // The name whole, however long: the file is read and the entry found by it, so that
+      // names that differ only late are two entries.
+      const std::string name = String(body, SIZE_MAX);
       if (!apply_ || i >= kept) continue;
       if (textures && (flags_ & OVM_USED_TEXTURES) && !texturesNamed[i]) {
         ++OV_ModelUnusedTextures;
         continue;
       }
-      // A longer name is kept whole for an entry this file registers, not for one that was
-      // there already under the name it is cut to.
-      const bool fresh = !whole.empty() && (textures ? OV_FindTexture(name.c_str()) : OV_FindTable(name.c_str())) < 0;
       OV_LoadFault.clear();
       const int32_t r = textures ? OV_LoadOrFindTexture(name.c_str()) : OV_LoadOrFindTable(name.c_str());
-      if (fresh && r >= 0) {
-        OV_UpperInPlace(whole.data());  // as the table holds its names
-        (textures ? OV_Textures[r].wholeName : OV_ShadeTables[r].wholeName) = OV_InternWholeName(whole);
-      }
       // A file that could not be read still registers its name: listed for the editors to tell.
       if (r >= 0 && !OV_LoadFault.empty()) {
         const char* registered = textures ? (r < OV_MaxTextures ? OV_Textures[r].name : nullptr)
@@ -330,20 +325,16 @@ class Reader {
   bool Materials(Range body) {
     OV_Material work{};
     work.r = work.g = work.b = work.a = 255.0f;
-    std::string whole;  // the working name uncut, when the record cannot hold it
+    std::string whole;  // the working name, whole
     int32_t count = 0, held = 0;
     std::vector<int32_t> added;  // table numbers of the materials this file added
     std::vector<std::array<uint16_t, 4>> fileMips;
     const bool ok = Walk(body, [&](uint16_t id, Range sub) {
       const uint8_t* p = At(sub.pos);
       switch (id) {
-        case OVM_MAT_NAME: {
-          whole.clear();
-          const std::string name = String(sub, OVM_MAX_MATERIAL_NAME, &whole);
-          std::memset(work.name, 0, sizeof(work.name));
-          std::memcpy(work.name, name.data(), name.size());
+        case OVM_MAT_NAME:
+          whole = String(sub, SIZE_MAX);
           return true;
-        }
         case OVM_MAT_METHOD:
           if (!Fits(sub, 4)) return false;
           work.renderMethod = I32(p);
@@ -411,26 +402,45 @@ class Reader {
     return true;
   }
 
-  void EndMaterial(OV_Material& work, std::string& whole, int32_t number, std::vector<int32_t>& added,
+  // Whether two records say the same apart from their names (distance materials by file number).
+  static bool SameFields(const OV_Material& a, const OV_Material& b) {
+    return a.renderMethod == b.renderMethod && a.texture == b.texture && a.baseColor == b.baseColor &&
+           a.shades == b.shades && a.shadeTable == b.shadeTable && a.environmentMap == b.environmentMap &&
+           a.environmentAxis == b.environmentAxis && a.mipMap == b.mipMap &&
+           std::memcmp(a.mipMapMaterial, b.mipMapMaterial, sizeof a.mipMapMaterial) == 0 &&
+           std::memcmp(a.mipMapShift, b.mipMapShift, sizeof a.mipMapShift) == 0 &&
+           std::bit_cast<uint32_t>(a.r) == std::bit_cast<uint32_t>(b.r) &&
+           std::bit_cast<uint32_t>(a.g) == std::bit_cast<uint32_t>(b.g) &&
+           std::bit_cast<uint32_t>(a.b) == std::bit_cast<uint32_t>(b.b) &&
+           std::bit_cast<uint32_t>(a.a) == std::bit_cast<uint32_t>(b.a);
+  }
+
+  // A material of a name the table holds from an earlier file is shared. Within one file,
+  // materials of one name are one only when they say the same; otherwise each gets its own
+  // slot, under the name the file gives both.
+  void EndMaterial(const OV_Material& work, std::string& whole, int32_t number, std::vector<int32_t>& added,
                    std::vector<std::array<uint16_t, 4>>& fileMips) {
-    int32_t r = 0;
-    if (work.name[0] != 0) {  // an empty name would match a free slot
-      r = OV_FindMaterial(work.name);
-      if (r == OV_MATERIAL_NOT_FOUND) {
-        OV_Material m = work;
-        if (!whole.empty()) {
-          OV_UpperInPlace(whole.data());  // as the lookup made the record's name
-          m.wholeName = OV_InternWholeName(whole);
+    int32_t r = OV_FindMaterial(whole.data());  // the name whole, upper-cased in place
+    OV_Material m = work;
+    m.texture = (work.texture >= 0 && work.texture < textureCount_) ? textureMap_[work.texture] : 0;
+    m.shadeTable = static_cast<uint8_t>(work.shadeTable < tableCount_ ? tableMap_[work.shadeTable] : 0);
+    if (r >= 0 && std::find(added.begin(), added.end(), r) != added.end()) {
+      // Until the chunk ends, this file's records hold their distance materials by file number.
+      r = OV_MATERIAL_NOT_FOUND;
+      for (const int32_t a : added)
+        if (OV_MaterialNamed(OV_Materials[a], whole.c_str()) && SameFields(OV_Materials[a], m)) {
+          r = a;
+          break;
         }
-        m.texture = (work.texture >= 0 && work.texture < textureCount_) ? textureMap_[work.texture] : 0;
-        m.shadeTable = static_cast<uint8_t>(work.shadeTable < tableCount_ ? tableMap_[work.shadeTable] : 0);
-        r = OV_AddMaterial(&m);
-        if (r < 0) ++OV_ModelLeftOut.materials;
-        if (r >= 0) {
-          added.push_back(r);
-          fileMips.push_back({work.mipMapMaterial[0], work.mipMapMaterial[1], work.mipMapMaterial[2],
-                              work.mipMapMaterial[3]});
-        }
+    }
+    if (r == OV_MATERIAL_NOT_FOUND) {
+      OV_SetMaterialName(&m, whole);
+      r = OV_AddMaterial(&m);
+      if (r < 0) ++OV_ModelLeftOut.materials;
+      if (r >= 0) {
+        added.push_back(r);
+        fileMips.push_back({work.mipMapMaterial[0], work.mipMapMaterial[1], work.mipMapMaterial[2],
+                            work.mipMapMaterial[3]});
       }
     }
     materialMap_[number] = r < 0 ? 0 : r;

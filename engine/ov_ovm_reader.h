@@ -124,10 +124,13 @@ std::string OV_ModelLoadFault(const char* name);
 // units, noting the file's fractions for the save (engine/ov_face_values.h). The top-level
 // chunks are taken in three groups, each in file order: the shade-table and texture names, the
 // materials, then the rest, so that every reference means what it names wherever the file has
-// its chunks. A name longer than its record holds is kept whole in the record's `wholeName`
-// for the save. Returns null when the file cannot be opened or read: not an OVM file, a
-// chunk shorter than its header or that does not fit the chunk holding it, bytes past the last
-// child of a chunk or past the main chunk, a count or length that does not fit its chunk. Smaller faults
+// its chunks. Textures and shade tables are read and registered by their whole names; a
+// material, model or segment name longer than its record holds is kept whole in the record's
+// `wholeName` for the save, and materials are found by their whole names. Within the file,
+// materials of one name are one only when their fields agree. Returns null when the file
+// cannot be opened or read: not an OVM file, a chunk shorter than its header or that does not
+// fit the chunk holding it, bytes past the last child of a chunk or past the main chunk, a
+// count or length that does not fit its chunk. Smaller faults
 // are repaired while reading (an index out of range becomes 0, a bad hierarchy link is
 // dropped, an over-long string is cut).
 OV_Model* OV_LoadOVM(const char* name, int32_t flags);

@@ -254,7 +254,9 @@ class Collected {
   int32_t limit_;
 };
 
-bool MaterialUsed(int32_t n) { return OV_Materials && n >= 0 && n < OV_MaxMaterials && OV_Materials[n].name[0]; }
+bool MaterialUsed(int32_t n) {
+  return OV_Materials && n >= 0 && n < OV_MaxMaterials && OV_MaterialUsed(OV_Materials[n]);
+}
 bool TextureUsed(int32_t n) {
   return OV_Textures && n >= OV_FirstTexture && n >= 0 && n < OV_MaxTextures && OV_Textures[n].name;
 }
@@ -322,8 +324,7 @@ void Names(Out& o, uint16_t id, const Collected& items, bool textures) {
   const size_t c = o.Begin(id);
   o.U16(static_cast<uint16_t>(items.list.size()));
   for (const int32_t n : items.list)
-    o.Name(textures ? OV_Textures[n].name : OV_ShadeTables[n].name,
-           textures ? OV_Textures[n].wholeName : OV_ShadeTables[n].wholeName, OVM_MAX_STRING - 1);
+    o.String(textures ? OV_Textures[n].name : OV_ShadeTables[n].name, SIZE_MAX);
   o.End(c);
 }
 

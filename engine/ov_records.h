@@ -212,7 +212,7 @@ struct OV_Model {
 };
 
 struct OV_Material {
-  char name[19];  // empty name = free slot
+  char name[19];  // empty name = free slot, unless `wholeName` marks it (engine/ov_material.h)
   int32_t renderMethod;
   int32_t texture;
   uint8_t baseColor;
@@ -224,7 +224,7 @@ struct OV_Material {
   uint16_t mipMapMaterial[4];
   uint8_t mipMapShift[4];
   float r, g, b, a;
-  const char* wholeName;  // see OV_Model::wholeName
+  const char* wholeName;  // see OV_Model::wholeName; also marks a material named ""
 };
 
 struct OV_Texture {
@@ -235,7 +235,6 @@ struct OV_Texture {
   int32_t resident;
   uint32_t lastUsed;
   IDirectDrawSurface2* videoSurface;
-  const char* wholeName;  // see OV_Model::wholeName
 };
 
 struct OV_ShadeTable {
@@ -244,5 +243,4 @@ struct OV_ShadeTable {
   int32_t rows;
   int32_t neutralShade;  // 16.16
   uint8_t* data;         // rows x 256
-  const char* wholeName;  // see OV_Model::wholeName
 };

@@ -45,7 +45,6 @@ void OV_FreeTables() {
     std::free(t.name);
     std::free(t.data);
     t.name = nullptr;
-    t.wholeName = nullptr;
     t.data = nullptr;
   }
   std::free(OV_ShadeTables);
@@ -60,7 +59,6 @@ int OV_AddTable(const char* name, int32_t value, int32_t rows, uint8_t* data) {
     if (t.name) continue;
     t.name = strdup(name);
     if (!t.name) return OV_OUT_OF_MEMORY;
-    t.wholeName = nullptr;
     t.value = value;
     t.rows = data ? rows : 0;
     t.data = data;

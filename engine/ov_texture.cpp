@@ -123,7 +123,6 @@ int32_t OV_SoftAddTexture(const char* name, jblock image) {
     if (t.name) continue;
     t.name = strdup(name ? name : "");
     if (!t.name) return OV_OUT_OF_MEMORY;
-    t.wholeName = nullptr;
     t.image = image;
     t.width = image ? jblockwidth(image) : 0;
     t.height = image ? jblockheight(image) : 0;
@@ -149,7 +148,6 @@ void OV_SoftFreeTextures() {
     std::free(t.name);
     if (t.image) jfreeblock(t.image);
     t.name = nullptr;
-    t.wholeName = nullptr;
     t.image = nullptr;
   }
   std::free(OV_Textures);

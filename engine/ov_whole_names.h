@@ -1,9 +1,10 @@
 // Names a model file holds at greater length than the records that take them.
 //
-// A material's name has room for 18 characters, and the reader keeps at most 79 of a model,
-// segment, texture or shade-table name. What a record cannot hold travels with it in its
-// `wholeName`, so that a save writes the name the file had: for as long as the record still
-// holds what the reader made of it (a rename writes the new name). Names that fit cost nothing.
+// A material's name has room for 18 characters, and the reader keeps at most 79 of a model or
+// segment name (texture and shade-table records hold their names whole). What a record
+// cannot hold travels with it in its `wholeName`, so that a save writes the name the file
+// had and a material is found by it: for as long as the record still holds what the reader
+// made of it (a rename writes the new name). Names that fit cost nothing.
 #pragma once
 
 #include <cstddef>

@@ -16,7 +16,7 @@ void jpcxdecodeline(FILE* stream, uint8_t* row, int32_t bytesPerLine) {
   int32_t emitted = 0;
   while (emitted < bytesPerLine) {
     const uint8_t b = NextByte(stream);
-    if (b > 0xC0) {
+    if (b >= 0xC0) {
       const uint8_t v = NextByte(stream);
       int32_t count = b & 0x3F;
       if (count > bytesPerLine - emitted) count = bytesPerLine - emitted;  // the excess is dropped

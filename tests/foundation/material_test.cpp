@@ -52,13 +52,39 @@ TEST(Materials, FindIgnoresCase) {
   EXPECT_EQ(OV_FindMaterial("WoOd"), 1);
   EXPECT_EQ(OV_FindMaterial("woods"), OV_MATERIAL_NOT_FOUND);
   EXPECT_EQ(OV_FindMaterial(static_cast<const char*>(nullptr)), OV_MATERIAL_NOT_FOUND);
-  // An empty name matches the first free slot.
-  EXPECT_EQ(OV_FindMaterial(""), 2);
+  // An empty name is a name: it finds no free slot.
+  EXPECT_EQ(OV_FindMaterial(""), OV_MATERIAL_NOT_FOUND);
   // Only ASCII letters change case; other bytes must match exactly.
   OV_Material c = Named("\xe9t\xe9");
   OV_AddMaterial(&c);
   EXPECT_EQ(OV_FindMaterial("\xe9T\xe9"), 2);
   EXPECT_EQ(OV_FindMaterial("\xc9T\xc9"), OV_MATERIAL_NOT_FOUND);
+}
+
+// Names are compared whole: names alike in the 18 characters a record holds are two, and a
+// material named "" holds its slot (a slot cleared whole is free again).
+TEST(Materials, NamesAreComparedWholeAndAnEmptyNameIsAName) {
+  ASSERT_EQ(OV_AllocMaterials(8), OV_SUCCESS);
+  OV_Material one{}, two{}, empty{};
+  OV_SetMaterialName(&one, "QQQQQQQQQQQQQQQQQQONE");
+  OV_SetMaterialName(&two, "QQQQQQQQQQQQQQQQQQTWO");
+  OV_SetMaterialName(&empty, "");
+  EXPECT_EQ(OV_AddMaterial(&one), 0);
+  EXPECT_EQ(OV_AddMaterial(&two), 1);
+  EXPECT_EQ(OV_AddMaterial(&empty), 2);
+  EXPECT_STREQ(OV_Materials[1].name, "QQQQQQQQQQQQQQQQQQ");
+  char name[] = "qqqqqqqqqqqqqqqqqqtwo";
+  EXPECT_EQ(OV_FindMaterial(name), 1);
+  EXPECT_STREQ(name, "QQQQQQQQQQQQQQQQQQTWO");
+  EXPECT_EQ(OV_FindMaterial("QQQQQQQQQQQQQQQQQQ"), OV_MATERIAL_NOT_FOUND);
+  EXPECT_EQ(OV_FindMaterial(""), 2);
+  EXPECT_TRUE(OV_MaterialUsed(OV_Materials[2]));
+  OV_Material next = Named("NEXT");
+  EXPECT_EQ(OV_AddMaterial(&next), 3);
+  OV_Materials[2] = OV_Material{};
+  EXPECT_FALSE(OV_MaterialUsed(OV_Materials[2]));
+  EXPECT_EQ(OV_FindMaterial(""), OV_MATERIAL_NOT_FOUND);
+  EXPECT_EQ(OV_AddMaterial(&next), 2);
 }
 
 TEST(Materials, FullLengthNameWithoutTerminatorIsBounded) {

@@ -1355,8 +1355,10 @@ TEST(Program, MaterialStepsKeepEveryFraction) {
 
 // Models of unusual make (materials ahead of the names they use, names beyond the records,
 // distance materials of a back material and nested ones, and with the distance flag off,
-// sprite flags on segments too small for sprites) looked at from every side and saved: every
-// name, every reference, every segment's flags and every face as the file means them.
+// sprite flags on segments too small for sprites, names alike in what the records hold, an
+// empty name, one name twice) looked at from every side and saved: every name, every
+// reference, every segment's flags and every face as the file means them, every texture and
+// table read by its whole name.
 TEST(Program, SavingKeepsWhatEveryNameAndReferenceMeans) {
   for (const std::string& driver : Drivers()) {
     for (const handmodel::KeptModel& m : handmodel::kKeptModels) {
@@ -1370,6 +1372,7 @@ TEST(Program, SavingKeepsWhatEveryNameAndReferenceMeans) {
       s.line("key ESCAPE").wait(3);
       const Outcome r = Mapface(dir.path(), m.file, s.text());
       ASSERT_EQ(r.code, 0) << r.out << r.err;
+      EXPECT_EQ(r.err.find("Cannot read"), std::string::npos) << r.err;
       handmodel::ExpectSavedAsMeant(was, handmodel::ReadModelFile(testutil::ReadFile(dir.file(m.file))));
     }
   }
@@ -1494,7 +1497,7 @@ TEST(Program, ShadeStepsBeyondTheRangeMoveBackOneStep) {
   }
 }
 
-// Two materials of one name are one entry of the table: the material row steps over the three
+// Two materials of one name and the same fields are one entry of the table: the material row steps over the three
 // materials the table holds (A, B, C), wrapping at either end, and the save gives the face the
 // material the panel showed, front and back.
 TEST(Program, MaterialRowStepsOverTheMaterialsTheTableHolds) {

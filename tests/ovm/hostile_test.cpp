@@ -510,7 +510,10 @@ const Row kRows[] = {
        });
      },
      [](OV_Model*) {
-       EXPECT_STREQ(OV_Materials[0].name, "REAL");
+       // An empty name is a name: the material holds its own slot.
+       EXPECT_TRUE(OV_MaterialUsed(OV_Materials[0]));
+       EXPECT_STREQ(OV_Materials[0].name, "");
+       EXPECT_STREQ(OV_Materials[1].name, "REAL");
        EXPECT_EQ(OV_ModelMaterialCount, 2);
      }},
     {"CameraWithoutKeysAndWithNegativeFrames",

@@ -40,8 +40,10 @@ TEST(SoftDriverModel, TextureSizesComeFromTheImagesAndSurviveASave) {
   testutil::TempDir dir;
   testutil::ScopedChdir in(dir.path());
   testutil::WriteFile("wood.blk", Blk(320, 40));
+  // A missing file of a name longer than a string the writer makes is named whole.
+  static const std::string gone = std::string(80, 'G') + "ONE.PCX";
   const std::vector<uint8_t> file = MainFile([](Bytes& o) {
-    o.chunk(0x2010, [](Bytes& b) { b.u16(2).str("WOOD.BLK").str("GONE.PCX"); });
+    o.chunk(0x2010, [](Bytes& b) { b.u16(2).str("WOOD.BLK").str(gone); });
     o.chunk(0x2100, [](Bytes& m) {
       Material(m, "WOOD", 8, 0, 16, 0);
       Material(m, "GONE", 8, 1, 16, 0);
@@ -68,7 +70,7 @@ TEST(SoftDriverModel, TextureSizesComeFromTheImagesAndSurviveASave) {
   ASSERT_EQ(OV_ModelLoadFailures.size(), 1u);  // and is listed with its entry and why
   EXPECT_TRUE(OV_ModelLoadFailures[0].texture);
   EXPECT_EQ(OV_ModelLoadFailures[0].number, 1);
-  EXPECT_EQ(OV_ModelLoadFailures[0].name, "GONE.PCX");
+  EXPECT_EQ(OV_ModelLoadFailures[0].name, gone);
   EXPECT_EQ(OV_ModelLoadFailures[0].reason, "missing");
   const OV_Face& wood = model->segments[0].faces[0];
   EXPECT_EQ(wood.u[0].fixed(), static_cast<int32_t>(0.3f * (320.0f * 65536.0f)));

@@ -622,4 +622,64 @@ TEST(Program, OptionPStopsOnDamagedModels) {
   });
 }
 
+// Names alike in what the records hold stay apart: models whose materials share their first
+// 18 characters and whose textures and tables share their first 79 make an output that holds
+// each model's own items, whole, and each face its own model's material, texture and table.
+TEST(Program, OptionPKeepsNamesAlikeInTheirFirstCharactersApart) {
+  testutil::TempDir d;
+  const std::string alike(79, 'L');
+  std::string scene = "LWSC\n1\n";
+  for (const std::string part : {"A", "B"}) {
+    handmodel::WriteManyItemsModel(d.path(), part + ".OVM", 1, 1, 1, alike + part);
+    scene += "LoadObject " + part + ".OVM\nObjectMotion (unnamed)\n  9\n  0\n";
+  }
+  testutil::WriteText(d.path() + "/models.lws", scene);
+  const Outcome r = Sceneport(d.path(), "models.lws OUT.OVM -p");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const handmodel::FileModel out = handmodel::ReadModelFile(testutil::ReadFile(d.path() + "/OUT.OVM"));
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.textures, (std::vector<std::string>{alike + "AT000.PCX", alike + "BT000.PCX"}));
+  EXPECT_EQ(out.tables, (std::vector<std::string>{alike + "AS00.TAB", alike + "BS00.TAB"}));
+  ASSERT_EQ(out.materials.size(), 2u);
+  ASSERT_EQ(out.faces.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const std::string part(1, static_cast<char>('A' + i));
+    const handmodel::FileMaterial& m = out.materials[out.faces[i].material];
+    EXPECT_EQ(m.name, alike + part + "M000") << i;
+    EXPECT_EQ(out.TextureOf(m), alike + part + "T000.PCX") << i;
+    EXPECT_EQ(out.TableOf(m), alike + part + "S00.TAB") << i;
+  }
+}
+
+// LightWave surfaces whose identifiers differ only after their 18th character are two
+// materials, within one object and across objects, saved under their whole identifiers.
+TEST(Program, SurfacesAlikeInTheirFirstCharactersAreTwoMaterials) {
+  testutil::TempDir d;
+  const std::string alike = "Surface of a long name ";
+  const std::string ids[3] = {"SURFACE_OF_A_LONG_NAME_ONE", "SURFACE_OF_A_LONG_NAME_TWO", "SURFACE_OF_A_LONG_NAME_THREE"};
+  auto object = [&](const std::vector<std::string>& surfaces) {
+    std::vector<lwob::Polygon> polygons;
+    for (size_t i = 0; i < surfaces.size(); ++i) polygons.push_back({static_cast<int>(i + 1), {0, 1, 2}});
+    return lwob::File()
+        .Chunk("PNTS", lwob::Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}))
+        .Chunk("SRFS", lwob::Names(surfaces))
+        .Chunk("POLS", lwob::Polygons(polygons))
+        .Build();
+  };
+  testutil::WriteFile(d.path() + "/first.lwo", object({alike + "one", alike + "two"}));
+  testutil::WriteFile(d.path() + "/second.lwo", object({alike + "three", alike + "two"}));
+  testutil::WriteText(d.path() + "/objects.lws", "LWSC\n1\nLoadObject first.lwo\nObjectMotion (unnamed)\n  9\n  0\n"
+                                                 "LoadObject second.lwo\nObjectMotion (unnamed)\n  9\n  0\n");
+  const Outcome r = Sceneport(d.path(), "objects.lws OUT.OVM");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const handmodel::FileModel out = handmodel::ReadModelFile(testutil::ReadFile(d.path() + "/OUT.OVM"));
+  ASSERT_TRUE(out.ok);
+  std::vector<std::string> names;
+  for (const handmodel::FileMaterial& m : out.materials) names.push_back(m.name);
+  EXPECT_EQ(names, (std::vector<std::string>{ids[0], ids[1], ids[2]}));
+  ASSERT_EQ(out.faces.size(), 4u);
+  const std::string faces[4] = {ids[0], ids[1], ids[2], ids[1]};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(out.MaterialOf(out.faces[i].material), faces[i]) << i;
+}
+
 }  // namespace

@@ -381,7 +381,7 @@ void WriteRepeatedNamesModel(const std::string& folder, const std::string& name)
   testutil::WriteFile(folder + "/B.PCX", Pcx(8, 8, Stripes));
   testutil::WriteFile(folder + "/S.TAB", TableFile(8));
   testutil::WriteFile(folder + "/T.TAB", TableFile(8));
-  const std::vector<MaterialEntry> materials = {{"A", 0, 8, 0}, {"B", 1, 8, 1}, {"A", 1, 8, 1}, {"C", 2, 8, 2, 3}};
+  const std::vector<MaterialEntry> materials = {{"A", 0, 8, 0}, {"B", 1, 8, 1}, {"A", 2, 8, 2}, {"C", 2, 8, 2, 3}};
   const SegmentEntry pair{"PAIR",
                           {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1},
                           {{2, {0, 1, 2}, {0, 1, 1}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}},
@@ -440,9 +440,11 @@ const std::string kLongTextureName = std::string(75, 'T') + ".PCX" + "_TEXTURE_O
 const std::string kLongTableName = std::string(75, 'S') + ".TAB" + "_SHADE_TABLE_OF_A_LONG_NAME.TAB";
 
 void WriteLongNamesModel(const std::string& folder, const std::string& name) {
-  // The reader loads a file by the first 79 characters of its name.
-  testutil::WriteFile(folder + "/" + kLongTextureName.substr(0, 79), Pcx(64, 64, Squares));
-  testutil::WriteFile(folder + "/" + kLongTableName.substr(0, 79), TableFile(32));
+  // Beside them, files under the first 79 characters of their names, which must not be read.
+  testutil::WriteFile(folder + "/" + kLongTextureName, Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/" + kLongTableName, TableFile(32));
+  testutil::WriteText(folder + "/" + kLongTextureName.substr(0, 79), "not an image");
+  testutil::WriteText(folder + "/" + kLongTableName.substr(0, 79), "no table");
   const std::vector<MaterialEntry> materials = {{kLongMaterialName, 0, 32, 0}};
   testutil::WriteFile(folder + "/" + name, ModelFile(kLongModelName, {kLongTableName}, {kLongTextureName}, materials,
                                                      {Square(kLongSegmentName, 0, -1, 0, -1)}));
@@ -476,11 +478,37 @@ void WriteFlagsModel(const std::string& folder, const std::string& name) {
   testutil::WriteFile(folder + "/" + name, ModelFile("FLAGS", {"SHADE.TAB"}, {"T64.PCX"}, materials, {plate, edge}));
 }
 
-const KeptModel kKeptModels[4] = {
+const std::string kApartMaterialNames[2] = {"QQQQQQQQQQQQQQQQQQONE", "QQQQQQQQQQQQQQQQQQTWO"};
+const std::string kApartTextureNames[2] = {std::string(79, 'X') + "ONE.PCX", std::string(79, 'X') + "TWO.PCX"};
+const std::string kApartTableNames[2] = {std::string(79, 'Y') + "ONE.TAB", std::string(79, 'Y') + "TWO.TAB"};
+
+void WriteApartNamesModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/" + kApartTextureNames[0], Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/" + kApartTextureNames[1], Pcx(32, 32, Stripes));
+  testutil::WriteFile(folder + "/" + kApartTableNames[0], TableFile(32));
+  testutil::WriteFile(folder + "/" + kApartTableNames[1], TableFile(16));
+  const std::vector<MaterialEntry> materials = {{kApartMaterialNames[0], 0, 32, 0}, {kApartMaterialNames[1], 1, 16, 1},
+                                                {"", 1, 32, 1},  {"TWICE", 0, 32, 0},
+                                                {"TWICE", 1, 16, 1}, {"TWICE", 0, 16, 1}};
+  const SegmentEntry faces{"FIVE",
+                           {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1},
+                           {{0, {0, 1, 2}, {0, 0.5f, 1}, {0.25f, 0.75f, 0}, {0.25f, 0.5f, 1}},
+                            {1, {0, 2, 3}, {0.125f, 1, 0}, {1, 0.5f, 0.375f}, {0.5f, 0.75f, 0.125f}},
+                            {2, {1, 2, 3}, {0, 0.5f, 1}, {0.25f, 0.75f, 0}, {0.25f, 0.5f, 1}},
+                            {3, {0, 1, 3}, {0.125f, 1, 0}, {1, 0.5f, 0.375f}, {0.5f, 0.75f, 0.125f}, 4},
+                            {4, {0, 1, 2}, {0, 0.5f, 1}, {0.25f, 0.75f, 0}, {0.25f, 0.5f, 1}, 3},
+                            {5, {0, 2, 3}, {0.125f, 1, 0}, {1, 0.5f, 0.375f}, {0.5f, 0.75f, 0.125f}}}};
+  testutil::WriteFile(folder + "/" + name,
+                      ModelFile("APART", {kApartTableNames[0], kApartTableNames[1]},
+                                {kApartTextureNames[0], kApartTextureNames[1]}, materials, {faces}));
+}
+
+const KeptModel kKeptModels[5] = {
     {"LATE.OVM", "materials ahead of the names", WriteLateNamesModel},
     {"LONG.OVM", "names beyond the records", WriteLongNamesModel},
     {"DISTANCE.OVM", "distance materials of a back and nested", WriteDistanceModel},
     {"FLAGS.OVM", "distance materials with the flag off, sprite flags on small segments", WriteFlagsModel},
+    {"APART.OVM", "names that differ only late, an empty name, one name twice", WriteApartNamesModel},
 };
 
 void WriteSegmentsModel(const std::string& folder, const std::string& name, const std::vector<std::string>& segments) {
@@ -623,47 +651,56 @@ void ExpectDamagedRefused(const std::vector<std::string>& drivers, const std::st
   }
 }
 
+std::string FileModel::MeaningOf(uint16_t number) const {
+  if (number >= materials.size()) return MaterialOf(number);
+  const FileMaterial& m = materials[number];
+  std::string s = "\"" + m.name + "\" of texture " + TextureOf(m) + ", table " + TableOf(m) + ", " +
+                  std::to_string(m.shades) + " shades";
+  s += m.mipMap ? ", distance on" : ", distance off";
+  for (const uint16_t mip : m.mips) s += " " + MaterialOf(mip);
+  return s;
+}
+
 void ExpectSavedAsMeant(const FileModel& was, const FileModel& now) {
   ASSERT_TRUE(was.ok);
   ASSERT_TRUE(now.ok);
   EXPECT_EQ(now.name, was.name);
   EXPECT_EQ(now.segmentNames, was.segmentNames);
   EXPECT_EQ(now.segmentFlags, was.segmentFlags);
-  auto find = [](const FileModel& m, const std::string& name) -> const FileMaterial* {
-    for (const FileMaterial& f : m.materials)
-      if (f.name == name) return &f;
-    return nullptr;
+  // Materials by what they say (name, texture, table, shades, distance materials), so that
+  // materials of one name are told apart.
+  auto meanings = [](const FileModel& m) {
+    std::vector<std::string> all;
+    for (size_t i = 0; i < m.materials.size(); ++i) all.push_back(m.MeaningOf(static_cast<uint16_t>(i)));
+    return all;
+  };
+  const std::vector<std::string> wasMeanings = meanings(was), nowMeanings = meanings(now);
+  auto holds = [](const std::vector<std::string>& all, const std::string& m) {
+    return std::find(all.begin(), all.end(), m) != all.end();
   };
   // Every material the faces use, and every one those name for distance, to any depth.
-  std::vector<std::string> needed;
+  std::vector<uint16_t> needed;
   std::function<void(uint16_t)> need = [&](uint16_t number) {
-    const std::string n = was.MaterialOf(number);
-    if (std::find(needed.begin(), needed.end(), n) != needed.end()) return;
-    needed.push_back(n);
-    const FileMaterial* m = find(was, n);
-    if (m)
-      for (const uint16_t mip : m->mips) need(mip);
+    if (std::find(needed.begin(), needed.end(), number) != needed.end()) return;
+    needed.push_back(number);
+    if (number < was.materials.size())
+      for (const uint16_t mip : was.materials[number].mips) need(mip);
   };
   for (const FileFace& f : was.faces) {
     need(f.material);
     need(f.back);
   }
-  for (const std::string& n : needed) EXPECT_NE(find(now, n), nullptr) << n << " is not saved";
+  for (const uint16_t n : needed) EXPECT_TRUE(holds(nowMeanings, was.MeaningOf(n))) << was.MeaningOf(n) << " is not saved";
   for (const std::string& t : now.textures)
     EXPECT_NE(std::find(was.textures.begin(), was.textures.end(), t), was.textures.end()) << t;
   for (const std::string& t : now.tables)
     EXPECT_NE(std::find(was.tables.begin(), was.tables.end(), t), was.tables.end()) << t;
-  for (const FileMaterial& m : now.materials) {
-    SCOPED_TRACE("material " + m.name);
-    const FileMaterial* w = find(was, m.name);
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(now.TextureOf(m), was.TextureOf(*w));
-    EXPECT_EQ(now.TableOf(m), was.TableOf(*w));
-    EXPECT_EQ(m.shades, w->shades);
-    EXPECT_EQ(m.mipMap, w->mipMap);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(now.MaterialOf(m.mips[k]), was.MaterialOf(w->mips[k])) << k;
-  }
+  for (const std::string& m : nowMeanings) EXPECT_TRUE(holds(wasMeanings, m)) << m << " is not the file's";
   ExpectSameFaces(was, now);
+  for (size_t i = 0; i < was.faces.size() && i < now.faces.size(); ++i) {
+    EXPECT_EQ(now.MeaningOf(now.faces[i].material), was.MeaningOf(was.faces[i].material)) << "face " << i;
+    EXPECT_EQ(now.MeaningOf(now.faces[i].back), was.MeaningOf(was.faces[i].back)) << "face " << i << " back";
+  }
 }
 
 void ExpectSameFaces(const FileModel& was, const FileModel& now) {

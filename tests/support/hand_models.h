@@ -102,9 +102,9 @@ void WriteLargeModel(const std::string& folder, const std::string& name, int fac
 // A model that names a texture, a shade table and a material twice, so that the tables hold
 // fewer items than the file numbers: textures "A.PCX", "B.PCX", "A.PCX"; tables "S.TAB",
 // "T.TAB", "S.TAB"; materials, in file order, "A" (A.PCX, S.TAB), "B" (B.PCX, T.TAB), "A"
-// again (B.PCX, T.TAB: merged into the first), "C" (the second A.PCX and S.TAB, mip-mapped
-// with itself as every distance material); every material textured, 8 shades. Segment "PAIR":
-// a face of the second "A", then one of "C".
+// again (the second A.PCX and S.TAB: the same as the first, so one with it), "C" (the second
+// A.PCX and S.TAB, mip-mapped with itself as every distance material); every material
+// textured, 8 shades. Segment "PAIR": a face of the second "A", then one of "C".
 void WriteRepeatedNamesModel(const std::string& folder, const std::string& name);
 
 // A texture name and a shade-table name of 53 characters: the alphabet twice, cut to 49
@@ -169,6 +169,8 @@ struct FileModel {
   std::string MaterialOf(uint16_t number) const;
   std::string TextureOf(const FileMaterial& m) const;
   std::string TableOf(const FileMaterial& m) const;
+  // What a material says: its name, texture, table, shades and distance materials.
+  std::string MeaningOf(uint16_t number) const;
 };
 FileModel ReadModelFile(const std::vector<uint8_t>& bytes);
 
@@ -183,16 +185,25 @@ FileModel ReadModelFile(const std::vector<uint8_t>& bytes);
 // - "FLAGS.OVM": a face of OFFREF, whose distance flag is off and whose four distance
 //   materials are FARO, which no face uses; segments "PLATE" (flags 0x100, sprite, on 4
 //   vertices) and "EDGE" (flags 0xFFFFFFFF, 4 vertices, faces of the environment-mapped SHINY).
+// - "APART.OVM": names that differ only after what the records hold: materials
+//   kApartMaterialNames (first 18 characters alike), textures kApartTextureNames and tables
+//   kApartTableNames (first 79 alike, 86 long; the files differ in size and rows); a material
+//   named "" (the second texture and table, 32 shades) between them and three materials "TWICE"
+//   (the first texture, table, 32 shades; the second, 16 shades; the first texture, the second
+//   table, 16 shades). Segment "FIVE": one face of each material in file order, the first two
+//   "TWICE" faces each over the other as back.
 void WriteLateNamesModel(const std::string& folder, const std::string& name);
 void WriteLongNamesModel(const std::string& folder, const std::string& name);
 void WriteDistanceModel(const std::string& folder, const std::string& name);
 void WriteFlagsModel(const std::string& folder, const std::string& name);
+void WriteApartNamesModel(const std::string& folder, const std::string& name);
+extern const std::string kApartMaterialNames[2], kApartTextureNames[2], kApartTableNames[2];
 struct KeptModel {
   const char* file;
   const char* what;
   void (*write)(const std::string& folder, const std::string& name);
 };
-extern const KeptModel kKeptModels[4];
+extern const KeptModel kKeptModels[5];
 extern const std::string kLongModelName, kLongSegmentName, kLongMaterialName, kLongTextureName, kLongTableName;
 // `now` (a save of `was`) names the model and segments as `was` does, with their flags, and
 // only textures and tables that `was` names; it holds every material `was`'s faces use or name

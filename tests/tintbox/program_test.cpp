@@ -144,11 +144,13 @@ class TintboxProgram : public ::testing::Test {
   }
   bool Unchanged() const { return testutil::ReadFile(dir_.file("TEXTURED.OVM")) == original_; }
   // Runs the script, then Escape, on the model in dir; the file as it is afterwards (not ok
-  // when the program failed).
-  handmodel::FileModel SavedModel(const testutil::TempDir& dir, const std::string& model, Script& s) {
+  // when the program failed). `err` gets what the program wrote to standard error.
+  handmodel::FileModel SavedModel(const testutil::TempDir& dir, const std::string& model, Script& s,
+                                  std::string* err = nullptr) {
     s.Line("key ESCAPE");
     const Outcome r = RunTintbox(dir.path(), out_.path(), s.text(), "", ORVANE_BIN_DIR, model);
     EXPECT_EQ(r.code, 0) << r.err;
+    if (err) *err = r.err;
     if (r.code != 0) return {};
     return handmodel::ReadModelFile(testutil::ReadFile(dir.file(model)));
   }
@@ -894,9 +896,11 @@ TEST_F(TintboxProgram, EditSessionUnderDirect3D) {
 
 // Models of unusual make (materials ahead of the names they use, names beyond the records,
 // distance materials of a back material and nested ones, and with the distance flag off,
-// sprite flags on segments too small for sprites), each page looked at and saved: every name,
-// every reference, every segment's flags and every face as the file means them. A long name renamed is
-// saved as typed, the others still whole.
+// sprite flags on segments too small for sprites, names alike in what the records hold, an
+// empty name, one name twice), each page looked at and saved: every name, every reference,
+// every segment's flags and every face as the file means them, every texture and table read by
+// its whole name. A long name renamed is saved as typed, also to another name that fills the
+// record, the others still whole.
 TEST_F(TintboxProgram, SavingKeepsWhatEveryNameAndReferenceMeans) {
   for (const std::string& driver : Drivers()) {
     for (const handmodel::KeptModel& m : handmodel::kKeptModels) {
@@ -911,23 +915,32 @@ TEST_F(TintboxProgram, SavingKeepsWhatEveryNameAndReferenceMeans) {
       Click(s, kPageTabs[2]);
       Click(s, kPageTabs[0]);
       Click(s, kSaveButton).Answer(kSaveLines, true);
-      handmodel::ExpectSavedAsMeant(was, SavedModel(dir, m.file, s));
+      std::string err;
+      handmodel::ExpectSavedAsMeant(was, SavedModel(dir, m.file, s, &err));
+      EXPECT_EQ(err.find("Cannot read"), std::string::npos) << err;
     }
-    SCOPED_TRACE("long material name renamed, Direct3D " + driver);
-    testutil::TempDir dir;
-    handmodel::WriteLongNamesModel(dir.path(), "LONG.OVM");
-    Script s;
-    s.Line("answer " + driver).Line("wait 3");
-    Click(s, kEditButton).Line("key END").Line("key BACK BACK BACK BACK").Line("type x").Line("key RETURN");
-    Click(s, kSaveButton).Answer(kSaveLines, true);
-    const handmodel::FileModel now = SavedModel(dir, "LONG.OVM", s);
-    ASSERT_TRUE(now.ok);
-    ASSERT_EQ(now.materials.size(), 1u);
-    EXPECT_EQ(now.materials[0].name, handmodel::kLongMaterialName.substr(0, 14) + "x");  // as typed
-    EXPECT_EQ(now.name, handmodel::kLongModelName);
-    EXPECT_EQ(now.segmentNames, std::vector<std::string>{handmodel::kLongSegmentName});
-    EXPECT_EQ(now.textures, std::vector<std::string>{handmodel::kLongTextureName});
-    EXPECT_EQ(now.tables, std::vector<std::string>{handmodel::kLongTableName});
+    const struct {
+      const char* keys;  // after END
+      size_t kept;       // characters of the record's name left before the "x"
+    } renames[] = {{"key BACK BACK BACK BACK", 14}, {"key BACK", 17}};
+    for (const auto& rename : renames) {
+      SCOPED_TRACE("long material name renamed to " + std::to_string(rename.kept + 1) + " characters, Direct3D " +
+                   driver);
+      testutil::TempDir dir;
+      handmodel::WriteLongNamesModel(dir.path(), "LONG.OVM");
+      Script s;
+      s.Line("answer " + driver).Line("wait 3");
+      Click(s, kEditButton).Line("key END").Line(rename.keys).Line("type x").Line("key RETURN");
+      Click(s, kSaveButton).Answer(kSaveLines, true);
+      const handmodel::FileModel now = SavedModel(dir, "LONG.OVM", s);
+      ASSERT_TRUE(now.ok);
+      ASSERT_EQ(now.materials.size(), 1u);
+      EXPECT_EQ(now.materials[0].name, handmodel::kLongMaterialName.substr(0, rename.kept) + "x");  // as typed
+      EXPECT_EQ(now.name, handmodel::kLongModelName);
+      EXPECT_EQ(now.segmentNames, std::vector<std::string>{handmodel::kLongSegmentName});
+      EXPECT_EQ(now.textures, std::vector<std::string>{handmodel::kLongTextureName});
+      EXPECT_EQ(now.tables, std::vector<std::string>{handmodel::kLongTableName});
+    }
   }
 }
 

@@ -113,15 +113,15 @@ bool vertexplus() {
   return true;
 }
 // The row steps over the materials the table holds, wrapping at either end: materials of one
-// name in the file are one entry there, and a slot without a name holds none, so the face
-// gets a material the save can write. A table without materials gives the row nothing to do.
+// name and the same fields in the file are one entry there, and a free slot holds none, so the
+// face gets a material the save can write. A table without materials gives the row nothing to do.
 bool materialstep(int32_t step) {
   const int32_t slots = OV_MaxMaterials;
   if (slots <= 0) return false;
   int32_t m = curmaterial >= 0 && curmaterial < slots ? curmaterial : 0;
   for (int32_t k = 0; k < slots; ++k) {
     m = (m + step + slots) % slots;
-    if (OV_Materials[m].name[0] != 0) {
+    if (OV_MaterialUsed(OV_Materials[m])) {
       curmaterial = m;
       return true;
     }

@@ -320,7 +320,7 @@ OV_ModelHoldings TablesInUse() {
   OV_ModelHoldings used{0, 0, 0};
   for (int32_t i = 0; OV_ShadeTables && i < OV_MaxShadeTables; ++i) used.tables += OV_ShadeTables[i].name != nullptr;
   for (int32_t i = 0; OV_Textures && i < OV_MaxTextures; ++i) used.textures += OV_Textures[i].name != nullptr;
-  for (int32_t i = 0; OV_Materials && i < OV_MaxMaterials; ++i) used.materials += OV_Materials[i].name[0] != 0;
+  for (int32_t i = 0; OV_Materials && i < OV_MaxMaterials; ++i) used.materials += OV_MaterialUsed(OV_Materials[i]);
   return used;
 }
 

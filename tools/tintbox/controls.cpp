@@ -192,7 +192,7 @@ void deletecommand() {
 }
 
 bool currentfree() {
-  if (editmode == 0) return materialptr->name[0] == 0;
+  if (editmode == 0) return !OV_MaterialUsed(*materialptr);
   return (editmode == 1 ? textureptr->name : tableptr->name) == nullptr;
 }
 
@@ -252,7 +252,7 @@ int32_t pagecontrols() {
 }
 
 void addmaterial() {
-  const int32_t i = firstfree(std::min(kMaterialSlots, OV_MaxMaterials), [](int32_t n) { return OV_Materials[n].name[0] == 0; });
+  const int32_t i = firstfree(std::min(kMaterialSlots, OV_MaxMaterials), [](int32_t n) { return !OV_MaterialUsed(OV_Materials[n]); });
   if (i < 0) return;
   curmaterial = i;
   materialptr = &OV_Materials[i];

@@ -45,7 +45,7 @@ bool pagetabs() {
 // The slots up to and including the last that holds an entry.
 template <class InUse>
 int32_t slotsinuse(int32_t slots, InUse inuse) {
-  for (int32_t i = slots; i > 1; --i)
+  for (int32_t i = slots; i > 0; --i)
     if (inuse(i - 1)) return i;
   return 0;
 }
@@ -95,9 +95,10 @@ void startengine() {
 void loadmodel(const char* name) {
   modelfile = name;
   editmodel = GUI_LoadEditModel(name, "TINTBOX");
-  // The counts are of the tables, not of the file: names the file repeats share one entry,
-  // so the file may number more items than the tables hold.
-  materialsused = slotsinuse(OV_MaxMaterials, [](int32_t i) { return OV_Materials[i].name[0] != 0; });
+  // The counts are of the tables, not of the file: names the file repeats share one entry
+  // (materials only when they say the same), so the file may number more items than the
+  // tables hold.
+  materialsused = slotsinuse(OV_MaxMaterials, [](int32_t i) { return OV_MaterialUsed(OV_Materials[i]); });
   texturesused = std::max(0, slotsinuse(OV_MaxTextures, [](int32_t i) { return OV_Textures[i].name != nullptr; }) -
                                  OV_FirstTexture);
   tablesused = slotsinuse(OV_MaxShadeTables, [](int32_t i) { return OV_ShadeTables[i].name != nullptr; });
