@@ -63,7 +63,7 @@ class Scene : public ::testing::Test {
     testutil::WriteText("scene.lws", text);
     scalefactor = scale;
     scanscene("scene.lws");
-    allocatecombined("scene.lws");
+    AllocateCombinedAgain("scene.lws");
     loadscene("scene.lws");
     return combined;
   }
@@ -408,7 +408,7 @@ TEST_F(Scene, OnlyVersionOneScenesAreRead) {
 void ExpectStreamedAsWhole(const std::string& text) {
   testutil::WriteText("scene.lws", text);
   scanscene("scene.lws");
-  allocatecombined("scene.lws");
+  AllocateCombinedAgain("scene.lws");
   OV_OVMStream* stream = OV_BeginOVM();
   loadscene("scene.lws", stream);
   for (int32_t k = 0; k < combined->segmentCount; ++k) {
