@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -463,7 +465,10 @@ TEST(SceneNames, ModelFileNameForOption_p) {
     const char* in;
     const char* out;
   } cases[] = {{"chair.lwo", "chair.OVM"}, {"Objects\\Box.LWO", "Objects\\Box.OVM"}, {"abc", "OVM"}, {"ab", "ab.OVM"}, {"", ".OVM"}};
-  for (const Case& c : cases) EXPECT_STREQ(ovmname(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    const std::unique_ptr<char, decltype(&std::free)> name(ovmname(c.in), &std::free);
+    EXPECT_STREQ(name.get(), c.out) << c.in;
+  }
 }
 
 }  // namespace
