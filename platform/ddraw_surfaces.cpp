@@ -356,10 +356,14 @@ void Bury(PlSurface* s) {
   static auto& dead = *new std::deque<PlSurface*>;  // outlives the exit list, as the objects do
   if (std::find(dead.begin(), dead.end(), s) != dead.end()) return;
   dead.push_back(s);
-  while (dead.size() > kKeptDeadSurfaces) {
-    PlSurface* old = dead.front();
-    dead.pop_front();
-    if (old->TotalRefs() != 0) continue;
+  // The oldest go first; one still held stays listed, or nothing would point at it again.
+  for (auto it = dead.begin(); dead.size() > kKeptDeadSurfaces && it != dead.end();) {
+    PlSurface* old = *it;
+    if (old->TotalRefs() != 0) {
+      ++it;
+      continue;
+    }
+    it = dead.erase(it);
     delete static_cast<SurfaceFace1*>(old->face1);
     delete static_cast<SurfaceFace2*>(old->face2);
     delete old;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -153,6 +155,7 @@ TEST(Cameras, InitSetsDefaultsAndKeepsRollAnglesFlags) {
   EXPECT_FLOAT_EQ(c->roll, 12.5f);
   EXPECT_FLOAT_EQ(c->angles[1], 30.0f);
   EXPECT_EQ(c->flags, 3);
+  std::free(c);  // never added to the list
 }
 
 TEST(Vertices, IndexOfAddressRoundTrips) {

@@ -20,6 +20,7 @@
 #include "jix95/jix.h"
 #include "shell/ov_archive.h"
 #include "shell/ov_shell.h"
+#include "support/owned_model.h"
 #include "support/test_util.h"
 #include "tools/sceneport/sceneport.h"
 
@@ -104,9 +105,9 @@ TEST_F(FuzzSeeds, ArchiveEntriesOpen) {
 }
 
 TEST_F(FuzzSeeds, ModelsAndObjectsRead) {
-  EachSeed("ovm", [](const std::string& name) { EXPECT_NE(OV_LoadOVM(name.c_str(), 0), nullptr); });
+  EachSeed("ovm", [](const std::string& name) { EXPECT_NE(testutil::ModelPtr(OV_LoadOVM(name.c_str(), 0)), nullptr); });
   EachSeed("lwo", [](const std::string& name) {
-    EXPECT_NE(OV_LoadLWO(name.c_str(), 1.0f, OV_LWO_NO_IMAGES), nullptr) << LLWO_Error;
+    EXPECT_NE(testutil::ModelPtr(OV_LoadLWO(name.c_str(), 1.0f, OV_LWO_NO_IMAGES)), nullptr) << LLWO_Error;
     EXPECT_EQ(LLWO_WarningCount, 0) << LLWO_Warning;
   });
 }

@@ -15,6 +15,7 @@
 #include "engine/ov_model.h"
 #include "engine/ov_texture.h"
 #include "lwo/lwob.h"
+#include "support/owned_model.h"
 #include "support/test_util.h"
 
 namespace {
@@ -29,9 +30,11 @@ class Lwo : public ::testing::Test {
   OV_Model* Load(const Bytes& file, float scale = 1.0f, int options = OV_LWO_NO_IMAGES) {
     const std::string path = dir_.file("object.lwo");
     testutil::WriteFile(path, file);
-    return OV_LoadLWO(path.c_str(), scale, options);
+    loaded_.emplace_back(OV_LoadLWO(path.c_str(), scale, options));
+    return loaded_.back().get();
   }
   testutil::TempDir dir_;
+  std::vector<testutil::ModelPtr> loaded_;
 };
 
 using Tri = std::array<int, 3>;
@@ -534,7 +537,8 @@ TEST(LwoSample, ObjectsLoadAsClosedSolids) {
   } cases[] = {{"base.lwo", 12, 0}, {"tower.lwo", 16, 3}, {"pyramid.lwo", 6, 0}};
   for (const Case& c : cases) {
     const std::string path = std::string(ORVANE_SOURCE_DIR) + "/samples/objects/" + c.file;
-    OV_Model* m = OV_LoadLWO(path.c_str(), 1.0f, OV_LWO_NO_IMAGES);
+    const testutil::ModelPtr owned(OV_LoadLWO(path.c_str(), 1.0f, OV_LWO_NO_IMAGES));
+    const OV_Model* m = owned.get();
     ASSERT_NE(m, nullptr) << c.file << ": " << LLWO_Error;
     const OV_Segment& s = m->segments[0];
     EXPECT_EQ(s.faceCount, c.faces) << c.file;
@@ -568,7 +572,7 @@ TEST(LwoArchive, ReadFromAnArchiveAndWrongPassword) {
   const lwob::Bytes object = Triangle(lwob::Polygons({{1, {0, 1, 2}}}));
   testutil::WriteFile(dir.file("open.ovb"), OVB_Build(77, {{"NOTE.TXT", {'h', 'i'}}, {"TRI.LWO", object}}));
   OV_SetArchive(dir.file("open.ovb").c_str());
-  OV_Model* m = OV_LoadLWO("tri.lwo", 1.0f, OV_LWO_NO_IMAGES);
+  const testutil::ModelPtr m(OV_LoadLWO("tri.lwo", 1.0f, OV_LWO_NO_IMAGES));
   ASSERT_NE(m, nullptr) << LLWO_Error;
   EXPECT_EQ(m->segments[0].faceCount, 1);
   EXPECT_EQ(OV_ArchiveFile, nullptr);  // closed again for the loaders that come next

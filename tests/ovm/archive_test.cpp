@@ -7,6 +7,7 @@
 #include "engine/ov_shade.h"
 #include "ovm_fixture.h"
 #include "shell/ov_archive.h"
+#include "support/owned_model.h"
 #include "support/test_util.h"
 
 namespace {
@@ -40,7 +41,7 @@ class Archived : public testing::Test {
 
 TEST_F(Archived, ModelAndItsTablesComeFromTheArchive) {
   OV_SetArchive("models.ovb");
-  OV_Model* model = OV_LoadOVM("cube.ovm", 0);
+  const testutil::ModelPtr model(OV_LoadOVM("cube.ovm", 0));
   ASSERT_NE(model, nullptr);
   EXPECT_STREQ(model->name, "CUBE");
   EXPECT_EQ(model->segmentCount, 2);

@@ -13,6 +13,7 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "ovm_fixture.h"
+#include "support/owned_model.h"
 #include "support/test_util.h"
 
 namespace {
@@ -28,9 +29,11 @@ class Golden : public testing::Test {
   }
   OV_Model* Load() {
     testutil::ScopedChdir in(dir_.path());
-    return OV_LoadOVM("CUBE.OVM", 0);  // the file is cube.ovm: the open ignores case
+    loaded_.emplace_back(OV_LoadOVM("CUBE.OVM", 0));  // the file is cube.ovm: the open ignores case
+    return loaded_.back().get();
   }
   testutil::TempDir dir_;
+  std::vector<testutil::ModelPtr> loaded_;
 };
 
 TEST_F(Golden, ReaderFillsEveryRecord) {
@@ -206,7 +209,7 @@ TEST(ChunkOrder, EveryOrderIsReadAsItMeans) {
         }
       }
     });
-    OV_Model* model = OV_ParseOVM(file.data(), file.size(), 0);
+    const testutil::ModelPtr model(OV_ParseOVM(file.data(), file.size(), 0));
     ASSERT_NE(model, nullptr);
     const OV_Face& face = model->segments[0].faces[0];
     const OV_Material& m = OV_Materials[face.material];

@@ -15,6 +15,7 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "ovm_fixture.h"
+#include "support/owned_model.h"
 
 namespace {
 
@@ -589,7 +590,7 @@ TEST_P(Hostile, LoadsWithRepairOrIsRefused) {
   SetUpTables();
   if (row.before) row.before();
   const std::vector<uint8_t> file = row.file();
-  OV_Model* model = OV_ParseOVM(file.data(), file.size(), 0);
+  const testutil::ModelPtr model(OV_ParseOVM(file.data(), file.size(), 0));
   if (!row.check) {
     EXPECT_EQ(model, nullptr);
     // Nothing of a refused file reaches the engine's tables.
@@ -600,7 +601,7 @@ TEST_P(Hostile, LoadsWithRepairOrIsRefused) {
     return;
   }
   ASSERT_NE(model, nullptr);
-  row.check(model);
+  row.check(model.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Hostile, testing::ValuesIn(kRows),
@@ -648,7 +649,7 @@ TEST(HostileReasons, RefusalsSayWhy) {
     EXPECT_EQ(OV_ParseOVM(c.file.data(), c.file.size(), 0), nullptr);
     EXPECT_EQ(std::string(LOVM_Error), c.reason);
   }
-  EXPECT_NE(OV_ParseOVM(golden.data(), golden.size(), 0), nullptr);
+  EXPECT_NE(testutil::ModelPtr(OV_ParseOVM(golden.data(), golden.size(), 0)), nullptr);
   EXPECT_STREQ(LOVM_Error, "");
 }
 
@@ -722,7 +723,7 @@ TEST(HostileLengths, EveryLengthFieldOneShortAndOneLong) {
       s.chunk(0x1FFF, [](Bytes& b) { b.zeros(9); });
     });
   });
-  OV_Model* model = OV_ParseOVM(unknown.data(), unknown.size(), 0);
+  const testutil::ModelPtr model(OV_ParseOVM(unknown.data(), unknown.size(), 0));
   ASSERT_NE(model, nullptr) << LOVM_Error;
   EXPECT_EQ(model->segmentCount, 1);
   EXPECT_STREQ(OV_Materials[0].name, "A");
@@ -747,7 +748,7 @@ TEST(HostileSweep, TruncationsAndMutationsOfTheGoldenFile) {
       const size_t at = random() % f.size();
       f[at] = (random() % 3 == 0) ? 0xFF : static_cast<uint8_t>(random());
     }
-    const bool loaded = OV_ParseOVM(f.data(), f.size(), 0) != nullptr;
+    const bool loaded = testutil::ModelPtr(OV_ParseOVM(f.data(), f.size(), 0)) != nullptr;
     ASSERT_EQ(LOVM_Error[0] == 0, loaded) << round << ": " << LOVM_Error;
   }
 }

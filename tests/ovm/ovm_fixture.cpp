@@ -43,6 +43,7 @@ void SetUpTables(bool floatUnits) {
   OV_FloatTexCoords = floatUnits ? 1 : 0;
   OV_AllocMaterials(512);
   OV_AllocTables(32);
+  OV_SoftFreeTextures();  // a table set up before is replaced whole
   OV_Textures = static_cast<OV_Texture*>(std::calloc(256, sizeof(OV_Texture)));
   OV_MaxTextures = 256;
   OVGFX_Driver.LoadTexture = FakeLoadTexture;

@@ -14,6 +14,7 @@
 #include "platform/win32.h"
 #include "shell/ov_shell.h"
 #include "support/hand_models.h"
+#include "support/owned_model.h"
 #include "support/test_util.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(SoftDriverModel, TextureSizesComeFromTheImagesAndSurviveASave) {
     });
   });
   testutil::WriteFile("model.ovm", file);
-  OV_Model* model = OV_LoadOVM("model.ovm", 0);
+  const testutil::ModelPtr model(OV_LoadOVM("model.ovm", 0));
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(OV_Textures[0].width, 320);
   EXPECT_EQ(OV_Textures[1].image, nullptr);  // a missing image keeps its name
@@ -81,12 +82,12 @@ TEST(SoftDriverModel, TextureSizesComeFromTheImagesAndSurviveASave) {
   EXPECT_EQ(model->segments[0].faces[1].u[0].bits, 0u);
   EXPECT_EQ(model->segments[0].faces[1].v[0].bits, 0u);
 
-  ASSERT_EQ(OV_SaveOVM("saved.ovm", model, 1), 1);
-  OV_Model* again = OV_LoadOVM("saved.ovm", 0);
+  ASSERT_EQ(OV_SaveOVM("saved.ovm", model.get(), 1), 1);
+  const testutil::ModelPtr again(OV_LoadOVM("saved.ovm", 0));
   ASSERT_NE(again, nullptr);
   // The names were registered by the first read: this one loads no file, and lists none.
   EXPECT_TRUE(OV_ModelLoadFailures.empty());
-  ASSERT_EQ(OV_SaveOVM("again.ovm", again, 1), 1);
+  ASSERT_EQ(OV_SaveOVM("again.ovm", again.get(), 1), 1);
   EXPECT_EQ(testutil::ReadFile("saved.ovm"), testutil::ReadFile("again.ovm"));
   EXPECT_EQ(again->segments[0].faces[0].u[0].bits, wood.u[0].bits);
   const handmodel::FileModel saved = handmodel::ReadModelFile(testutil::ReadFile("again.ovm"));

@@ -25,6 +25,7 @@
 #include "ovm_fixture.h"
 #include "support/hand_models.h"
 #include "support/required_tool.h"
+#include "support/owned_model.h"
 #include "support/test_util.h"
 #include "engine/ov_face_values.h"
 
@@ -34,7 +35,7 @@ using namespace ovmtest;
 
 // A model of one segment with a vertex triangle and one face per entry of faces (front and
 // back material), every corner value given in driver units.
-OV_Model* MakeModel(const std::vector<std::pair<uint16_t, uint16_t>>& faces, int32_t uBits = 0) {
+testutil::ModelPtr MakeModel(const std::vector<std::pair<uint16_t, uint16_t>>& faces, int32_t uBits = 0) {
   OV_Model* m = OV_AllocModel();
   m->segmentCount = 1;
   m->segments = static_cast<OV_Segment*>(std::calloc(1, sizeof(OV_Segment)));
@@ -52,7 +53,7 @@ OV_Model* MakeModel(const std::vector<std::pair<uint16_t, uint16_t>>& faces, int
       f.u[k].bits = static_cast<uint32_t>(uBits);
     }
   }
-  return m;
+  return testutil::ModelPtr(m);
 }
 
 int AddMaterial(int slot, const char* name, int32_t texture, uint8_t table = 0, int32_t shades = 16) {
@@ -148,8 +149,8 @@ TEST_F(Writer, AllModeRenumbersPastEmptySlots) {
   AddMaterial(0, "A", 2);
   AddMaterial(1, "B", 1);
   AddMaterial(3, "D", 2);
-  OV_Model* m = MakeModel({{3, 0}, {1, 3}});
-  const Decoded d = Decode(Build(m, 1));
+  const testutil::ModelPtr m(MakeModel({{3, 0}, {1, 3}}));
+  const Decoded d = Decode(Build(m.get(), 1));
   EXPECT_EQ(d.materials, (std::vector<std::string>{"A", "B", "D"}));
   EXPECT_EQ(d.textures, (std::vector<std::string>{"T2.PCX"}));
   EXPECT_EQ(d.materialTextures, (std::vector<int32_t>{0, 0, 0}));  // B's texture is below the first
@@ -169,8 +170,8 @@ TEST_F(Writer, UsedModeSavesOnlyWhatFacesReach) {
   AddMaterial(3, "FAR", 2, 1);
   OV_Materials[1].mipMap = 1;
   for (uint16_t& mip : OV_Materials[1].mipMapMaterial) mip = 3;
-  OV_Model* m = MakeModel({{1, 2}});
-  const Decoded d = Decode(Build(m, 0));
+  const testutil::ModelPtr m(MakeModel({{1, 2}}));
+  const Decoded d = Decode(Build(m.get(), 0));
   EXPECT_EQ(d.materials, (std::vector<std::string>{"FRONT", "FAR", "BACK"}));
   // Two materials share one texture: it is listed once and both refer to it.
   EXPECT_EQ(d.textures, (std::vector<std::string>{"SHARED.PCX", "MIP.PCX"}));
@@ -183,9 +184,9 @@ TEST_F(Writer, UsedModeSavesOnlyWhatFacesReach) {
 }
 
 TEST_F(Writer, CameraChunk) {
-  OV_Model* m = MakeModel({});
+  const testutil::ModelPtr m(MakeModel({}));
   // No camera: no chunk, and the main length still spans the file.
-  std::vector<uint8_t> f = Build(m, 1);
+  std::vector<uint8_t> f = Build(m.get(), 1);
   Decoded d = Decode(f);
   EXPECT_FALSE(d.hasCamera);
   EXPECT_EQ(d.mainLength, f.size());
@@ -202,7 +203,7 @@ TEST_F(Writer, CameraChunk) {
   last->fov = 0.5f;
   last->roll = 12.0f;
   OV_AddCamera(last);
-  f = Build(m, 1);
+  f = Build(m.get(), 1);
   d = Decode(f);
   ASSERT_TRUE(d.hasCamera);
   EXPECT_EQ(d.mainLength, f.size());
@@ -221,10 +222,10 @@ TEST_F(Writer, CameraChunk) {
 }
 
 TEST_F(Writer, NullNamesAndOverlongStrings) {
-  OV_Model* m = MakeModel({});
+  const testutil::ModelPtr m(MakeModel({}));
   const std::string longName(200, 'S');
   m->segments[0].name = strdup(longName.c_str());
-  const std::vector<uint8_t> f = Build(m, 1);
+  const std::vector<uint8_t> f = Build(m.get(), 1);
   std::string error;
   for (const Chunk& c : WalkChunks(f, &error)) {
     if (c.id == 0x0100) {
@@ -234,7 +235,7 @@ TEST_F(Writer, NullNamesAndOverlongStrings) {
       EXPECT_EQ(c.length, 6u + 80u);
     }
   }
-  OV_Model* back = OV_ParseOVM(f.data(), f.size(), 0);
+  const testutil::ModelPtr back(OV_ParseOVM(f.data(), f.size(), 0));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(std::string(back->segments[0].name), std::string(79, 'S'));
 }
@@ -284,8 +285,8 @@ const FileNames kLongNames = {std::string(100, 'M'), std::string(90, 'S'), {"MAT
 const FileNames kCutNames = {std::string(79, 'M'), std::string(79, 'S'), {"MATERIAL_NAMED_AT_"},
                              std::string(79, 'T'), std::string(79, 'B')};
 
-OV_Model* Parse(const std::vector<uint8_t>& f) {
-  OV_Model* m = OV_ParseOVM(f.data(), f.size(), 0);
+testutil::ModelPtr Parse(const std::vector<uint8_t>& f) {
+  testutil::ModelPtr m(OV_ParseOVM(f.data(), f.size(), 0));
   EXPECT_NE(m, nullptr);
   return m;
 }
@@ -308,31 +309,31 @@ struct StaleName {
 const StaleName kStaleNames[] = {
     {"ModelFreedAndAnotherOfItsCutNamesLoaded",
      [] {
-       OV_FreeModel(Parse(NamesFile(kLongNames)));
+       Parse(NamesFile(kLongNames)).reset();
        FreshTables();
-       OV_Model* m = Parse(NamesFile(kCutNames));
-       return Build(m, 1);
+       const testutil::ModelPtr m(Parse(NamesFile(kCutNames)));
+       return Build(m.get(), 1);
      },
      kCutNames},
     {"MaterialDeletedAndItsCutNameAddedInItsSlot",
      [] {
-       OV_Model* m = Parse(NamesFile(kLongNames));
+       const testutil::ModelPtr m(Parse(NamesFile(kLongNames)));
        OV_Material& slot = OV_Materials[0];
        std::memset(&slot, 0, sizeof slot);
        std::strcpy(slot.name, kCutNames.materials[0].c_str());
-       return Build(m, 1);
+       return Build(m.get(), 1);
      },
      {kLongNames.model, kLongNames.segment, kCutNames.materials, kLongNames.texture, kLongNames.table}},
     {"CopiedMaterialKeepsTheWholeName",
      [] {
-       OV_Model* m = Parse(NamesFile(kLongNames));
+       const testutil::ModelPtr m(Parse(NamesFile(kLongNames)));
        const OV_Material copy = OV_Materials[0];
        std::memset(&OV_Materials[0], 0, sizeof OV_Materials[0]);
        OV_Material filler{};
        std::strcpy(filler.name, "FILLER");
        EXPECT_EQ(OV_AddMaterial(&filler), 0);
        EXPECT_EQ(OV_AddMaterial(&copy), 1);
-       return Build(m, 1);
+       return Build(m.get(), 1);
      },
      {kLongNames.model, kLongNames.segment, {"FILLER", kLongNames.materials[0]}, kLongNames.texture,
       kLongNames.table}},
@@ -364,15 +365,15 @@ TEST_F(Writer, ZeroTextureSizeOrShadeCountWritesNoNaN) {
   NameTexture(0, "EMPTY.PCX", 0, 0);  // a name whose image could not be read
   AddMaterial(0, "FLAT", 0, 0, 0);
   // Values that no file gave have no fraction to stand for: written as 0.
-  OV_Model* m = MakeModel({{0, 0}}, static_cast<int32_t>(std::bit_cast<uint32_t>(0.25f)));
+  const testutil::ModelPtr m(MakeModel({{0, 0}}, static_cast<int32_t>(std::bit_cast<uint32_t>(0.25f))));
   m->segments[0].faces[0].shade[1].setFixed(0x30000);
-  const std::vector<uint8_t> f = Build(m, 1);
+  const std::vector<uint8_t> f = Build(m.get(), 1);
   const Decoded d = Decode(f);
   for (float u : d.faceU) EXPECT_EQ(u, 0.0f);
   // Bits that are no number (NaN, infinity) as floats are written as 0.
   for (const uint32_t bits : {0x7FC00000u, 0x7F800000u}) {
     m->segments[0].faces[0].u[0].bits = bits;
-    EXPECT_EQ(Decode(Build(m, 1)).faceU[0], 0.0f) << bits;
+    EXPECT_EQ(Decode(Build(m.get(), 1)).faceU[0], 0.0f) << bits;
   }
   std::string error;
   for (const Chunk& c : WalkChunks(f, &error)) {
@@ -414,6 +415,7 @@ TEST_F(Writer, UnitsOfTheInstalledDriver) {
   for (const UnitCase& c : cases) {
     SCOPED_TRACE(c.name);
     OV_FloatTexCoords = c.floatUnits;
+    std::free(OV_Textures[0].name);
     OV_Textures[0].name = c.textured ? strdup("T.PCX") : nullptr;
     OV_Textures[0].width = OV_Textures[0].height = 64;
     OV_Textures[0].uScale = OV_Textures[0].vScale = c.floatUnits ? 0.0039215689f : 1.0f;
@@ -455,14 +457,14 @@ TEST_F(Writer, MissingTextureKeepsTheMappingThroughASave) {
     // Without the texture: the slot has its name and no size.
     SetUpTables(floatUnits);
     SetTextureSize("W.PCX", 0, 0);
-    OV_Model* missing = OV_ParseOVM(f0.data(), f0.size(), 0);
+    const testutil::ModelPtr missing(OV_ParseOVM(f0.data(), f0.size(), 0));
     ASSERT_NE(missing, nullptr);
-    const std::vector<uint8_t> f1 = Build(missing, 1);
+    const std::vector<uint8_t> f1 = Build(missing.get(), 1);
     // With it: the saved file and the original give the same faces.
     SetUpTables(floatUnits);
     SetTextureSize("W.PCX", 100, 60);
-    OV_Model* direct = OV_ParseOVM(f0.data(), f0.size(), 0);
-    OV_Model* resaved = OV_ParseOVM(f1.data(), f1.size(), 0);
+    const testutil::ModelPtr direct(OV_ParseOVM(f0.data(), f0.size(), 0));
+    const testutil::ModelPtr resaved(OV_ParseOVM(f1.data(), f1.size(), 0));
     ASSERT_NE(direct, nullptr);
     ASSERT_NE(resaved, nullptr);
     ASSERT_EQ(resaved->segments[0].faceCount, 50);
@@ -478,7 +480,7 @@ TEST_F(Writer, MissingTextureKeepsTheMappingThroughASave) {
     }
     EXPECT_GT(nonZero, 100);
     // And the second save is the bytes of a save made with the texture there.
-    EXPECT_EQ(Build(resaved, 1), Build(direct, 1));
+    EXPECT_EQ(Build(resaved.get(), 1), Build(direct.get(), 1));
   }
 }
 
@@ -508,12 +510,12 @@ TEST_F(Writer, SecondGenerationIsByteIdentical) {
           }
         });
       });
-      OV_Model* m0 = OV_ParseOVM(f0.data(), f0.size(), 0);
+      const testutil::ModelPtr m0(OV_ParseOVM(f0.data(), f0.size(), 0));
       ASSERT_NE(m0, nullptr);
-      const std::vector<uint8_t> f1 = Build(m0, 1);
-      OV_Model* m1 = OV_ParseOVM(f1.data(), f1.size(), 0);
+      const std::vector<uint8_t> f1 = Build(m0.get(), 1);
+      const testutil::ModelPtr m1(OV_ParseOVM(f1.data(), f1.size(), 0));
       ASSERT_NE(m1, nullptr);
-      const std::vector<uint8_t> f2 = Build(m1, 1);
+      const std::vector<uint8_t> f2 = Build(m1.get(), 1);
       EXPECT_EQ(f1, f2) << "width " << width;
       // And the faces in memory survive the round trip exactly.
       for (int32_t i = 0; i < m0->segments[0].faceCount; ++i)
@@ -545,7 +547,11 @@ TEST_F(Writer, FacesKeepTheirFractionsWhateverBecomesOfTheirMaterial) {
     void (*change)();
   } changes[] = {
       {"material emptied", [] { OV_Materials[1] = OV_Material{}; }},
-      {"texture emptied", [] { OV_Textures[1] = OV_Texture{}; }},
+      {"texture emptied",
+       [] {
+         std::free(OV_Textures[1].name);
+         OV_Textures[1] = OV_Texture{};
+       }},
       {"texture resized", [] { OV_Textures[1].width = 8; }},
       {"shades changed", [] { OV_Materials[1].shades = 3; }},
       {"other texture", [] { OV_Materials[1].texture = 0; }},
@@ -554,11 +560,11 @@ TEST_F(Writer, FacesKeepTheirFractionsWhateverBecomesOfTheirMaterial) {
     for (const auto& c : changes) {
       SCOPED_TRACE(std::string(c.what) + (floatUnits ? ", direct3d" : ", software"));
       SetUpTables(floatUnits);
-      OV_Model* m = OV_ParseOVM(f0.data(), f0.size(), 0);
+      const testutil::ModelPtr m(OV_ParseOVM(f0.data(), f0.size(), 0));
       ASSERT_NE(m, nullptr);
       c.change();
-      const std::vector<uint8_t> f1 = Build(m, 1);
-      EXPECT_EQ(f1, Build(m, 1));
+      const std::vector<uint8_t> f1 = Build(m.get(), 1);
+      EXPECT_EQ(f1, Build(m.get(), 1));
       const handmodel::FileModel now = handmodel::ReadModelFile(f1);
       ASSERT_EQ(now.faces.size(), 2u);
       for (size_t i = 0; i < 2; ++i)
@@ -595,7 +601,7 @@ TEST_F(Writer, FacesWithoutTextureOrShadesKeepTheirFractions) {
   for (const bool floatUnits : {false, true}) {
     SCOPED_TRACE(floatUnits ? "direct3d" : "software");
     SetUpTables(floatUnits);
-    OV_Model* m = OV_ParseOVM(f0.data(), f0.size(), 0);
+    const testutil::ModelPtr m(OV_ParseOVM(f0.data(), f0.size(), 0));
     ASSERT_NE(m, nullptr);
     const OV_Face* faces = m->segments[0].faces;
     if (!floatUnits) {
@@ -604,8 +610,8 @@ TEST_F(Writer, FacesWithoutTextureOrShadesKeepTheirFractions) {
       for (int k = 0; k < 3; ++k)
         for (int i = 0; i < 3; ++i) EXPECT_EQ(faces[i].shade[k].bits, 0u) << i << " " << k;  // no shades
     }
-    const std::vector<uint8_t> f1 = Build(m, 1);
-    EXPECT_EQ(f1, Build(m, 1));
+    const std::vector<uint8_t> f1 = Build(m.get(), 1);
+    EXPECT_EQ(f1, Build(m.get(), 1));
     const handmodel::FileModel now = handmodel::ReadModelFile(f1);
     ASSERT_EQ(now.faces.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
@@ -793,13 +799,13 @@ class Saving : public Writer {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++n;
     return n;
   }
-  OV_Model* model_ = nullptr;
+  testutil::ModelPtr model_;
   std::string path_;
 };
 
 TEST_F(Saving, ReplacesTheFileKeepingItsPermissions) {
-  ASSERT_EQ(OV_SaveOVM(path_.c_str(), model_, 1), 1);
-  EXPECT_EQ(testutil::ReadFile(path_), Build(model_, 1));
+  ASSERT_EQ(OV_SaveOVM(path_.c_str(), model_.get(), 1), 1);
+  EXPECT_EQ(testutil::ReadFile(path_), Build(model_.get(), 1));
   struct stat st {};
   stat(path_.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -808,13 +814,13 @@ TEST_F(Saving, ReplacesTheFileKeepingItsPermissions) {
 
 TEST_F(Saving, NameInAnotherCaseReplacesTheExistingFile) {
   const std::string upper = dir_.path() + "/MODEL.OVM";
-  ASSERT_EQ(OV_SaveOVM(upper.c_str(), model_, 1), 1);
-  EXPECT_EQ(testutil::ReadFile(path_), Build(model_, 1));
+  ASSERT_EQ(OV_SaveOVM(upper.c_str(), model_.get(), 1), 1);
+  EXPECT_EQ(testutil::ReadFile(path_), Build(model_.get(), 1));
   EXPECT_EQ(FilesInDir(), 1u);
 }
 
 TEST_F(Saving, MissingFolderFailsAndWritesNothing) {
-  EXPECT_EQ(OV_SaveOVM(dir_.file("no/such/folder/model.ovm").c_str(), model_, 1), 0);
+  EXPECT_EQ(OV_SaveOVM(dir_.file("no/such/folder/model.ovm").c_str(), model_.get(), 1), 0);
   EXPECT_EQ(FilesInDir(), 1u);
 }
 
@@ -834,7 +840,7 @@ TEST_F(Saving, EachFailureGivesTheSystemsReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = c.name[0] == '/' ? c.name : dir_.file(c.name);
-    EXPECT_EQ(OV_SaveOVM(name.c_str(), model_, 1), 0);
+    EXPECT_EQ(OV_SaveOVM(name.c_str(), model_.get(), 1), 0);
     EXPECT_EQ(OV_SaveFailureText(name.c_str()), "Cannot write " + name + c.text);
     EXPECT_EQ(testutil::ReadText(path_), "old contents");
     EXPECT_EQ(FilesInDir(), 2u);  // the model and the folder, no temporary file
@@ -852,7 +858,7 @@ TEST_F(Saving, ReadOnlyFileIsRefusedAndKept) {
   ASSERT_EQ(stat(path_.c_str(), &before), 0);
   auto saveAsUser = [this] {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(4);
-    if (OV_SaveOVM(path_.c_str(), model_, 1) != 0) std::exit(3);
+    if (OV_SaveOVM(path_.c_str(), model_.get(), 1) != 0) std::exit(3);
     std::fprintf(stderr, "%s", OV_SaveFailureText("model.ovm").c_str());
     std::exit(0);
   };
@@ -865,7 +871,7 @@ TEST_F(Saving, ReadOnlyFileIsRefusedAndKept) {
   EXPECT_EQ(FilesInDir(), 1u);
 }
 
-TEST_F(Saving, FullDeviceFails) { EXPECT_EQ(OV_SaveOVM("/dev/full", model_, 1), 0); }
+TEST_F(Saving, FullDeviceFails) { EXPECT_EQ(OV_SaveOVM("/dev/full", model_.get(), 1), 0); }
 
 TEST_F(Saving, WriteFailingPartwayLeavesTheOldFile) {
   // In a child limited to 100 bytes per file, the save's writes fail past that size.
@@ -873,7 +879,7 @@ TEST_F(Saving, WriteFailingPartwayLeavesTheOldFile) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
-    if (OV_SaveOVM(path_.c_str(), model_, 1) != 0) std::exit(3);
+    if (OV_SaveOVM(path_.c_str(), model_.get(), 1) != 0) std::exit(3);
     std::fprintf(stderr, "%s", OV_SaveFailureText("model.ovm").c_str());
     std::exit(0);
   };
@@ -890,7 +896,7 @@ TEST_F(Saving, FileSizeLimitFailsTheSaveAndSignalsAreLeftAsTheyWere) {
     std::signal(SIGTERM, [](int) {});
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
-    const int saved = OV_SaveOVM(path_.c_str(), model_, 1);
+    const int saved = OV_SaveOVM(path_.c_str(), model_.get(), 1);
     struct sigaction act {};
     for (const int s : {SIGINT, SIGXFSZ})
       if (sigaction(s, nullptr, &act) != 0 || act.sa_handler != SIG_DFL) std::exit(4);
@@ -909,8 +915,8 @@ TEST_F(Saving, FileSizeLimitFailsTheSaveAndSignalsAreLeftAsTheyWere) {
 TEST_F(Saving, RootKeepsTheOwnerAndGroup) {
   ORVANE_SKIP_WITHOUT_TOOL(geteuid() == 0, "root", "needed to give the model to another user");
   ASSERT_EQ(chown(path_.c_str(), 4242, 4343), 0);
-  ASSERT_EQ(OV_SaveOVM(path_.c_str(), model_, 1), 1);
-  EXPECT_EQ(testutil::ReadFile(path_), Build(model_, 1));
+  ASSERT_EQ(OV_SaveOVM(path_.c_str(), model_.get(), 1), 1);
+  EXPECT_EQ(testutil::ReadFile(path_), Build(model_.get(), 1));
   struct stat st {};
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 4242u);
@@ -922,7 +928,7 @@ TEST_F(Saving, RootKeepsTheOwnerAndGroup) {
 
 // Three segments: the first of 40,000 faces (its file form spans several of the writer's
 // blocks), all with corner values, keys on the second.
-OV_Model* ThreeSegments() {
+testutil::ModelPtr ThreeSegments() {
   OV_Model* m = OV_AllocModel();
   m->name = strdup("SCENE");
   m->segmentCount = 3;
@@ -955,7 +961,7 @@ OV_Model* ThreeSegments() {
   keyed.positionKeys = static_cast<OV_VectorKey*>(std::calloc(2, sizeof(OV_VectorKey)));
   keyed.positionKeys[1].header.frame = 30;
   keyed.positionKeys[1].value[1] = 5.0f;
-  return m;
+  return testutil::ModelPtr(m);
 }
 
 class Streaming : public Writer {
@@ -976,7 +982,7 @@ class Streaming : public Writer {
     for (int32_t k = 0; k < model_->segmentCount; ++k) EXPECT_TRUE(OV_AddOVMSegment(s, &model_->segments[k]));
     return s;
   }
-  OV_Model* model_ = nullptr;
+  testutil::ModelPtr model_;
   std::string path_;
 };
 
@@ -996,10 +1002,10 @@ TEST_F(Streaming, WritesWhatTheWholeModelWrites) {
   OV_AddCamera(camera);
   NameTexture(1, "STONE.BMP");
   AddMaterial(3, "ROCK", 1);
-  ASSERT_EQ(OV_FinishOVM(s, path_.c_str(), model_), 1);
+  ASSERT_EQ(OV_FinishOVM(s, path_.c_str(), model_.get()), 1);
   const std::vector<uint8_t> file = testutil::ReadFile(path_);
   EXPECT_GT(file.size(), size_t{2} << 20);
-  EXPECT_TRUE(file == Build(model_, 1));  // (not EXPECT_EQ: a mismatch would print megabytes)
+  EXPECT_TRUE(file == Build(model_.get(), 1));  // (not EXPECT_EQ: a mismatch would print megabytes)
   EXPECT_EQ(OV_ModelTextureCount, 2);
 }
 
@@ -1026,9 +1032,9 @@ TEST_F(Streaming, RefusesWhereAWrittenFaceWouldReadBackOtherwise) {
         }
     OV_OVMStream* s = Stream();
     c.change();
-    ASSERT_EQ(OV_FinishOVM(s, path_.c_str(), model_), c.expected);
+    ASSERT_EQ(OV_FinishOVM(s, path_.c_str(), model_.get()), c.expected);
     if (c.expected == 1) {
-      EXPECT_TRUE(testutil::ReadFile(path_) == Build(model_, 1));
+      EXPECT_TRUE(testutil::ReadFile(path_) == Build(model_.get(), 1));
     } else {
       EXPECT_EQ(testutil::ReadText(path_), "old contents");
       EXPECT_EQ(OV_SaveFailureText("streamed.ovm"),
@@ -1042,12 +1048,12 @@ TEST_F(Streaming, FailuresWriteNothing) {
   // A model whose segments are not those added, and a device that takes no bytes.
   OV_OVMStream* s = Stream();
   model_->segmentCount = 2;
-  EXPECT_EQ(OV_FinishOVM(s, path_.c_str(), model_), 0);
+  EXPECT_EQ(OV_FinishOVM(s, path_.c_str(), model_.get()), 0);
   EXPECT_EQ(testutil::ReadText(path_), "old contents");
   model_->segmentCount = 3;
-  EXPECT_EQ(OV_FinishOVM(Stream(), "/dev/full", model_), 0);
+  EXPECT_EQ(OV_FinishOVM(Stream(), "/dev/full", model_.get()), 0);
   EXPECT_EQ(OV_SaveFailureText("/dev/full"), "Cannot write /dev/full: No space left on device.");
-  EXPECT_EQ(OV_FinishOVM(Stream(), dir_.file("no/such/folder/m.ovm").c_str(), model_), 0);
+  EXPECT_EQ(OV_FinishOVM(Stream(), dir_.file("no/such/folder/m.ovm").c_str(), model_.get()), 0);
   EXPECT_EQ(OV_SaveFailureText("m.ovm"), "Cannot write m.ovm: No such file or directory.\nNothing was written.");
 }
 

@@ -25,6 +25,7 @@
 #include "support/required_tool.h"
 #include "support/stopped_save.h"
 #include "support/terminal_run.h"
+#include "support/owned_model.h"
 #include "support/test_util.h"
 #include "tools/sceneport/sceneport.h"
 #include "whole_model.h"
@@ -74,7 +75,7 @@ TEST(Program, ConvertsTheBundledSample) {
   // Read it back (software driver units; the sample names no textures).
   ASSERT_EQ(OV_AllocMaterials(512), 0);
   testutil::ScopedChdir cd(d.path());
-  OV_Model* m = OV_LoadOVM("SAMPLE.OVM", 0);
+  const testutil::ModelPtr m(OV_LoadOVM("SAMPLE.OVM", 0));
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->segmentCount, 4);
   const char* names[] = {"Objects\\base.lwo", "Objects\\tower.lwo", "Spinner", "Objects\\pyramid.lwo"};
@@ -463,7 +464,7 @@ TEST(Program, ObjectsAreFoundBesideTheSceneFromAnyFolder) {
     const Outcome r = Sceneport(d.path() + "/elsewhere", "'" + scene + "' OUT.OVM");
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     ASSERT_EQ(OV_AllocMaterials(512), 0);
-    OV_Model* m = OV_LoadOVM((d.path() + "/elsewhere/OUT.OVM").c_str(), 0);
+    const testutil::ModelPtr m(OV_LoadOVM((d.path() + "/elsewhere/OUT.OVM").c_str(), 0));
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->segmentCount, 4);
     EXPECT_EQ(m->segments[1].faceCount, 16);
@@ -486,7 +487,7 @@ TEST(Program, ObjectsBesideTheSceneAreFoundByTheirBareNames) {
     const Outcome r = Sceneport(folder, "'" + scene + "' OUT.OVM");
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     ASSERT_EQ(OV_AllocMaterials(512), 0);
-    OV_Model* m = OV_LoadOVM((folder + "/OUT.OVM").c_str(), 0);
+    const testutil::ModelPtr m(OV_LoadOVM((folder + "/OUT.OVM").c_str(), 0));
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->segmentCount, 4);
     EXPECT_EQ(m->segments[0].faceCount, 12);
@@ -508,7 +509,7 @@ TEST(Program, OptionPReadsModelFiles) {
       << r.out;
   ASSERT_EQ(OV_AllocMaterials(512), 0);
   testutil::ScopedChdir cd(d.path());
-  OV_Model* m = OV_LoadOVM("P.OVM", 0);
+  const testutil::ModelPtr m(OV_LoadOVM("P.OVM", 0));
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->segmentCount, 1);
   EXPECT_STREQ(m->segments[0].name, "chair.OVM");

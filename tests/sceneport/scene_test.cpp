@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,7 +65,7 @@ class Scene : public ::testing::Test {
     testutil::WriteText("scene.lws", text);
     scalefactor = scale;
     scanscene("scene.lws");
-    allocatecombined("scene.lws");
+    AllocateCombinedAgain("scene.lws");
     loadscene("scene.lws");
     return combined;
   }
@@ -408,7 +410,7 @@ TEST_F(Scene, OnlyVersionOneScenesAreRead) {
 void ExpectStreamedAsWhole(const std::string& text) {
   testutil::WriteText("scene.lws", text);
   scanscene("scene.lws");
-  allocatecombined("scene.lws");
+  AllocateCombinedAgain("scene.lws");
   OV_OVMStream* stream = OV_BeginOVM();
   loadscene("scene.lws", stream);
   for (int32_t k = 0; k < combined->segmentCount; ++k) {
@@ -463,7 +465,10 @@ TEST(SceneNames, ModelFileNameForOption_p) {
     const char* in;
     const char* out;
   } cases[] = {{"chair.lwo", "chair.OVM"}, {"Objects\\Box.LWO", "Objects\\Box.OVM"}, {"abc", "OVM"}, {"ab", "ab.OVM"}, {"", ".OVM"}};
-  for (const Case& c : cases) EXPECT_STREQ(ovmname(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    const std::unique_ptr<char, decltype(&std::free)> name(ovmname(c.in), &std::free);
+    EXPECT_STREQ(name.get(), c.out) << c.in;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "shell/ov_input.h"
 #include "shell/ov_shell.h"
 #include "support/hand_models.h"
+#include "support/owned_model.h"
 #include "support/required_tool.h"
 #include "tintbox/tintbox_fixture.h"
 #include "tools/tintbox/layout.h"
@@ -267,7 +268,7 @@ TEST_F(Controls, DeletedReferencesReadBackOnTheFirstEntry) {
   OVGFX_AllocTextures(256);
   OV_AllocTables(32);
   testutil::ScopedChdir cd(dir_.path());
-  OV_Model* m = OV_LoadOVM("SAVED.OVM", 0);
+  const testutil::ModelPtr m(OV_LoadOVM("SAVED.OVM", 0));
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(OV_ModelMaterialCount, 7);
   EXPECT_EQ(OV_ModelTextureCount, 3);
@@ -298,7 +299,6 @@ TEST_F(Controls, DeletedReferencesReadBackOnTheFirstEntry) {
   // fraction of CRATE.PCX (64 texels wide) as they were of SKY.PCX (256).
   for (int k = 0; k < 3; ++k)
     EXPECT_EQ(static_cast<int64_t>(m->segments[3].faces[0].u[k].bits), int64_t{orb.u[k].bits} * 64 / 256) << k;
-  OV_FreeModel(m);
 }
 
 }  // namespace

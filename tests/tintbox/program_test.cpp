@@ -13,6 +13,7 @@
 #include <iterator>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "support/screen_diff.h"
 #include "support/stopped_save.h"
 #include "support/terminal_run.h"
+#include "support/owned_model.h"
 #include "support/test_util.h"
 #include "support/unreadable_files.h"
 #include "tintbox/tintbox_fixture.h"
@@ -100,8 +102,9 @@ struct Material {
 struct Loaded {
   std::map<std::string, Material> materials;
   std::vector<std::string> textures, tables;
-  std::vector<OV_Segment> segments;  // faces and vertices stay allocated
+  std::vector<OV_Segment> segments;  // their names, faces and vertices are the model's
   std::vector<std::string> faceMaterials;  // per face of every segment, in order
+  std::shared_ptr<OV_Model> model;  // freed with the last copy
 };
 
 std::string Named(const char* name) { return name ? name : "(none)"; }
@@ -112,7 +115,7 @@ Loaded Read(const std::string& dir, const std::string& file) {
   OVGFX_AllocTextures(256);
   OV_AllocTables(32);
   testutil::ScopedChdir cd(dir);
-  OV_Model* model = OV_LoadOVM(file.c_str(), 0);
+  testutil::ModelPtr model(OV_LoadOVM(file.c_str(), 0));
   Loaded l;
   if (!model) return l;
   for (int i = 0; i < OV_ModelMaterialCount; ++i) {
@@ -128,6 +131,7 @@ Loaded Read(const std::string& dir, const std::string& file) {
     for (int f = 0; f < model->segments[s].faceCount; ++f)
       l.faceMaterials.push_back(OV_Materials[model->segments[s].faces[f].material].name);
   }
+  l.model = std::move(model);
   return l;
 }
 
