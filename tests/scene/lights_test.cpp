@@ -139,6 +139,7 @@ TEST(Lights, VectorsAreInTheSegmentsOwnAxes) {
     SCOPED_TRACE(c.what);
     ModelBuilder mb(1);
     OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+    const scenetest::EntityOwner eOwner(e);
     e->position[0] = c.segmentAt[0];
     e->position[1] = c.segmentAt[1];
     e->position[2] = c.segmentAt[2];
@@ -161,6 +162,7 @@ TEST(Lights, VectorsAreInTheSegmentsOwnAxes) {
 TEST(Lights, ALightAtTheSegmentKeepsThePreviousVectorAndPointLightsAreSkipped) {
   ModelBuilder mb(1);
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   for (int i = 0; i < 16; ++i) mb.seg(0).worldMatrix[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   OV_InitLights(&OV_ActiveLights, 2);
   OV_ActiveLights.count = 2;
@@ -218,6 +220,7 @@ TEST_F(Submit, EachSegmentIsLitInItsOwnAxesAtAddFacesTime) {
     mb.AddFace(i);
   }
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   e->position[2] = 50;
   // Segment 1 turned 90 degrees about y: the light behind the camera lies on its +x axis.
   scenetest::Mat r = scenetest::Mat::Rotate(1, 90);
@@ -242,6 +245,7 @@ TEST_F(Submit, HiddenEntitiesAndInvisibleSegmentsSendNothing) {
   mb.SetVertices(1, {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}});
   mb.AddFace(1);
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   e->position[2] = 50;
   e->transforms[1].position[2] = -5000;  // behind the camera: culled
   e->flags = OV_ENT_HIDDEN;

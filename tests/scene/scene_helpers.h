@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -17,6 +18,24 @@
 #include "engine/ov_viewport.h"
 
 namespace scenetest {
+
+// Frees an entity that OV_CreateEntity made when the test's scope ends.
+class EntityOwner {
+ public:
+  explicit EntityOwner(OV_Entity* e) : e_(e) {}
+  EntityOwner(const EntityOwner&) = delete;
+  EntityOwner& operator=(const EntityOwner&) = delete;
+  ~EntityOwner() {
+    if (!e_) return;
+    std::free(e_->name);
+    std::free(e_->transforms);
+    std::free(e_->segmentData);
+    std::free(e_);
+  }
+
+ private:
+  OV_Entity* e_;
+};
 
 // Row-vector 4x4 arithmetic written out plainly, independent of the engine's helpers.
 struct Mat {
