@@ -105,6 +105,11 @@ class ModelBuilder {
       OV_MatrixIdentityFor(s.localMatrix);
     }
   }
+  ModelBuilder(const ModelBuilder&) = delete;
+  ModelBuilder& operator=(const ModelBuilder&) = delete;
+  ~ModelBuilder() {
+    for (OV_Segment& s : segments_) delete[] s.lights.lights;  // lights a test attached
+  }
   OV_Model* model() { return &model_; }
   OV_Segment& seg(int i) { return segments_[static_cast<size_t>(i)]; }
 
@@ -156,6 +161,22 @@ class ModelBuilder {
   std::deque<std::vector<OV_Vertex>> vertexStore_;
   std::deque<std::vector<OV_TransformedVertex>> transformedStore_;
   std::deque<std::vector<OV_Face>> faceStore_;
+};
+
+// Frees a light list's lights when the test's scope ends.
+class LightsOwner {
+ public:
+  explicit LightsOwner(OV_LightList* list) : list_(list) {}
+  LightsOwner(const LightsOwner&) = delete;
+  LightsOwner& operator=(const LightsOwner&) = delete;
+  ~LightsOwner() {
+    delete[] list_->lights;
+    list_->lights = nullptr;
+    list_->max = list_->count = 0;
+  }
+
+ private:
+  OV_LightList* list_;
 };
 
 // A camera at the origin looking along +z: 90 degrees of view, aspect 1 (projection
