@@ -47,6 +47,18 @@ struct Scene {
       if (u) u->Release();
   }
 
+  // For a test that releases the scene's own objects itself.
+  void Disown() {
+    dd1 = nullptr;
+    dd = nullptr;
+    d3d = nullptr;
+    page = zbuffer = nullptr;
+    device = nullptr;
+    device1 = nullptr;
+    viewport = nullptr;
+    background = nullptr;
+  }
+
   Scene(int w, int h, DWORD zBits = 0) : width(w), height(h) {
     EXPECT_TRUE(PL_OpenGLAvailable()) << PL_OpenGLFailure();
     EXPECT_EQ(DirectDrawCreate(nullptr, &dd1, nullptr), DD_OK);
