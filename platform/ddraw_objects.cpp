@@ -292,15 +292,18 @@ class DDrawFace2 final : public DDrawFace<IDirectDraw2> {
 };
 
 // A released object stays, as a surface does, so that a stale pointer to it fails safely;
-// only the most recent ones are kept, and an old one that something still holds.
+// only the most recent ones are kept, and every one that something still holds.
 void BuryDDraw(PlDDraw* dd) {
   constexpr size_t kKeptDeadObjects = 16;
   static auto& dead = *new std::deque<PlDDraw*>;  // outlives the exit list, as the objects do
   dead.push_back(dd);
   while (dead.size() > kKeptDeadObjects) {
-    PlDDraw* old = dead.front();
-    dead.pop_front();
-    if (old->face1->refs + old->face2->refs + old->extraRefs != 0) continue;
+    const auto free = std::find_if(dead.begin(), dead.end(), [](PlDDraw* d) {
+      return d->face1->refs + d->face2->refs + d->extraRefs == 0;
+    });
+    if (free == dead.end()) break;
+    PlDDraw* old = *free;
+    dead.erase(free);
     delete static_cast<DDrawFace1*>(old->face1);
     delete static_cast<DDrawFace2*>(old->face2);
     delete old;

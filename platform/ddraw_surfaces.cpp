@@ -356,10 +356,12 @@ void Bury(PlSurface* s) {
   static auto& dead = *new std::deque<PlSurface*>;  // outlives the exit list, as the objects do
   if (std::find(dead.begin(), dead.end(), s) != dead.end()) return;
   dead.push_back(s);
+  // One that something still holds stays listed: dropped from the list it would be lost.
   while (dead.size() > kKeptDeadSurfaces) {
-    PlSurface* old = dead.front();
-    dead.pop_front();
-    if (old->TotalRefs() != 0) continue;
+    const auto free = std::find_if(dead.begin(), dead.end(), [](PlSurface* d) { return d->TotalRefs() == 0; });
+    if (free == dead.end()) break;
+    PlSurface* old = *free;
+    dead.erase(free);
     delete static_cast<SurfaceFace1*>(old->face1);
     delete static_cast<SurfaceFace2*>(old->face2);
     delete old;
