@@ -7,6 +7,9 @@
 
 void jcreatepalette() {
   if (!OV_DirectDraw2) return;
+  // A new mode gets a new palette: the previous mode's goes.
+  if (jddpalette) jddpalette->Release();
+  jddpalette = nullptr;
   PALETTEENTRY entries[256] = {};
   HRESULT hr = OV_DirectDraw2->CreatePalette(DDPCAPS_8BIT, entries, &jddpalette, nullptr);
   if (hr != DD_OK) {

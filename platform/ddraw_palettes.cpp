@@ -41,7 +41,13 @@ HRESULT PlPalette::QueryInterface(REFIID iid, LPVOID* out) {
   return DD_OK;
 }
 ULONG PlPalette::AddRef() { return ++refs; }
-ULONG PlPalette::Release() { return refs ? --refs : 0; }  // kept: surfaces may still point at it
+// A surface holds a reference to the palette it shows: the last release is the last user.
+ULONG PlPalette::Release() {
+  if (!refs) return 0;
+  const ULONG left = --refs;
+  if (!left) delete this;
+  return left;
+}
 
 HRESULT PlPalette::GetCaps(DWORD* out) {
   if (!out) return DDERR_INVALIDPARAMS;

@@ -356,14 +356,12 @@ void Bury(PlSurface* s) {
   static auto& dead = *new std::deque<PlSurface*>;  // outlives the exit list, as the objects do
   if (std::find(dead.begin(), dead.end(), s) != dead.end()) return;
   dead.push_back(s);
-  // The oldest go first; one still held stays listed, or nothing would point at it again.
-  for (auto it = dead.begin(); dead.size() > kKeptDeadSurfaces && it != dead.end();) {
-    PlSurface* old = *it;
-    if (old->TotalRefs() != 0) {
-      ++it;
-      continue;
-    }
-    it = dead.erase(it);
+  // One that something still holds stays listed: dropped from the list it would be lost.
+  while (dead.size() > kKeptDeadSurfaces) {
+    const auto free = std::find_if(dead.begin(), dead.end(), [](PlSurface* d) { return d->TotalRefs() == 0; });
+    if (free == dead.end()) break;
+    PlSurface* old = *free;
+    dead.erase(free);
     delete static_cast<SurfaceFace1*>(old->face1);
     delete static_cast<SurfaceFace2*>(old->face2);
     delete old;

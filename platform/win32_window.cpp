@@ -44,7 +44,8 @@ DWORD g_lastMessageTime = 0;
 
 // Windows, classes and focus are main-thread state.
 std::vector<WindowClass> g_classes;
-std::vector<PlWindow*> g_windows;  // never freed, so a stale handle stays recognisable
+// Never freed, so a stale handle stays recognisable; the list outlives the exit list too.
+std::vector<PlWindow*>& g_windows = *new std::vector<PlWindow*>;
 HWND g_active = nullptr;
 HWND g_focus = nullptr;
 HCURSOR g_cursor = nullptr;

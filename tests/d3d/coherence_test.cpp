@@ -76,6 +76,7 @@ TEST(DeviceCoherence, BltAndScreenshotsReadWhatTheDeviceDrew) {
   ASSERT_EQ(copy->Lock(nullptr, &l, DDLOCK_WAIT, nullptr), DD_OK);
   EXPECT_EQ(static_cast<uint16_t*>(l.lpSurface)[9], To565(0, 255, 0));
   copy->Unlock(nullptr);
+  copy->Release();
   // A blit into the page lands under later triangles.
   DDBLTFX fx{};
   fx.dwSize = sizeof fx;
@@ -134,6 +135,12 @@ TEST(DeviceCoherence, AFlipShowsTheDrawnBackBufferAsTheScreenshotSeesIt) {
     const uint8_t* right = &rgb[(100 * 640 + 600) * 3];
     EXPECT_EQ(right[0] + right[1] + right[2], 0) << "frame " << frame;
   }
+  dev->Release();
+  d3d->Release();
+  back->Release();
+  front->Release();
+  dd->Release();
+  dd1->Release();
 }
 
 TEST(DeviceBatching, SevenThousandFiveHundredOneTriangleCallsCostOneDraw) {
@@ -184,6 +191,12 @@ TEST(DeviceBudget, LoadsFailWhenVideoMemoryIsFullAndSucceedAfterARelease) {
   textures[0]->Release();
   video[0]->Release();
   EXPECT_EQ(textures[2]->Load(source), DD_OK);
+  for (int i = 1; i < 3; ++i) {
+    textures[i]->Release();
+    video[i]->Release();
+  }
+  source->Release();
+  src->Release();
 }
 
 TEST(DeviceWithoutOpenGL, OnlyTheEmulationDeviceIsReportedAndNoDeviceIsMade) {
@@ -212,6 +225,9 @@ TEST(DeviceWithoutOpenGL, OnlyTheEmulationDeviceIsReportedAndNoDeviceIsMade) {
   IDirect3DDevice2* dev = nullptr;
   EXPECT_EQ(d3d->CreateDevice(IID_IDirect3DRGBDevice, page, &dev), DDERR_UNSUPPORTED);
   EXPECT_EQ(dev, nullptr);
+  page->Release();
+  d3d->Release();
+  dd->Release();
 }
 
 }  // namespace

@@ -36,6 +36,28 @@ struct Scene {
   IDirect3DViewport2* viewport = nullptr;
   IDirect3DMaterial2* background = nullptr;
   int width, height;
+  std::vector<IUnknown*> held;  // textures and their surfaces, released with the scene
+
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene() {
+    for (auto it = held.rbegin(); it != held.rend(); ++it) (*it)->Release();
+    IUnknown* made[] = {background, viewport, device1, device, zbuffer, page, d3d, dd, dd1};
+    for (IUnknown* u : made)
+      if (u) u->Release();
+  }
+
+  // For a test that releases the scene's own objects itself.
+  void Disown() {
+    dd1 = nullptr;
+    dd = nullptr;
+    d3d = nullptr;
+    page = zbuffer = nullptr;
+    device = nullptr;
+    device1 = nullptr;
+    viewport = nullptr;
+    background = nullptr;
+  }
 
   Scene(int w, int h, DWORD zBits = 0) : width(w), height(h) {
     EXPECT_TRUE(PL_OpenGLAvailable()) << PL_OpenGLFailure();
@@ -147,6 +169,7 @@ struct Scene {
     }
     IDirect3DTexture* s = TextureOf(src);
     IDirect3DTexture* t = TextureOf(dst);
+    held.insert(held.end(), {src, dst, s, t});
     EXPECT_EQ(t->Load(s), DD_OK);
     D3DTEXTUREHANDLE handle = 0;
     EXPECT_EQ(t->GetHandle(device1, &handle), DD_OK);

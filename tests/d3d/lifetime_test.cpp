@@ -29,12 +29,14 @@ TEST(DeviceLifetime, ShutdownOrderReleasesEverythingAndTheDisplayObjectGoesLast)
   EXPECT_FALSE(PL_GetDisplayState().created);
   // The viewport was held by the device too; its last reference ends it.
   EXPECT_EQ(s.viewport->Release(), 0u);
+  s.Disown();
 }
 
 TEST(DeviceLifetime, APageLivesWhileItsDeviceDoesAndATextureWhileItsInterfaceIsHeld) {
   Scene s(8, 8);
   s.Clear(0, 0, 0);
   EXPECT_EQ(s.page->Release(), 0u);  // the device still draws on it
+  s.page = nullptr;
   s.Draw(Quad(0, 0, 4, 4, 0.5f, 0xFFFF0000));
   s.device->EndScene();
   IDirectDrawSurface* tex = s.MakeTexture(2, 2, d3dtest::Rgb565(), DDSCAPS_SYSTEMMEMORY, nullptr);
@@ -48,6 +50,8 @@ TEST(DeviceLifetime, APageLivesWhileItsDeviceDoesAndATextureWhileItsInterfaceIsH
   s.State(D3DRENDERSTATE_TEXTUREHANDLE, 0);
   EXPECT_EQ(s.device1->Release(), 0u);
   EXPECT_EQ(s.device->Release(), 0u);
+  s.device1 = nullptr;
+  s.device = nullptr;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Direct3D that offers a hardware device.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ TEST(D3DInstall, SelectionWithADirect3DDevice) {
   OV_Init(20);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tintbox ? "tintbox" : "shared") + " mode " + std::to_string(c.asked));
+    // Each case installs a driver afresh, as a program does once: the list goes with it.
+    struct TriangleListGoes {
+      ~TriangleListGoes() {
+        std::free(OV_TriangleList);
+        OV_TriangleList = nullptr;
+      }
+    } triangleListGoes;
     OVGFX_ResetDriver();
     OV_D3DQueue = nullptr;
     OV_SortMethod = 1;

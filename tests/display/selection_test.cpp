@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "display_test_util.h"
 #include "platform/d3d.h"
+#include "render/ov_facepipe.h"
 #include "engine/ov_driver.h"
 
 namespace {
@@ -35,6 +37,13 @@ TEST(DriverSelection, MatrixWithoutDirect3D) {
   OV_Init(10);
   for (const SelectionCase& c : cases) {
     SCOPED_TRACE(std::string(c.tintbox ? "tintbox" : "shared") + " mode " + std::to_string(c.asked));
+    // Each case installs a driver afresh, as a program does once: the list goes with it.
+    struct TriangleListGoes {
+      ~TriangleListGoes() {
+        std::free(OV_TriangleList);
+        OV_TriangleList = nullptr;
+      }
+    } triangleListGoes;
     OVGFX_ResetDriver();
     g_registered.clear();
     OV_RegisterExitHandler = Record;

@@ -35,6 +35,7 @@ class Mapping : public ::testing::Test {
     }
     OV_Materials[m].texture = m + 1;
     OV_Texture& t = OV_Textures[m + 1];
+    std::free(t.name);  // a material set up again
     t.name = strdup("T.PCX");
     t.width = w;
     t.height = h;

@@ -18,12 +18,14 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ddraw/ovglobal.h"
 #include "ddraw/ovhrdwre.h"
 #include "engine/ov_material.h"
+#include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_texture.h"
 #include "jix95/jix.h"
@@ -177,8 +179,10 @@ int32_t StoreSoft(float edit, float size) { return static_cast<int32_t>(static_c
 int32_t DragU(int mx, float width) { return static_cast<int32_t>((mx - 415) * (1.0 / 222.0) * width * 65536.0); }
 int32_t DragV(int my, float height) { return static_cast<int32_t>((my - 156) * (1.0 / 202.0) * height * 65536.0); }
 
-OV_Model* ReadBack(const std::string& file) {
-  OV_Model* m = OV_LoadOVM(file.c_str(), 0);
+using ModelPtr = std::unique_ptr<OV_Model, decltype(&OV_FreeModel)>;
+
+ModelPtr ReadBack(const std::string& file) {
+  ModelPtr m(OV_LoadOVM(file.c_str(), 0), &OV_FreeModel);
   EXPECT_NE(m, nullptr) << file;
   return m;
 }
@@ -209,7 +213,8 @@ TEST(Program, EditsAndSavesTheModel) {
   ASSERT_EQ(r.code, 0) << r.out << r.err;
 
   mapfacetest::SetUpReadBack();
-  OV_Model* m = ReadBack(f.dir.file(f.model));
+  const ModelPtr kept = ReadBack(f.dir.file(f.model));
+  OV_Model* m = kept.get();
   ASSERT_NE(m, nullptr);
   const OV_Face& face = m->segments[0].faces[0];
   EXPECT_STREQ(OV_Materials[face.material].name, "WIDE");
@@ -272,7 +277,8 @@ TEST(Program, EditsAndSavesTheModelUnderDirect3D) {
   ASSERT_EQ(r.code, 0) << r.out << r.err;
 
   mapfacetest::SetUpReadBack(true);
-  OV_Model* m = ReadBack(f.dir.file(f.model));
+  const ModelPtr kept = ReadBack(f.dir.file(f.model));
+  OV_Model* m = kept.get();
   ASSERT_NE(m, nullptr);
   const OV_Face& face = m->segments[0].faces[0];
   EXPECT_STREQ(OV_Materials[face.material].name, "WIDE");
@@ -1033,7 +1039,8 @@ TEST(Program, QuitAnsweredNoKeepsEditingWithoutAViewDrag) {
   const Outcome r = Mapface(f.path(), f.model, s.text());
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   mapfacetest::SetUpReadBack();
-  OV_Model* m = ReadBack(f.dir.file(f.model));
+  const ModelPtr kept = ReadBack(f.dir.file(f.model));
+  OV_Model* m = kept.get();
   ASSERT_NE(m, nullptr);
   EXPECT_STREQ(OV_Materials[m->segments[0].faces[0].material].name, "WIDE");
 }

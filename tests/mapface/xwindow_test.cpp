@@ -396,6 +396,7 @@ TEST(RealWindow, XEventsEditTheModelAsAPersonGivesThem) {
   const int32_t stepped = static_cast<int32_t>(static_cast<double>(16.0f / shades + 0.01f) * shades * 65536.0);
   EXPECT_EQ(face.shade[0].fixed(), stepped) << "one step from 16 of 32 shades";
   EXPECT_EQ(face.shade[1].fixed(), 16 << 16);
+  OV_FreeModel(m);
 }
 
 // Every pixel a 16-bit RGB565 colour widened to 8 bits, as the Direct3D driver's pages show;

@@ -394,6 +394,7 @@ TEST(DirectDraw, PalettesCheckTheirRange) {
   EXPECT_EQ(back[1].peBlue, 3);
   IDirectDrawSurface2* wide = sc.Block(2, 2, 16);
   EXPECT_EQ(wide->SetPalette(p), DDERR_INVALIDPIXELFORMAT);
+  p->Release();
 }
 
 TEST(DirectDraw, HeadlessScreenshotShowsTheFrontPageThroughItsPalette) {

@@ -121,6 +121,8 @@ TEST_F(SdlBackend, TheExclusiveMouseReadsRelativeMotion) {
   EXPECT_EQ(st.lY, -6);
   ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
   EXPECT_EQ(st.lX, 0);  // motion is read once
+  mouse->Release();
+  di->Release();
 }
 
 // A press and release that both come between two reads of a device (a tap): the next read
@@ -163,6 +165,9 @@ TEST_F(SdlBackend, ATapBetweenTwoReadsIsDownAtTheNextAndUpAtTheOneAfter) {
   ASSERT_EQ(keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
   EXPECT_EQ(st.rgbButtons[1], 0);
   EXPECT_EQ(keys[DIK_ESCAPE], 0);
+  keyboard->Release();
+  mouse->Release();
+  di->Release();
 }
 
 // A dialog SDL cannot show (here: no display to show it on) takes the safe answer, and the

@@ -40,6 +40,7 @@ float PositionAt(std::vector<OV_VectorKey> keys, int32_t frame, uint32_t flags =
   mb.seg(0).flags = flags;
   mb.model()->lastFrame = 0;
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   OV_SetEntityFrame(e, frame);
   return e->transforms[0].position[0];
 }
@@ -89,6 +90,7 @@ TEST(Anim, SingleKeyHoldsAndPivotIsSubtracted) {
   mb.seg(0).pivot[2] = -1;
   mb.model()->lastFrame = 7;
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   for (int32_t frame : {0, 7, 100}) {
     OV_SetEntityFrame(e, frame);
     EXPECT_FLOAT_EQ(e->transforms[0].position[0], 2);
@@ -163,6 +165,7 @@ TEST(Anim, SplineMatchesKochanekBartelsOnUnequalSpacing) {
       mb.seg(0).positionKeyCount = 4;
       mb.model()->lastFrame = 14;
       OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+      const scenetest::EntityOwner eOwner(e);
       OV_SetEntityFrame(e, frame);
       EXPECT_NEAR(e->transforms[0].position[0], expected, 1e-3) << "frame " << frame;
       EXPECT_NEAR(e->transforms[0].position[1], 2 * expected, 2e-3) << "frame " << frame;
@@ -290,6 +293,7 @@ TEST(Anim, RotationKeysAreMadeAbsoluteAndSlerped) {
   mb.seg(0).flags = OV_SEG_LOOP;
   mb.model()->lastFrame = 20;
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   EXPECT_NEAR(keys[2].absolute[2], 1.0f, 1e-6f);
   EXPECT_NEAR(keys[2].absolute[3], 0.0f, 1e-6f);
   struct {
@@ -309,6 +313,7 @@ TEST(Anim, SegmentsWithoutKeysKeepTheirPose) {
   mb.seg(0).scaleKeyCount = 2;
   mb.model()->lastFrame = 10;
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   OV_SetSegmentPosition(e, 0, 7, 8, 9);
   OV_SetSegmentPosition(e, 1, 1, 2, 3);
   OV_SetEntityFrame(e, 5);

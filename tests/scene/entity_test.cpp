@@ -48,6 +48,7 @@ TEST_F(Entity, CullingAtTheNearAndFarPlanes) {
     mb.SetVertices(0, {{-1, -1, -1}, {1, 1, 1}});
     mb.seg(0).flags = c.flags;
     OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+    const scenetest::EntityOwner eOwner(e);
     e->position[2] = c.z;
     OV_TransformEntity(e);
     EXPECT_EQ((mb.seg(0).flags & OV_SEG_VISIBLE) != 0, c.visible);
@@ -65,6 +66,7 @@ TEST_F(Entity, CullingRadiusGrowsWithTheLargestSegmentScale) {
     ModelBuilder mb(1);
     mb.SetVertices(0, {{-10, -10, -10}, {10, 10, 10}});
     OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+    const scenetest::EntityOwner eOwner(e);
     OV_SetSegmentScale(e, 0, 1, 3, 2);
     e->position[2] = z;
     OV_TransformEntity(e);
@@ -84,6 +86,7 @@ TEST_F(Entity, ProjectionOutcodesAndClamping) {
                      {0, 0, 2000}});   // beyond far
   mb.seg(0).flags = OV_SEG_NEVER_CULL;
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   OV_TransformEntity(e);
   const OV_TransformedVertex* t = mb.seg(0).transformed;
   const OV_Viewport& vp = OV_CurrentViewport;  // 0..200 x 0..100: centre (100.3, 50.9), scale (100.6, 50.6)
@@ -111,6 +114,7 @@ TEST_F(Entity, FrozenEntityLeavesSegmentsUntouched) {
   mb.SetVertices(0, {{0, 0, 10}, {1, 1, 10}});
   mb.seg(0).flags = 0x1000;
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   e->flags = OV_ENT_FROZEN;
   mb.seg(0).transformed[0].cx = 42;
   OV_TransformEntity(e);
@@ -143,6 +147,7 @@ TEST_F(Entity, ParentAndChildWorldMatricesFollowTheHierarchy) {
   mb.seg(2).pivot[2] = 1.5f;
   mb.seg(1).localMatrix[12] = 4;  // starts the child's pose position
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   EXPECT_EQ(e->transforms[1].position[0], 4.0f);
   e->position[0] = 1;
   e->position[2] = 80;
@@ -189,6 +194,7 @@ TEST_F(Entity, SiblingNormalsTurnByTheirOwnRotationTimesTheParents) {
     mb.seg(i).vertices[0].nz = 0;
   }
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   e->position[2] = 50;
   const Mat parent = Mat::Rotate(2, 90), c1 = Mat::Rotate(1, 90), c2 = Mat::Rotate(2, -45);
   for (int i = 0; i < 16; ++i) {
@@ -216,6 +222,7 @@ TEST_F(Entity, SiblingNormalsTurnByTheirOwnRotationTimesTheParents) {
 TEST_F(Entity, OrthonormalizeCountdownRunsOnTheFirstTurnAndEvery2000th) {
   ModelBuilder mb(1);
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   EXPECT_EQ(e->orthoCountdown, 0);
   auto skew = [&] {
     for (int k = 0; k < 3; ++k) e->orientation[4 * k + 1] *= 1.01f;
@@ -240,6 +247,7 @@ TEST_F(Entity, OrthonormalizeCountdownRunsOnTheFirstTurnAndEvery2000th) {
 TEST_F(Entity, RotationStepsTurnZThenXThenYBeforeTheOldOrientation) {
   ModelBuilder mb(1);
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   OV_RotateEntity(e, 0, 90, 0);
   OV_RotateEntity(e, 30, 0, 60);
   EXPECT_FLOAT_EQ(e->angles[0], 30);
@@ -268,6 +276,7 @@ TEST_F(Entity, SpriteCornersFaceTheCameraWithItsRoll) {
   mb.SetVertices(0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}});
   mb.seg(0).flags = OV_SEG_SPRITE;
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   e->position[2] = 100;
   OV_SetEntityScale(e, 2, 3, 1);
   OV_TransformEntity(e);
@@ -302,6 +311,7 @@ TEST_F(Entity, SpriteCulledAtTheSidesOfTheViewVolume) {
     mb.seg(0).vertices[0] = {};  // centre at the origin; radius stays 1
     mb.seg(0).flags = OV_SEG_SPRITE;
     OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+    const scenetest::EntityOwner eOwner(e);
     e->position[0] = c.x;
     e->position[2] = c.z;
     OV_TransformEntity(e);
@@ -319,6 +329,7 @@ TEST_F(Entity, ShortSpriteIsDrawnAsAnOrdinarySegment) {
   flagged.seg(0).flags = OV_SEG_SPRITE | OV_SEG_NEVER_CULL;
   for (ModelBuilder* mb : {&plain, &flagged}) {
     OV_Entity* e = OV_CreateEntity(mb->model(), "E");
+    const scenetest::EntityOwner eOwner(e);
     e->position[2] = 100;
     OV_SetEntityScale(e, 2, 3, 1);
     OV_TransformEntity(e);
@@ -331,6 +342,8 @@ TEST_F(Entity, ShortSpriteIsDrawnAsAnOrdinarySegment) {
   }
 
   OV_Entity* e = OV_CreateEntity(flagged.model(), "S");
+
+  const scenetest::EntityOwner eOwner(e);
   e->position[2] = 100;
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   OV_TransformSpriteSegment(e, &flagged.seg(0), identity, identity, OV_ViewMatrix);
@@ -380,6 +393,7 @@ TEST_F(Entity, BrokenHierarchiesAreTransformedOnceAndTerminate) {
     }
     c.build(mb);
     OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+    const scenetest::EntityOwner eOwner(e);
     e->position[2] = 50;
     OV_BeginFrame();
     OV_TransformEntity(e);
@@ -395,6 +409,7 @@ TEST_F(Entity, ChildWithoutParentFlagIsPlacedByItsParent) {
   mb.seg(0).flags &= ~OV_SEG_HAS_PARENT;
   for (int i = 0; i < 2; ++i) mb.SetVertices(i, {{-1, -1, -1}, {1, 1, 1}});
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   OV_SetSegmentPosition(e, 1, 10, 0, 0);
   OV_TransformEntity(e);
   EXPECT_EQ(mb.seg(0).worldMatrix[12], 10.0f);
@@ -416,6 +431,7 @@ TEST_F(Entity, WideAndDeepHierarchiesDoNotExhaustTheStack) {
       s.localMatrix[12] = 1;  // every link moves one unit along x
     }
     OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+    const scenetest::EntityOwner eOwner(e);
     OV_TransformEntity(e);
     EXPECT_EQ(mb.seg(kCount - 1).worldMatrix[12], deep ? static_cast<float>(kCount - 1) : 1.0f) << deep;
   }
@@ -428,6 +444,7 @@ TEST_F(Entity, CreateCopiesTheNameAndStartsPosesFromTheLocalMatrices) {
   mb.seg(1).localMatrix[14] = 7;
   char name[] = "OBJ1";
   OV_Entity* e = OV_CreateEntity(mb.model(), name);
+  const scenetest::EntityOwner eOwner(e);
   name[0] = 'X';
   EXPECT_STREQ(e->name, "OBJ1");
   EXPECT_EQ(e->model, mb.model());
@@ -449,6 +466,7 @@ TEST_F(Entity, ModelWithoutSegmentsTransformsNothing) {
     OV_Model empty{};
     empty.segmentCount = count;
     OV_Entity* e = OV_CreateEntity(&empty, "E");
+    const scenetest::EntityOwner eOwner(e);
     ASSERT_NE(e, nullptr);
     OV_TransformEntity(e);
     OV_RenderEntity(e);

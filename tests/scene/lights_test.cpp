@@ -17,6 +17,7 @@ using scenetest::ModelBuilder;
 TEST(Lights, InitGivesResetLightsWithDefinedFields) {
   OV_LightList list{};
   OV_InitLights(&list, 2);
+  const scenetest::LightsOwner listOwner(&list);
   EXPECT_EQ(list.max, 2);
   EXPECT_EQ(list.count, 0);
   for (int i = 0; i < 2; ++i) {
@@ -45,6 +46,7 @@ TEST(Lights, InitUnderHardwareModeKeepsIntensityIn1024ths) {
   OV_HardwareMode = 1;
   OV_LightList list{};
   OV_InitLights(&list, 1);
+  const scenetest::LightsOwner listOwner(&list);
   EXPECT_EQ(list.lights[0].intensity, 1.0f / 1024);
   EXPECT_EQ(list.lights[0].falloff, 1.0f);
 }
@@ -61,6 +63,7 @@ TEST(Lights, IntensityAndFalloff) {
     OV_HardwareMode = c.hardware;
     OV_LightList list{};
     OV_InitLights(&list, 1);
+    const scenetest::LightsOwner listOwner(&list);
     OV_SetLightFalloff(&list, 0, c.range);
     OV_SetLightIntensity(&list, 0, c.intensity);
     EXPECT_FLOAT_EQ(list.lights[0].intensity, c.expectIntensity) << int(c.hardware);
@@ -72,6 +75,7 @@ TEST(Lights, IntensityAndFalloff) {
   OV_HardwareMode = 0;
   OV_LightList list{};
   OV_InitLights(&list, 1);
+  const scenetest::LightsOwner listOwner(&list);
   OV_SetLightFalloff(&list, 0, 5.0f);
   EXPECT_FLOAT_EQ(list.lights[0].falloff, 204.8f);
 }
@@ -80,6 +84,7 @@ TEST(Lights, ActiveListTakesLightsThatAreOnWhileItHasRoom) {
   OV_InitLights(&OV_ActiveLights, 1);
   OV_LightList list{};
   OV_InitLights(&list, 3);
+  const scenetest::LightsOwner listOwner(&list);
   list.count = 3;
   OV_SetLightPosition(&list, 0, 1, 0, 0);
   OV_SetLightPosition(&list, 1, 2, 0, 0);
@@ -106,6 +111,7 @@ TEST(Lights, TransformMovesEveryLightButCopiesOnlyThoseThatAreOn) {
   OV_InitLights(&OV_ActiveLights, 4);
   OV_LightList list{};
   OV_InitLights(&list, 2);
+  const scenetest::LightsOwner listOwner(&list);
   list.count = 2;
   OV_SetLightPosition(&list, 0, 0, 0, 50);
   OV_SetLightPosition(&list, 1, 0, 0, 20);
@@ -139,14 +145,17 @@ TEST(Lights, VectorsAreInTheSegmentsOwnAxes) {
     SCOPED_TRACE(c.what);
     ModelBuilder mb(1);
     OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+    const scenetest::EntityOwner eOwner(e);
     e->position[0] = c.segmentAt[0];
     e->position[1] = c.segmentAt[1];
     e->position[2] = c.segmentAt[2];
     scenetest::Mat w = scenetest::Mat::Rotate(1, c.yTurn);
     for (int i = 0; i < 16; ++i) mb.seg(0).worldMatrix[i] = w.m[i];
     OV_InitLights(&OV_ActiveLights, 1);
+    const scenetest::LightsOwner activeOwner(&OV_ActiveLights);
     OV_LightList list{};
     OV_InitLights(&list, 1);
+    const scenetest::LightsOwner listOwner(&list);
     list.count = 1;
     OV_SetLightPosition(&list, 0, c.light[0], c.light[1], c.light[2]);
     OV_LightOn(&list, 0);
@@ -161,6 +170,7 @@ TEST(Lights, VectorsAreInTheSegmentsOwnAxes) {
 TEST(Lights, ALightAtTheSegmentKeepsThePreviousVectorAndPointLightsAreSkipped) {
   ModelBuilder mb(1);
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   for (int i = 0; i < 16; ++i) mb.seg(0).worldMatrix[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   OV_InitLights(&OV_ActiveLights, 2);
   OV_ActiveLights.count = 2;
@@ -209,6 +219,7 @@ class Submit : public testing::Test {
     OV_RenderEntity(e);
   }
   OV_LightList head_{};
+  const scenetest::LightsOwner headOwner_{&head_};
 };
 
 TEST_F(Submit, EachSegmentIsLitInItsOwnAxesAtAddFacesTime) {
@@ -218,6 +229,7 @@ TEST_F(Submit, EachSegmentIsLitInItsOwnAxesAtAddFacesTime) {
     mb.AddFace(i);
   }
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   e->position[2] = 50;
   // Segment 1 turned 90 degrees about y: the light behind the camera lies on its +x axis.
   scenetest::Mat r = scenetest::Mat::Rotate(1, 90);
@@ -242,6 +254,7 @@ TEST_F(Submit, HiddenEntitiesAndInvisibleSegmentsSendNothing) {
   mb.SetVertices(1, {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}});
   mb.AddFace(1);
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
   e->position[2] = 50;
   e->transforms[1].position[2] = -5000;  // behind the camera: culled
   e->flags = OV_ENT_HIDDEN;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -17,6 +18,24 @@
 #include "engine/ov_viewport.h"
 
 namespace scenetest {
+
+// Frees an entity that OV_CreateEntity made when the test's scope ends.
+class EntityOwner {
+ public:
+  explicit EntityOwner(OV_Entity* e) : e_(e) {}
+  EntityOwner(const EntityOwner&) = delete;
+  EntityOwner& operator=(const EntityOwner&) = delete;
+  ~EntityOwner() {
+    if (!e_) return;
+    std::free(e_->name);
+    std::free(e_->transforms);
+    std::free(e_->segmentData);
+    std::free(e_);
+  }
+
+ private:
+  OV_Entity* e_;
+};
 
 // Row-vector 4x4 arithmetic written out plainly, independent of the engine's helpers.
 struct Mat {
@@ -86,6 +105,11 @@ class ModelBuilder {
       OV_MatrixIdentityFor(s.localMatrix);
     }
   }
+  ModelBuilder(const ModelBuilder&) = delete;
+  ModelBuilder& operator=(const ModelBuilder&) = delete;
+  ~ModelBuilder() {
+    for (OV_Segment& s : segments_) delete[] s.lights.lights;  // lights a test attached
+  }
   OV_Model* model() { return &model_; }
   OV_Segment& seg(int i) { return segments_[static_cast<size_t>(i)]; }
 
@@ -137,6 +161,22 @@ class ModelBuilder {
   std::deque<std::vector<OV_Vertex>> vertexStore_;
   std::deque<std::vector<OV_TransformedVertex>> transformedStore_;
   std::deque<std::vector<OV_Face>> faceStore_;
+};
+
+// Frees a light list's lights when the test's scope ends.
+class LightsOwner {
+ public:
+  explicit LightsOwner(OV_LightList* list) : list_(list) {}
+  LightsOwner(const LightsOwner&) = delete;
+  LightsOwner& operator=(const LightsOwner&) = delete;
+  ~LightsOwner() {
+    delete[] list_->lights;
+    list_->lights = nullptr;
+    list_->max = list_->count = 0;
+  }
+
+ private:
+  OV_LightList* list_;
 };
 
 // A camera at the origin looking along +z: 90 degrees of view, aspect 1 (projection

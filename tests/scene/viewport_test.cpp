@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "ddraw/ovglobal.h"
@@ -68,6 +69,7 @@ TEST(Viewport, OpenFillsTheRecordAndSetsTheClipWindow) {
     EXPECT_EQ(g_clips[0].y1, c.y1);
     EXPECT_EQ(g_clips[0].x2, c.storedX2);
     EXPECT_EQ(g_clips[0].y2, c.storedY2);
+    std::free(vp.zBuffer);
   }
 }
 
@@ -81,6 +83,7 @@ TEST(Viewport, ZBufferHoldsWidthTimesHeightTimesDepthBytes) {
   EXPECT_GE(malloc_usable_size(vp.zBuffer), 40u * 20u * 2u);
   for (int i = 0; i < 40 * 20 * 2; ++i) vp.zBuffer[i] = static_cast<uint8_t>(i);
   EXPECT_EQ(vp.zBuffer[1599], static_cast<uint8_t>(1599));
+  std::free(vp.zBuffer);
 }
 
 TEST(Viewport, EditorViewGetsABlockOfItsSize) {

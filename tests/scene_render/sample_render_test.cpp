@@ -33,6 +33,7 @@ TEST(SampleRender, FrameMatchesTheGoldenImage) {
   OV_Model* model = samplescene::StartAndLoad(2, dir);
   ASSERT_NE(model, nullptr);
   ExpectFacesOfTheSample(samplescene::RenderFrame(model));
+  OV_FreeModel(model);  // the frame stays on the page
 
   const samplescene::Page frame = samplescene::ReadFrontPage();
   ASSERT_EQ(frame.width, 640);
@@ -50,6 +51,7 @@ TEST(SampleRender, Direct3DFrameMatchesItsGoldenAndTheSoftwareSilhouettes) {
   OV_Model* model = samplescene::StartAndLoad(6, dir);
   ASSERT_NE(model, nullptr);
   ExpectFacesOfTheSample(samplescene::RenderFrame(model));
+  OV_FreeModel(model);  // the frame stays on the page
 
   const samplescene::Page frame = samplescene::ReadFrontPage();
   ASSERT_EQ(frame.width, 640);

@@ -18,6 +18,7 @@
 #include "engine/ov_viewport.h"
 #include "platform/ddraw.h"
 #include "render/ov_facepipe.h"
+#include "scene/scene_helpers.h"
 #include "shell/ov_shell.h"
 
 namespace samplescene {
@@ -71,6 +72,7 @@ int32_t RenderFrame(OV_Model* model) {
   OV_SetCameraFlags(camera, OV_CAM_FIXED_TARGET);
 
   OV_Entity* entity = OV_CreateEntity(model, "OBJ1");
+  const scenetest::EntityOwner entityOwner(entity);
   OV_SetEntityFrame(entity, 20);  // the base a third along its move and turn, the pyramid spun
   OV_RotateEntity(entity, 0, 15, 0);
 
