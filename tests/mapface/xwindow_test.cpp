@@ -534,5 +534,28 @@ TEST(RealWindow, TheFontFolderTheReasonNamesLetsTheDialogShow) {
   EXPECT_NE(editor.Output().find("-> No (answered in the dialog)\n"), std::string::npos) << editor.Output();
 }
 
+// A display that answers is not called unreachable where SDL still shows nothing on it (its
+// video driver is one that shows nothing): that driver is named as the reason instead.
+TEST(RealWindow, ADisplayThatAnswersIsNotCalledUnreachable) {
+  ORVANE_SKIP_WITHOUT_TOOL(Installed("Xvfb"), "Xvfb", "the display that answers is one");
+  testutil::TempDir dir;
+  mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
+  XServer x(dir.path());
+  ASSERT_FALSE(x.display().empty()) << testutil::ReadText(dir.file("xvfb.log"));
+  Process editor({std::string(ORVANE_BIN_DIR) + "/mapface", "BLOCKS.OVM"},
+                 {"DISPLAY=" + x.display(), "ORVANE_BACKEND=", "ORVANE_SCRIPT=", "SDL_VIDEODRIVER=dummy",
+                  "WAYLAND_DISPLAY="},
+                 dir.path(), dir.file("output.txt"));
+  ASSERT_TRUE(editor.started());
+  int code = -1;
+  ASSERT_TRUE(editor.Ended(30, &code));
+  const std::string output = testutil::ReadText(dir.file("output.txt"));
+  EXPECT_EQ(code, 1) << output;
+  EXPECT_NE(output.find("SDL runs on its \"dummy\" video driver, which shows nothing: running headless\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("cannot be reached"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace xwindowtest
