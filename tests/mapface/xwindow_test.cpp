@@ -260,19 +260,26 @@ class Window {
            Send("mousemove_relative -- " + std::to_string(x) + " " + std::to_string(y)) && CursorAt(x / 4 * 4, y);
   }
 
-  // A drag in the 3D view from (200, 100): `moves` moves of dx pixels, 20 ms apart, held
-  // until `taken` holds for the picture, which shows that the editor has taken every move (a
-  // picture standing still may only mean that it has not polled yet, and a release that
-  // comes with the last motion loses it). Then held still while the picture stands still,
-  // so that a poll without motion comes before the release (the poll that finds the button
-  // up turns by the last step again), and released.
+  // A drag in the 3D view from (200, 100): `moves` moves of dx pixels in all, 20 ms apart,
+  // held until `taken` holds for the picture, which shows that the editor has taken every
+  // move (a picture standing still may only mean that it has not polled yet, and a release
+  // that comes with the last motion loses it). Then held still while the picture stands
+  // still, so that a poll without motion comes before the release (the poll that finds the
+  // button up turns by the last step again), and released.
+  // No two moves in a row are alike: they are dx - 1 and dx + 1 in turn, the last of an odd
+  // number dx. SDL drops a raw motion equal to the one before it with the same server time
+  // as a duplicate, and a loaded X server that takes two queued moves in one millisecond
+  // gives them the same time.
   template <typename Taken>
   bool Drag(int dx, int moves, Taken taken) const {
     if (!MoveTo(200, 100) || !Send("mousedown 1")) return false;
     // The drag hides the cursor.
     if (!Until([](const Picture& p) { return !FindCursor(p); })) return false;
     std::string events;
-    for (int i = 0; i < moves; ++i) events += "mousemove_relative -- " + std::to_string(dx) + " 0 sleep 0.02 ";
+    for (int i = 0; i < moves; ++i) {
+      const int step = i == moves - 1 && moves % 2 ? dx : dx + (i % 2 ? 1 : -1);
+      events += "mousemove_relative -- " + std::to_string(step) + " 0 sleep 0.02 ";
+    }
     if (!Send(events) || !Until(taken)) return false;
     Picture last = Capture();
     if (!Until([&last](const Picture& p) { return std::exchange(last, p).rgb == p.rgb; })) return false;
