@@ -17,12 +17,10 @@ step() {
 }
 
 sanitizer_tests() {
-  # What the engine keeps for the process stays pointed to and is never a leak report. The
-  # programs lose nothing, but many tests still drop what they read or build (models read
-  # back, tables set up again, objects not released), so leaks are not checked here yet.
-  # With detect_leaks=1, lsan.supp leaves out what Mesa, LLVM and libglvnd keep for the
-  # process's life.
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  # Leaks are checked: memory a program or a test loses fails its test. What the engine keeps
+  # for the process stays pointed to and is never a leak report; lsan.supp leaves out what
+  # Mesa, LLVM, libglvnd and D-Bus keep for the process's life.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$ORVANE_ROOT/scripts/lsan.supp:print_suppressions=0" \
     orvane_run_tests build-asan
 }
