@@ -605,8 +605,8 @@ std::vector<DamagedModel> DamagedModels() {
   };
 }
 
-std::vector<std::string> DamagedModelNames() {
-  std::vector<std::string> names;
+std::vector<std::string> DamagedModelRows() {
+  std::vector<std::string> names = {""};
   for (const DamagedModel& m : DamagedModels()) names.push_back(m.what);
   return names;
 }
@@ -648,6 +648,25 @@ void ExpectDamagedRefused(const std::vector<std::string>& drivers, const std::st
       for (const auto& [name, bytes] : files) EXPECT_TRUE(now[name] == bytes) << name << " changed";
       for (const auto& [name, bytes] : now) EXPECT_TRUE(files.count(name) || name.ends_with(".txt")) << name << " is new";
     }
+  }
+}
+
+void ExpectDamagedRow(const std::vector<std::string>& drivers, const std::string& program,
+                      const std::function<Run(const std::string& folder, const std::string& driver)>& run,
+                      const std::string& row) {
+  if (!row.empty()) {
+    ExpectDamagedRefused(drivers, "DAMAGED.OVM",
+                         "[message box] " + program + ": An error has occurred when loading the OVM file.\n", run, row);
+    return;
+  }
+  for (const std::string& driver : drivers) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir;
+    WriteUndamagedModel(dir.path(), "DAMAGED.OVM");
+    const Run r = run(dir.path(), driver);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadModelFile(testutil::ReadFile(dir.file("DAMAGED.OVM"))).segmentNames,
+              std::vector<std::string>{"PLATE"});
   }
 }
 

@@ -131,8 +131,9 @@ struct DamagedModel {
   std::string fault;
 };
 std::vector<DamagedModel> DamagedModels();
-// Their `what`s, in order, for a test of one row at a time.
-std::vector<std::string> DamagedModelNames();
+// The rows of an editor's damaged-model test, one at a time: "" (the model undamaged), then
+// the `what`s in order.
+std::vector<std::string> DamagedModelRows();
 // A `what` as a test's name: "main one short" -> "MainOneShort"; "" -> "Undamaged".
 std::string DamagedTestName(const std::string& what);
 // The undamaged model of DamagedModels and the files it names, written into folder.
@@ -144,6 +145,12 @@ void WriteUndamagedModel(const std::string& folder, const std::string& name);
 void ExpectDamagedRefused(const std::vector<std::string>& drivers, const std::string& file, const std::string& before,
                           const std::function<Run(const std::string& folder, const std::string& driver)>& run,
                           const std::string& what = "");
+// One row of an editor's damaged-model test (program "TINTBOX" or "MAPFACE"): a damaged
+// model as ExpectDamagedRefused asks, with the editor's load message; the undamaged one
+// ("") opens, saves (code 0) and keeps its segment.
+void ExpectDamagedRow(const std::vector<std::string>& drivers, const std::string& program,
+                      const std::function<Run(const std::string& folder, const std::string& driver)>& run,
+                      const std::string& row);
 
 // What a model file holds, read by the file's layout alone.
 struct FileMaterial {

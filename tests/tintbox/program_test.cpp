@@ -865,28 +865,10 @@ TEST_P(TintboxDamaged, ModelsAreRefusedAndKept) {
         RunTintbox(folder, out_.path(), "answer " + driver + "\nwait 3\n" + s.text(), "", ORVANE_BIN_DIR, "DAMAGED.OVM");
     return handmodel::Run{r.code, r.err};
   };
-  if (!GetParam().empty()) {
-    handmodel::ExpectDamagedRefused(Drivers(), "DAMAGED.OVM",
-                                    "[message box] TINTBOX: An error has occurred when loading the OVM file.\n", run,
-                                    GetParam());
-    return;
-  }
-  for (const std::string& driver : Drivers()) {
-    SCOPED_TRACE("Direct3D " + driver);
-    testutil::TempDir dir;
-    handmodel::WriteUndamagedModel(dir.path(), "DAMAGED.OVM");
-    const handmodel::Run r = run(dir.path(), driver);
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(handmodel::ReadModelFile(testutil::ReadFile(dir.file("DAMAGED.OVM"))).segmentNames,
-              std::vector<std::string>{"PLATE"});
-  }
+  handmodel::ExpectDamagedRow(Drivers(), "TINTBOX", run, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, TintboxDamaged, testing::ValuesIn([] {
-                           std::vector<std::string> rows = handmodel::DamagedModelNames();
-                           rows.insert(rows.begin(), "");  // the model undamaged
-                           return rows;
-                         }()),
+INSTANTIATE_TEST_SUITE_P(Rows, TintboxDamaged, testing::ValuesIn(handmodel::DamagedModelRows()),
                          [](const testing::TestParamInfo<std::string>& info) {
                            return handmodel::DamagedTestName(info.param);
                          });
