@@ -1065,14 +1065,9 @@ TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
       << r.err;
 }
 
-// The editor in dir on the model, driven by the script in outDir.
 testutil::ChildProgram Child(const std::string& dir, const std::string& outDir, const std::string& script,
                              const std::string& model) {
-  testutil::WriteText(outDir + "/script.txt", script);
-  return {dir,
-          {std::string(ORVANE_BIN_DIR) + "/mapface", model},
-          {"ORVANE_BACKEND=headless", "ORVANE_SCRIPT=" + outDir + "/script.txt"},
-          outDir};
+  return testutil::ScriptedEditor("mapface", dir, outDir, script, model);
 }
 
 // Beyond the limit on the size of files, a save fails with the system's reason and the

@@ -63,6 +63,15 @@ ChildEnd Ended(const ChildProgram& p, int status) {
 
 }  // namespace
 
+ChildProgram ScriptedEditor(const std::string& program, const std::string& dir, const std::string& outDir,
+                            const std::string& script, const std::string& model) {
+  WriteText(outDir + "/script.txt", script);
+  return {dir,
+          {std::string(ORVANE_BIN_DIR) + "/" + program, model},
+          {"ORVANE_BACKEND=headless", "ORVANE_SCRIPT=" + outDir + "/script.txt"},
+          outDir};
+}
+
 ChildEnd RunChild(const ChildProgram& p) {
   const pid_t pid = Start(p);
   int status = 0;

@@ -18,6 +18,11 @@ struct ChildProgram {
   long fileSizeLimit = 0;         // the limit on a file's size (RLIMIT_FSIZE) in bytes; 0: none
 };
 
+// An editor (its name in the bin folder: "tintbox", "mapface") in dir on the model, driven
+// headless by the script, which is written into outDir.
+ChildProgram ScriptedEditor(const std::string& program, const std::string& dir, const std::string& outDir,
+                            const std::string& script, const std::string& model);
+
 struct ChildEnd {
   int code = -1;    // the exit code; -1 when a signal ended the program
   int signal = 0;   // the signal that ended it

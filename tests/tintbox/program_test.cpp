@@ -454,14 +454,9 @@ TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
     EXPECT_EQ(e.path().filename().string().find("TEXTURED.OVM."), std::string::npos) << e.path();
 }
 
-// The program in dir on the model, driven by the script in outDir.
 testutil::ChildProgram Child(const std::string& dir, const std::string& outDir, const std::string& script,
                              const std::string& model = "TEXTURED.OVM") {
-  testutil::WriteText(outDir + "/script.txt", script);
-  return {dir,
-          {std::string(ORVANE_BIN_DIR) + "/tintbox", model},
-          {"ORVANE_BACKEND=headless", "ORVANE_SCRIPT=" + outDir + "/script.txt"},
-          outDir};
+  return testutil::ScriptedEditor("tintbox", dir, outDir, script, model);
 }
 
 // Beyond the limit on the size of files (ulimit -f 4), a save fails with the system's reason
