@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the tool set needs to build and test, when they are missing.
+# Installs the Debian packages the tool set needs to build and test, when they are missing (run
+# it by itself, or let the other scripts source it), and holds the build helpers they share.
 set -euo pipefail
 
 ORVANE_PACKAGES=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev
@@ -51,3 +52,8 @@ orvane_run_tests() {
 }
 
 ORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Run by itself (not sourced by the other scripts), it installs what is missing.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  orvane_install_packages "$@"
+fi
