@@ -6,23 +6,24 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/program_run.h"
 #include "support/test_util.h"
 
 namespace {
 
-struct ProgramRun {
-  int exitCode;
-  std::string out, err, log;
+struct Ended : testutil::ProgramEnd {
+  std::string log;  // the engine's log
 };
 
-ProgramRun Start(const std::string& answer) {
+Ended Start(const std::string& answer) {
   testutil::TempDir dir;
   testutil::WriteText(dir.file("run.txt"), "answer " + answer + "\n");
-  const std::string cmd = "cd '" + dir.path() + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT=run.txt '" +
-                          ORVANE_BIN_DIR + "/d3d_test_program' </dev/null >out.txt 2>err.txt";
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(dir.file("out.txt")),
-          testutil::ReadText(dir.file("err.txt")), testutil::ReadText(dir.file("jix95.log"))};
+  testutil::ProgramRun run;
+  run.dir = dir.path();
+  run.args = {std::string(ORVANE_BIN_DIR) + "/d3d_test_program"};
+  run.env = {"ORVANE_BACKEND=headless", "ORVANE_SCRIPT=run.txt"};
+  Ended r{testutil::RunProgram(run), testutil::ReadText(dir.file("jix95.log"))};
+  return r;
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -32,8 +33,8 @@ int Count(const std::string& text, const std::string& what) {
 }
 
 TEST(D3DProgram, AnsweredYesRunsTheDirect3DDriverAndShutsItDownOnce) {
-  const ProgramRun r = Start("yes");
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const Ended r = Start("yes");
+  EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("mode=6\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("triangles=2\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("pixel=0000"), std::string::npos) << r.out;
@@ -42,8 +43,8 @@ TEST(D3DProgram, AnsweredYesRunsTheDirect3DDriverAndShutsItDownOnce) {
 }
 
 TEST(D3DProgram, AnsweredNoRunsTheSoftwareDriver) {
-  const ProgramRun r = Start("no");
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const Ended r = Start("no");
+  EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("mode=2\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("triangles=0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("pixel=0007"), std::string::npos) << r.out;

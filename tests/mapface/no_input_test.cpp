@@ -12,6 +12,7 @@
 #include "platform/d3d.h"
 #include "platform/png.h"
 #include "support/dead_display.h"
+#include "support/program_run.h"
 #include "support/required_tool.h"
 #include "support/test_util.h"
 #include "textured_model.h"
@@ -19,21 +20,20 @@
 namespace noinputtest {
 namespace {
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
+using Outcome = testutil::ProgramEnd;
 
 // The editor on BLOCKS.OVM in `dir`, under `environment` (an env(1) command line). A hang
 // would be the fault itself: the timeout ends it well within the test's time limit.
 Outcome Editor(const std::string& program, const std::string& environment, const testutil::TempDir& dir,
-           const testutil::TempDir& out) {
-  const std::string cmd = "cd '" + dir.path() + "' && timeout 60 " + environment + " '" + ORVANE_BIN_DIR + "/" +
-                          program + "' BLOCKS.OVM </dev/null >'" + out.file("stdout") + "' 2>'" + out.file("stderr") +
-                          "'";
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(out.file("stdout")),
-          testutil::ReadText(out.file("stderr"))};
+               const testutil::TempDir& out) {
+  testutil::ProgramRun run;
+  run.dir = dir.path();
+  run.args = testutil::Words(environment);
+  run.args.push_back(std::string(ORVANE_BIN_DIR) + "/" + program);
+  run.args.push_back("BLOCKS.OVM");
+  run.outDir = out.path();
+  run.timeoutSeconds = 60;
+  return testutil::RunProgram(run);
 }
 
 // SDL without WAYLAND_DISPLAY still tries a compositor's default socket in XDG_RUNTIME_DIR:

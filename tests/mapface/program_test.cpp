@@ -37,6 +37,7 @@
 #include "support/hand_models.h"
 #include "support/required_tool.h"
 #include "support/screen_diff.h"
+#include "support/program_run.h"
 #include "support/stopped_save.h"
 #include "support/terminal_run.h"
 #include "support/test_util.h"
@@ -47,26 +48,19 @@ namespace {
 
 using mapfacetest::Script;
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
+using Outcome = testutil::ProgramEnd;
 
 // Runs the editor in `dir` on the model `model` with the script; standard input is not a
 // terminal and the back end is forced, so unscripted boxes take their safe answer. `prefix`
-// goes before the program (to run it as another user); the script and the output are kept
-// in `outDir` (the model's folder unless given).
+// goes before the program (a command that runs it as another user); the script and the
+// output are kept in `outDir` (the model's folder unless given).
 Outcome Mapface(const std::string& dir, const std::string& model, const std::string& script,
-                const std::string& prefix = "", const std::string& binDir = ORVANE_BIN_DIR,
+                const std::vector<std::string>& prefix = {}, const std::string& binDir = ORVANE_BIN_DIR,
                 const std::string& outDir = "") {
-  const std::string out = outDir.empty() ? dir : outDir;
-  testutil::WriteText(out + "/script.txt", script);
-  const std::string cmd = "cd '" + dir + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT='" + out + "/script.txt' " +
-                          prefix + "'" + binDir + "/mapface' '" + model + "' </dev/null >'" + out +
-                          "/stdout.txt' 2>'" + out + "/stderr.txt'";
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(out + "/stdout.txt"),
-          testutil::ReadText(out + "/stderr.txt")};
+  testutil::ProgramRun run = testutil::ScriptedEditor("mapface", dir, outDir.empty() ? dir : outDir, script, model);
+  run.args[0] = binDir + "/mapface";
+  run.args.insert(run.args.begin(), prefix.begin(), prefix.end());
+  return testutil::RunProgram(run);
 }
 
 // Widths of the GUI font, for placing the mouse on a message box's buttons.
@@ -390,7 +384,7 @@ TEST(Program, ModelsBeyondTheTablesAreRefused) {
         s.line("answer " + driver);
         Save(s, true);
         s.line("key ESCAPE").wait(3);
-        const Outcome r = Mapface(folder, "MANY.OVM", s.text(), "", ORVANE_BIN_DIR, out.path());
+        const Outcome r = Mapface(folder, "MANY.OVM", s.text(), {}, ORVANE_BIN_DIR, out.path());
         return handmodel::Run{r.code, r.err};
       },
       [](const std::vector<uint8_t>& written, const std::vector<uint8_t>& saved) {
@@ -410,7 +404,7 @@ TEST_P(Damaged, ModelsAreRefusedAndKept) {
     s.line("answer " + driver);
     Save(s, true);
     s.line("key ESCAPE").wait(3);
-    const Outcome r = Mapface(folder, "DAMAGED.OVM", s.text(), "", ORVANE_BIN_DIR, out.path());
+    const Outcome r = Mapface(folder, "DAMAGED.OVM", s.text(), {}, ORVANE_BIN_DIR, out.path());
     return handmodel::Run{r.code, r.err};
   };
   handmodel::ExpectDamagedRow(Drivers(), "MAPFACE", run, GetParam());
@@ -435,7 +429,7 @@ TEST(Program, SavesUnderTheLongestFileName) {
     Save(s, true);
     s.line("key ESCAPE").wait(3);
     const auto files = handmodel::FilesIn(f.path());
-    const Outcome r = Mapface(f.path(), f.model, s.text(), "", ORVANE_BIN_DIR, out.path());
+    const Outcome r = Mapface(f.path(), f.model, s.text(), {}, ORVANE_BIN_DIR, out.path());
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(handmodel::FilesIn(f.path()), files);
     const handmodel::FileModel now = handmodel::ReadModelFile(f.bytes());
@@ -468,7 +462,7 @@ TEST(Program, FileNameLabelStaysInsideThePanel) {
         Save(s, true);
       }
       s.line("key ESCAPE").wait(3);
-      const Outcome r = Mapface(f.path(), f.model, s.text(), "", ORVANE_BIN_DIR, out.path());
+      const Outcome r = Mapface(f.path(), f.model, s.text(), {}, ORVANE_BIN_DIR, out.path());
       EXPECT_EQ(r.code, 0) << r.out << r.err;
       EXPECT_EQ(f.bytes() != before, save) << name;
       EXPECT_EQ(handmodel::FilesIn(f.path()), files);
@@ -539,9 +533,8 @@ struct ConvertedSample {
   ConvertedSample() {
     std::filesystem::copy(std::string(ORVANE_SOURCE_DIR) + "/samples", dir.path(),
                           std::filesystem::copy_options::recursive);
-    const std::string cmd = "cd '" + dir.path() + "' && ORVANE_BACKEND=headless '" + ORVANE_BIN_DIR +
-                            "/sceneport' sample.lws SAMPLE.OVM </dev/null >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    const testutil::ProgramEnd r = testutil::RunProgram(testutil::SceneportRun(dir.path(), {"sample.lws", "SAMPLE.OVM"}));
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
   }
   std::string ZoomedOutShot(bool direct3d) {
     return Screenshot(dir.path(), "SAMPLE.OVM", direct3d, direct3d ? "zoomed_d3d.png" : "zoomed.png",
@@ -1034,12 +1027,13 @@ TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
   const std::vector<uint8_t> before = f.bytes();
   ASSERT_FALSE(before.empty());
   testutil::TempDir out;
-  std::string prefix, binDir = ORVANE_BIN_DIR;
+  std::vector<std::string> prefix;
+  std::string binDir = ORVANE_BIN_DIR;
   if (geteuid() == 0) {
     // Permissions do not stop root: run the program as nobody, from a copy of its folder that
     // nobody can read (the build may lie in a folder only its owner may enter).
     ORVANE_SKIP_WITHOUT_TOOL(std::system("command -v setpriv >/dev/null") == 0, "setpriv", "needed to drop root");
-    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     chmod(out.path().c_str(), 0777);
     binDir = out.file("bin");
     std::filesystem::create_directory(binDir);
@@ -1065,7 +1059,7 @@ TEST(Program, FailedSaveSaysSoAndKeepsTheOldFile) {
       << r.err;
 }
 
-testutil::ChildProgram Child(const std::string& dir, const std::string& outDir, const std::string& script,
+testutil::ProgramRun Child(const std::string& dir, const std::string& outDir, const std::string& script,
                              const std::string& model) {
   return testutil::ScriptedEditor("mapface", dir, outDir, script, model);
 }
@@ -1086,9 +1080,9 @@ TEST(Program, SaveBeyondTheFileSizeLimitSaysSoAndGoesOn) {
       Save(s, true);
     }
     s.line("key ESCAPE").wait(3);
-    testutil::ChildProgram p = Child(f.path(), out.path(), s.text(), f.model);
+    testutil::ProgramRun p = Child(f.path(), out.path(), s.text(), f.model);
     p.fileSizeLimit = static_cast<long>(before.size() / 2);
-    const testutil::ChildEnd r = testutil::RunChild(p);
+    const testutil::ProgramEnd r = testutil::RunProgram(p);
     EXPECT_EQ(r.code, 0) << "signal " << r.signal << "\n" << r.err;
     const std::string failed = "[message box] MAPFACE: Cannot write BLOCKS.OVM: File too large.\nThe old file is kept.\n";
     const size_t first = r.err.find(failed);
@@ -1137,7 +1131,7 @@ TEST_P(StoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
   s.line(direct3d ? "answer yes" : "answer no");
   Save(s, true);
   s.line("key ESCAPE").wait(3);
-  const testutil::ChildEnd r =
+  const testutil::ProgramEnd r =
       testutil::SignalDuringSave(Child(dir.path(), out.path(), s.text(), "LARGE.OVM"), "LARGE.OVM", sig);
   EXPECT_TRUE(r.signalledDuringSave) << r.err;
   EXPECT_EQ(r.signal, sig) << "exit code " << r.code << "\n" << r.err;

@@ -24,11 +24,11 @@
 #include "engine/ov_material.h"
 #include "engine/ov_ovm_reader.h"
 #include "platform/png.h"
+#include "support/program_run.h"
 #include "support/required_tool.h"
 #include "support/test_util.h"
 #include "textured_model.h"
 
-extern char** environ;
 
 namespace xwindowtest {
 namespace {
@@ -40,76 +40,37 @@ bool Installed(const char* program) {
 }
 
 // A program started in the background, in `dir`, with the environment given on top of this
-// one's and its output in files; killed by its id when the test ends before it does.
+// one's and its output in one file; asked to end (then killed) when the test ends before it.
 class Process {
  public:
-  // Standard input is `input` when given (a terminal), else /dev/null.
+  // Standard input is `input` when given (a terminal, which becomes its own), else /dev/null.
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir,
-          const std::string& output, int keepFd = -1, const std::string& input = "/dev/null") {
-    std::vector<std::string> vars = env;
-    for (char** e = environ; *e; ++e) {
-      const std::string var = *e;
-      bool overridden = false;
-      for (const std::string& mine : env) overridden |= var.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
-      if (!overridden) vars.push_back(var);
-    }
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& v : vars) envp.push_back(const_cast<char*>(v.c_str()));
-    args.push_back(nullptr);
-    envp.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || chdir(dir.c_str()) != 0) _exit(126);
-      dup2(out, STDOUT_FILENO);
-      dup2(out, STDERR_FILENO);
-      // A terminal opened by a process without one becomes its controlling terminal.
-      setsid();
-      const int in = open(input.c_str(), O_RDWR);
-      if (in < 0) _exit(126);
-      dup2(in, STDIN_FILENO);
-      for (int fd = 3; fd < 256; ++fd)
-        if (fd != keepFd) close(fd);
-      execvpe(args[0], args.data(), envp.data());
-      _exit(127);
-    }
-  }
-  // Asked to end first (the X server then removes its lock and socket), killed if it will not.
-  ~Process() {
-    if (pid_ <= 0 || ended_) return;
-    kill(pid_, SIGTERM);
-    int code;
-    if (!Ended(5, &code)) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  bool started() const { return pid_ > 0; }
+          const std::string& output, int keepFd = -1, const std::string& input = "/dev/null")
+      : program_(Run(argv, env, dir, output, keepFd, input)) {}
+  bool started() const { return program_.started(); }
   // True when it ended within `seconds`, with its exit code (-1 for a signal).
   bool Ended(double seconds, int* code) {
-    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!ended_) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        ended_ = true;
-        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      } else if (Clock::now() > until) {
-        return false;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    *code = code_;
+    testutil::ProgramEnd end;
+    if (!program_.Wait(seconds, &end)) return false;
+    *code = end.code;
     return true;
   }
 
  private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  int code_ = -1;
+  static testutil::ProgramRun Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                                  const std::string& dir, const std::string& output, int keepFd,
+                                  const std::string& input) {
+    testutil::ProgramRun run;
+    run.dir = dir;
+    run.args = argv;
+    run.env = env;
+    run.output = output;
+    run.keepFd = keepFd;
+    run.input = input;
+    run.newSession = true;
+    return run;
+  }
+  testutil::RunningProgram program_;
 };
 
 // An X server of the test's own, 1280 x 1024, on the display number it picked itself; with

@@ -19,6 +19,7 @@
 #include "platform/ddraw.h"
 #include "render/ov_facepipe.h"
 #include "scene/scene_helpers.h"
+#include "support/program_run.h"
 #include "shell/ov_shell.h"
 
 namespace samplescene {
@@ -27,9 +28,8 @@ namespace fs = std::filesystem;
 
 std::string Convert(const testutil::TempDir& dir) {
   fs::copy(std::string(ORVANE_SOURCE_DIR) + "/samples", dir.path(), fs::copy_options::recursive);
-  const std::string cmd = "cd '" + dir.path() + "' && ORVANE_BACKEND=headless '" + ORVANE_BIN_DIR +
-                          "/sceneport' sample.lws SAMPLE.OVM </dev/null >sceneport.out 2>&1";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << testutil::ReadText(dir.file("sceneport.out"));
+  const testutil::ProgramEnd r = testutil::RunProgram(testutil::SceneportRun(dir.path(), {"sample.lws", "SAMPLE.OVM"}));
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
   return dir.file("SAMPLE.OVM");
 }
 

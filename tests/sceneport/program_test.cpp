@@ -22,6 +22,7 @@
 #include "lwo/lwob.h"
 #include "support/dead_display.h"
 #include "support/hand_models.h"
+#include "support/program_run.h"
 #include "support/required_tool.h"
 #include "support/stopped_save.h"
 #include "support/terminal_run.h"
@@ -34,27 +35,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
+using Outcome = testutil::ProgramEnd;
 
-// Runs the program in `dir` with the arguments as one shell-quoted string; standard input
-// is not a terminal, so a message box without a scripted answer takes the safe answer.
-// `prefix` goes before the program (a command that runs it as another user).
-Outcome Sceneport(const std::string& dir, const std::string& args, const std::string& script = "",
-                  const std::string& prefix = "") {
-  std::string env = "ORVANE_BACKEND=headless";
-  if (!script.empty()) {
-    testutil::WriteText(dir + "/answers.txt", script);
-    env += " ORVANE_SCRIPT=answers.txt";
-  }
-  const std::string cmd = "cd '" + dir + "' && " + env + " " + prefix + "'" + ORVANE_BIN_DIR + "/sceneport' " + args +
-                          " </dev/null >stdout.txt 2>stderr.txt";
-  const int status = std::system(cmd.c_str());
-  Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(dir + "/stdout.txt"),
-        testutil::ReadText(dir + "/stderr.txt")};
-  return r;
+// Runs the program in `dir` with the arguments; standard input is not a terminal, so a message
+// box without a scripted answer takes the safe answer. `prefix` goes before the program (a
+// command that runs it as another user).
+Outcome Sceneport(const std::string& dir, const std::vector<std::string>& args, const std::string& script = "",
+                  const std::vector<std::string>& prefix = {}) {
+  testutil::ProgramRun run = testutil::SceneportRun(dir, args, script);
+  run.args.insert(run.args.begin(), prefix.begin(), prefix.end());
+  return testutil::RunProgram(run);
 }
 
 // A folder holding a copy of the bundled sample.
@@ -68,7 +58,7 @@ struct SampleDir {
 
 TEST(Program, ConvertsTheBundledSample) {
   SampleDir d;
-  const Outcome r = Sceneport(d.path(), "sample.lws SAMPLE.OVM");
+  const Outcome r = Sceneport(d.path(), {"sample.lws", "SAMPLE.OVM"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out.rfind("SCENEPORT Utility    version 2.5\n", 0), 0u) << r.out;
 
@@ -118,7 +108,7 @@ TEST(Program, WritesTheFileThatTheWholeModelMakes) {
   // The program writes each object as soon as it is read; converted here whole in memory,
   // the sample makes the same bytes.
   SampleDir d;
-  const Outcome r = Sceneport(d.path(), "sample.lws SAMPLE.OVM -s 2");
+  const Outcome r = Sceneport(d.path(), {"sample.lws", "SAMPLE.OVM", "-s", "2"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   testutil::ScopedChdir cd(d.path());
   ASSERT_EQ(OV_AllocMaterials(512), 0);
@@ -133,7 +123,7 @@ TEST(Program, WritesTheFileThatTheWholeModelMakes) {
 TEST(Program, WritesUnderTheLongestFileName) {
   SampleDir d;
   const std::string name = std::string(251, 'S') + ".OVM";
-  ASSERT_EQ(Sceneport(d.path(), "sample.lws SHORT.OVM").code, 0);
+  ASSERT_EQ(Sceneport(d.path(), {"sample.lws", "SHORT.OVM"}).code, 0);
   const std::vector<uint8_t> expected = testutil::ReadFile(d.path() + "/SHORT.OVM");
   // The folder's files but the run's own records.
   auto files = [&] {
@@ -146,7 +136,7 @@ TEST(Program, WritesUnderTheLongestFileName) {
   after.insert(name);
   for (const char* answers : {"", "answer ok\n"}) {
     SCOPED_TRACE(*answers ? "over the old file" : "a new file");
-    const Outcome r = Sceneport(d.path(), "sample.lws " + name, answers);
+    const Outcome r = Sceneport(d.path(), {"sample.lws", name}, answers);
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_TRUE(testutil::ReadFile(d.path() + "/" + name) == expected);
     EXPECT_EQ(files(), after);
@@ -158,13 +148,13 @@ TEST(Program, OptionsScaleAndExistingFileAnsweredCancel) {
   const std::string out = d.path() + "/SAMPLE.OVM";
   testutil::WriteText(out, "keep me");
   // No scripted answer and no terminal: the question takes Cancel and nothing is written.
-  Outcome r = Sceneport(d.path(), "sample.lws SAMPLE.OVM -s 2.5");
+  Outcome r = Sceneport(d.path(), {"sample.lws", "SAMPLE.OVM", "-s", "2.5"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(testutil::ReadText(out), "keep me");
   EXPECT_NE(r.err.find("MESHPORT"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("The file already exists! Overwrite?"), std::string::npos) << r.err;
   // Answered OK, it is overwritten; the scale is reported.
-  r = Sceneport(d.path(), "sample.lws SAMPLE.OVM -s 2.5", "answer ok\n");
+  r = Sceneport(d.path(), {"sample.lws", "SAMPLE.OVM", "-s", "2.5"}, "answer ok\n");
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Scaling Factor: 2.500000\n"), std::string::npos) << r.out;
   EXPECT_NE(testutil::ReadText(out), "keep me");
@@ -231,7 +221,7 @@ TEST(Program, OverwriteQuestionOnATerminalIsAskedOnlyWhereHeadlessWasNotAskedFor
 TEST(Program, BadCommandLinesShowTheUsage) {
   SampleDir d;
   for (const char* args : {"", "sample.lws", "sample.lws OUT.OVM -s"}) {
-    const Outcome r = Sceneport(d.path(), args);
+    const Outcome r = Sceneport(d.path(), testutil::Words(args));
     EXPECT_EQ(r.code, 1) << args;
     EXPECT_NE(r.err.find("SCENEPORT file.lws file.OVM [options]"), std::string::npos) << args << ": " << r.err;
     EXPECT_FALSE(testutil::FileExists(d.path() + "/OUT.OVM")) << args;
@@ -240,16 +230,16 @@ TEST(Program, BadCommandLinesShowTheUsage) {
 
 TEST(Program, FailuresEndWithCodeOne) {
   SampleDir d;
-  Outcome r = Sceneport(d.path(), "sample.lws missing/OUT.OVM");
+  Outcome r = Sceneport(d.path(), {"sample.lws", "missing/OUT.OVM"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Cannot write missing/OUT.OVM: No such file or directory.\nNothing was written.\n"),
             std::string::npos)
       << r.out;
-  r = Sceneport(d.path(), "absent.lws OUT.OVM");
+  r = Sceneport(d.path(), {"absent.lws", "OUT.OVM"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Cannot open LWS file.\n"), std::string::npos) << r.out;
   fs::remove(d.path() + "/objects/tower.lwo");
-  r = Sceneport(d.path(), "sample.lws OUT.OVM");
+  r = Sceneport(d.path(), {"sample.lws", "OUT.OVM"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Cannot find Objects\\tower.lwo.\nthe file does not open\n"), std::string::npos) << r.out;
   EXPECT_FALSE(testutil::FileExists(d.path() + "/OUT.OVM"));
@@ -308,7 +298,7 @@ TEST(Program, WrongInputIsRefusedNamingTheFileAndTheReason) {
   const auto before = Snapshot(d.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome r = Sceneport(d.path(), c.args, c.answers);
+    const Outcome r = Sceneport(d.path(), testutil::Words(c.args), c.answers);
     EXPECT_EQ(r.code, 1) << r.out << r.err;
     EXPECT_EQ(r.out.find("Cannot find"), std::string::npos) << "every file here was found: " << r.out;
     if (!c.out.empty()) {
@@ -329,8 +319,10 @@ TEST(Program, ReadOnlyOutputIsRefusedAndKept) {
   const std::string out = d.path() + "/OUT.OVM";
   testutil::WriteText(out, "keep me");
   ASSERT_EQ(chmod(out.c_str(), 0444), 0);
-  const std::string user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  const Outcome r = Sceneport(d.path(), "sample.lws OUT.OVM", "answer ok\n", user);
+  const std::vector<std::string> user =
+      geteuid() == 0 ? std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}
+                     : std::vector<std::string>{};
+  const Outcome r = Sceneport(d.path(), {"sample.lws", "OUT.OVM"}, "answer ok\n", user);
   EXPECT_EQ(r.code, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("Cannot write OUT.OVM: Permission denied.\nThe old file is kept.\n"), std::string::npos) << r.out;
   EXPECT_EQ(testutil::ReadText(out), "keep me");
@@ -360,7 +352,7 @@ TEST(Program, FailedWriteNamesTheFileAndTheReason) {
   const auto before = Snapshot(d.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome r = Sceneport(d.path(), c.args, c.answers);
+    const Outcome r = Sceneport(d.path(), testutil::Words(c.args), c.answers);
     EXPECT_EQ(r.code, 1) << r.out << r.err;
     const size_t at = r.out.find(c.out);
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -370,11 +362,8 @@ TEST(Program, FailedWriteNamesTheFileAndTheReason) {
 }
 
 // The program in dir with the arguments, answering the overwrite question OK.
-testutil::ChildProgram Child(const std::string& dir, const std::string& outDir, const std::vector<std::string>& args) {
-  testutil::WriteText(outDir + "/answers.txt", "answer ok\n");
-  std::vector<std::string> argv = {std::string(ORVANE_BIN_DIR) + "/sceneport"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return {dir, argv, {"ORVANE_BACKEND=headless", "ORVANE_SCRIPT=" + outDir + "/answers.txt"}, outDir};
+testutil::ProgramRun Child(const std::string& dir, const std::string& outDir, const std::vector<std::string>& args) {
+  return testutil::SceneportRun(dir, args, "answer ok\n", outDir);
 }
 
 // Beyond the limit on the size of files, the write fails with the system's reason and the
@@ -382,11 +371,11 @@ testutil::ChildProgram Child(const std::string& dir, const std::string& outDir, 
 TEST(Program, OutputBeyondTheFileSizeLimitIsRefusedAndKept) {
   SampleDir d;
   testutil::TempDir out;
-  ASSERT_EQ(testutil::RunChild(Child(d.path(), out.path(), {"sample.lws", "WHOLE.OVM"})).code, 0);
+  ASSERT_EQ(testutil::RunProgram(Child(d.path(), out.path(), {"sample.lws", "WHOLE.OVM"})).code, 0);
   testutil::WriteText(d.path() + "/OUT.OVM", "keep me");
-  testutil::ChildProgram p = Child(d.path(), out.path(), {"sample.lws", "OUT.OVM"});
+  testutil::ProgramRun p = Child(d.path(), out.path(), {"sample.lws", "OUT.OVM"});
   p.fileSizeLimit = static_cast<long>(fs::file_size(d.path() + "/WHOLE.OVM") / 2);
-  const testutil::ChildEnd r = testutil::RunChild(p);
+  const testutil::ProgramEnd r = testutil::RunProgram(p);
   EXPECT_EQ(r.code, 1) << "signal " << r.signal << "\n" << r.out << r.err;
   EXPECT_NE(r.out.find("Cannot write OUT.OVM: File too large.\nThe old file is kept.\n"), std::string::npos) << r.out;
   EXPECT_EQ(testutil::ReadText(d.path() + "/OUT.OVM"), "keep me");
@@ -401,7 +390,7 @@ TEST(Program, OutputByRootKeepsTheOwner) {
   testutil::WriteText(out, "keep me");
   ASSERT_EQ(chown(out.c_str(), 4242, 4343), 0);
   ASSERT_EQ(chmod(out.c_str(), 0640), 0);
-  const Outcome r = Sceneport(d.path(), "sample.lws OUT.OVM", "answer ok\n");
+  const Outcome r = Sceneport(d.path(), {"sample.lws", "OUT.OVM"}, "answer ok\n");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(testutil::ReadText(out), "keep me");
   struct stat st {};
@@ -444,7 +433,7 @@ TEST_P(StoppedOutput, LeavesTheOldFileAndNoTemporaryFile) {
   WriteLargeScene(dir.path());
   testutil::WriteText(dir.file("OUT.OVM"), "keep me");
   const std::vector<uint8_t> before = testutil::ReadFile(dir.file("OUT.OVM"));
-  const testutil::ChildEnd r =
+  const testutil::ProgramEnd r =
       testutil::SignalDuringSave(Child(dir.path(), out.path(), {"large.lws", "OUT.OVM"}), "OUT.OVM", GetParam());
   EXPECT_TRUE(r.signalledDuringSave) << r.out << r.err;
   EXPECT_EQ(r.signal, GetParam()) << "exit code " << r.code << "\n" << r.out << r.err;
@@ -461,7 +450,7 @@ TEST(Program, ObjectsAreFoundBesideTheSceneFromAnyFolder) {
   for (const std::string& scene : {std::string("../sample.lws"), d.path() + "/sample.lws"}) {
     SCOPED_TRACE(scene);
     fs::remove(d.path() + "/elsewhere/OUT.OVM");
-    const Outcome r = Sceneport(d.path() + "/elsewhere", "'" + scene + "' OUT.OVM");
+    const Outcome r = Sceneport(d.path() + "/elsewhere", {scene, "OUT.OVM"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     ASSERT_EQ(OV_AllocMaterials(512), 0);
     const testutil::ModelPtr m(OV_LoadOVM((d.path() + "/elsewhere/OUT.OVM").c_str(), 0));
@@ -484,7 +473,7 @@ TEST(Program, ObjectsBesideTheSceneAreFoundByTheirBareNames) {
   const std::pair<std::string, std::string> runs[] = {{d.path(), "sample.lws"}, {d.path() + "/elsewhere", "../sample.lws"}};
   for (const auto& [folder, scene] : runs) {
     SCOPED_TRACE(scene);
-    const Outcome r = Sceneport(folder, "'" + scene + "' OUT.OVM");
+    const Outcome r = Sceneport(folder, {scene, "OUT.OVM"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     ASSERT_EQ(OV_AllocMaterials(512), 0);
     const testutil::ModelPtr m(OV_LoadOVM((folder + "/OUT.OVM").c_str(), 0));
@@ -499,11 +488,11 @@ TEST(Program, ObjectsBesideTheSceneAreFoundByTheirBareNames) {
 TEST(Program, OptionPReadsModelFiles) {
   SampleDir d;
   // Convert once, then use the result as the one object of a second scene read with -p.
-  ASSERT_EQ(Sceneport(d.path(), "sample.lws chair.OVM").code, 0);
+  ASSERT_EQ(Sceneport(d.path(), {"sample.lws", "chair.OVM"}).code, 0);
   testutil::WriteText(d.path() + "/p.lws",
                       "LWSC\n1\nLoadObject chair.lwo\nObjectMotion (unnamed)\n  9\n  1\n"
                       "  1 2 3 0 0 0 1 1 1\n  0 0 0 0 0\nShadowOptions 7\n");
-  const Outcome r = Sceneport(d.path(), "p.lws P.OVM -p -s 2");
+  const Outcome r = Sceneport(d.path(), {"p.lws", "P.OVM", "-p", "-s", "2"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("chair.OVM holds 4 segments; only the first, Objects\\base.lwo, is used.\n"), std::string::npos)
       << r.out;
@@ -558,7 +547,7 @@ TEST(Program, OptionPStopsOnModelsTheTablesCannotHold) {
     }
     testutil::WriteText(d.path() + "/models.lws", scene);
     testutil::WriteText(d.path() + "/OUT.OVM", "old");
-    const Outcome r = Sceneport(d.path(), "models.lws OUT.OVM -p", "answer ok\n");
+    const Outcome r = Sceneport(d.path(), {"models.lws", "OUT.OVM", "-p"}, "answer ok\n");
     if (*c.message) {
       EXPECT_EQ(r.code, 1);
       EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
@@ -591,7 +580,7 @@ TEST(Program, OptionPSaysWhatItDoesNotUse) {
   for (const char* object : {"A", "B", "C", "D"})
     scene += std::string("LoadObject ") + object + ".lwo\nObjectMotion (unnamed)\n  9\n  0\n";
   testutil::WriteText(d.path() + "/models.lws", scene);
-  const Outcome r = Sceneport(d.path(), "models.lws OUT.OVM -p");
+  const Outcome r = Sceneport(d.path(), {"models.lws", "OUT.OVM", "-p"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("A.OVM names 2 textures that none of its materials uses; they are left out.\n"
                        "B.OVM holds 3 segments; only the first, FLOOR, is used.\n"
@@ -617,7 +606,7 @@ TEST(Program, OptionPStopsOnDamagedModels) {
   handmodel::ExpectDamagedRefused({"no"}, "DAMAGED.OVM", "", [&](const std::string& folder, const std::string&) {
     testutil::WriteText(work.path() + "/models.lws",
                         "LWSC\n1\nLoadObject " + folder + "/DAMAGED.lwo\nObjectMotion (unnamed)\n  9\n  0\n");
-    const Outcome r = Sceneport(work.path(), "models.lws OUT.OVM -p");
+    const Outcome r = Sceneport(work.path(), {"models.lws", "OUT.OVM", "-p"});
     EXPECT_FALSE(std::filesystem::exists(work.path() + "/OUT.OVM"));
     return handmodel::Run{r.code, r.out};
   });
@@ -635,7 +624,7 @@ TEST(Program, OptionPKeepsNamesAlikeInTheirFirstCharactersApart) {
     scene += "LoadObject " + part + ".OVM\nObjectMotion (unnamed)\n  9\n  0\n";
   }
   testutil::WriteText(d.path() + "/models.lws", scene);
-  const Outcome r = Sceneport(d.path(), "models.lws OUT.OVM -p");
+  const Outcome r = Sceneport(d.path(), {"models.lws", "OUT.OVM", "-p"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   const handmodel::FileModel out = handmodel::ReadModelFile(testutil::ReadFile(d.path() + "/OUT.OVM"));
   ASSERT_TRUE(out.ok);
@@ -671,7 +660,7 @@ TEST(Program, SurfacesAlikeInTheirFirstCharactersAreTwoMaterials) {
   testutil::WriteFile(d.path() + "/second.lwo", object({alike + "three", alike + "two"}));
   testutil::WriteText(d.path() + "/objects.lws", "LWSC\n1\nLoadObject first.lwo\nObjectMotion (unnamed)\n  9\n  0\n"
                                                  "LoadObject second.lwo\nObjectMotion (unnamed)\n  9\n  0\n");
-  const Outcome r = Sceneport(d.path(), "objects.lws OUT.OVM");
+  const Outcome r = Sceneport(d.path(), {"objects.lws", "OUT.OVM"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   const handmodel::FileModel out = handmodel::ReadModelFile(testutil::ReadFile(d.path() + "/OUT.OVM"));
   ASSERT_TRUE(out.ok);

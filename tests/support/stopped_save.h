@@ -8,37 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
+
 namespace testutil {
-
-struct ChildProgram {
-  std::string dir;                // the working folder
-  std::vector<std::string> args;  // args[0]: the program's path
-  std::vector<std::string> env;   // "NAME=value", added to the test's environment
-  std::string outDir;             // where stdout.txt and stderr.txt are written
-  long fileSizeLimit = 0;         // the limit on a file's size (RLIMIT_FSIZE) in bytes; 0: none
-};
-
-// An editor (its name in the bin folder: "tintbox", "mapface") in dir on the model, driven
-// headless by the script, which is written into outDir.
-ChildProgram ScriptedEditor(const std::string& program, const std::string& dir, const std::string& outDir,
-                            const std::string& script, const std::string& model);
-
-struct ChildEnd {
-  int code = -1;    // the exit code; -1 when a signal ended the program
-  int signal = 0;   // the signal that ended it
-  std::string out, err;
-  // With SignalDuringSave: the temporary file was there when the signal was sent.
-  bool signalledDuringSave = false;
-};
-
-// Runs the program to its end, standard input /dev/null, TERM, INT, HUP and XFSZ at their
-// default action as in a shell.
-ChildEnd RunChild(const ChildProgram& p);
 
 // Runs the program and, as soon as the temporary file of a save of `file` appears in p.dir,
 // stops it, makes sure the file is still there, and sends it `sig` (then lets it go on).
 // Waits for the file without any fixed delay: polling, for as long as the program runs.
-ChildEnd SignalDuringSave(const ChildProgram& p, const std::string& file, int sig);
+ProgramEnd SignalDuringSave(const ProgramRun& p, const std::string& file, int sig);
 
 // The names in dir that a save of `file` gives its temporary file: the file's name, ".", and
 // more.

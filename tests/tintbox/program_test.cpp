@@ -31,6 +31,7 @@
 #include "platform/png.h"
 #include "shell/ov_archive.h"
 #include "support/hand_models.h"
+#include "support/program_run.h"
 #include "support/required_tool.h"
 #include "support/screen_diff.h"
 #include "support/stopped_save.h"
@@ -46,23 +47,17 @@ namespace {
 namespace fs = std::filesystem;
 using tintboxtest::Script;
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
+using Outcome = testutil::ProgramEnd;
 
 // Runs tintbox in dir on TEXTURED.OVM with the script; `prefix` goes before the program
-// (to run it as another user). Output is kept in outDir.
+// (a command that runs it as another user). Output is kept in outDir.
 Outcome RunTintbox(const std::string& dir, const std::string& outDir, const std::string& script,
-                   const std::string& prefix = "", const std::string& binDir = ORVANE_BIN_DIR,
+                   const std::vector<std::string>& prefix = {}, const std::string& binDir = ORVANE_BIN_DIR,
                    const std::string& model = "TEXTURED.OVM") {
-  testutil::WriteText(outDir + "/script.txt", script);
-  const std::string cmd = "cd '" + dir + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT='" + outDir + "/script.txt' " +
-                          prefix + "'" + binDir + "/tintbox' '" + model + "' </dev/null >'" + outDir +
-                          "/stdout.txt' 2>'" + outDir + "/stderr.txt'";
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(outDir + "/stdout.txt"),
-          testutil::ReadText(outDir + "/stderr.txt")};
+  testutil::ProgramRun run = testutil::ScriptedEditor("tintbox", dir, outDir, script, model);
+  run.args[0] = binDir + "/tintbox";
+  run.args.insert(run.args.begin(), prefix.begin(), prefix.end());
+  return testutil::RunProgram(run);
 }
 
 int X(const GUI_Box& b) { return (b.x1 + b.x2) / 2 / 4 * 4; }
@@ -152,7 +147,7 @@ class TintboxProgram : public ::testing::Test {
   handmodel::FileModel SavedModel(const testutil::TempDir& dir, const std::string& model, Script& s,
                                   std::string* err = nullptr) {
     s.Line("key ESCAPE");
-    const Outcome r = RunTintbox(dir.path(), out_.path(), s.text(), "", ORVANE_BIN_DIR, model);
+    const Outcome r = RunTintbox(dir.path(), out_.path(), s.text(), {}, ORVANE_BIN_DIR, model);
     EXPECT_EQ(r.code, 0) << r.err;
     if (err) *err = r.err;
     if (r.code != 0) return {};
@@ -429,12 +424,13 @@ TEST_F(TintboxProgram, EscapeThatEndsARenameDoesNotQuit) {
 
 // A save into a folder the user may not write says so and keeps the old file.
 TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
-  std::string prefix, binDir = ORVANE_BIN_DIR;
+  std::vector<std::string> prefix;
+    std::string binDir = ORVANE_BIN_DIR;
   if (geteuid() == 0) {
     // Permissions do not stop root: run the program as nobody, from a copy of its folder that
     // nobody can read (the build may lie in a folder only its owner may enter).
     ORVANE_SKIP_WITHOUT_TOOL(std::system("command -v setpriv >/dev/null") == 0, "setpriv", "needed to drop root");
-    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     chmod(out_.path().c_str(), 0777);
     binDir = out_.path() + "/bin";
     fs::create_directory(binDir);
@@ -454,7 +450,7 @@ TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
     EXPECT_EQ(e.path().filename().string().find("TEXTURED.OVM."), std::string::npos) << e.path();
 }
 
-testutil::ChildProgram Child(const std::string& dir, const std::string& outDir, const std::string& script,
+testutil::ProgramRun Child(const std::string& dir, const std::string& outDir, const std::string& script,
                              const std::string& model = "TEXTURED.OVM") {
   return testutil::ScriptedEditor("tintbox", dir, outDir, script, model);
 }
@@ -472,9 +468,9 @@ TEST_F(TintboxProgram, SaveBeyondTheFileSizeLimitSaysSoAndGoesOn) {
       Click(s, kSaveButton).Answer(kSaveLines, true);
     }
     s.Line("key ESCAPE");
-    testutil::ChildProgram p = Child(dir_.path(), out_.path(), s.text());
+    testutil::ProgramRun p = Child(dir_.path(), out_.path(), s.text());
     p.fileSizeLimit = 4096;  // the model is 5,780 bytes
-    const testutil::ChildEnd r = testutil::RunChild(p);
+    const testutil::ProgramEnd r = testutil::RunProgram(p);
     EXPECT_EQ(r.code, 0) << "signal " << r.signal << "\n" << r.err;
     const std::string failed = "[message box] TINTBOX: Cannot write TEXTURED.OVM: File too large.\nThe old file is kept.\n";
     const size_t first = r.err.find(failed);
@@ -500,10 +496,11 @@ TEST_F(TintboxProgram, SaveKeepsTheOwnerWhereTheSystemAllows) {
   const Case cases[] = {{"root", 0640, 4242, 4343}, {"nobody", 0666, 65534, 65534}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.who);
-    std::string prefix, binDir = ORVANE_BIN_DIR;
+    std::vector<std::string> prefix;
+    std::string binDir = ORVANE_BIN_DIR;
     if (c.uid == 65534) {
       ORVANE_SKIP_WITHOUT_TOOL(std::system("command -v setpriv >/dev/null") == 0, "setpriv", "needed to drop root");
-      prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+      prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
       // A copy of the program's folder that nobody may read, and a model folder that nobody
       // may write.
       chmod(out_.path().c_str(), 0777);
@@ -539,7 +536,7 @@ TEST_P(TintboxStoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
   testutil::TempDir dir, out;
   handmodel::WriteLargeModel(dir.path(), "LARGE.OVM", 1000000);
   const std::vector<uint8_t> before = testutil::ReadFile(dir.file("LARGE.OVM"));
-  const testutil::ChildEnd r =
+  const testutil::ProgramEnd r =
       testutil::SignalDuringSave(Child(dir.path(), out.path(), ChangeAndSave(driver), "LARGE.OVM"), "LARGE.OVM", sig);
   EXPECT_TRUE(r.signalledDuringSave) << r.err;
   EXPECT_EQ(r.signal, sig) << "exit code " << r.code << "\n" << r.err;
@@ -586,12 +583,12 @@ TEST_F(TintboxProgram, SaveOverAFolderSaysWhyAndWritesNothing) {
 }
 
 TEST_F(TintboxProgram, UsageAndUnreadableModel) {
-  Outcome r{};
-  const std::string cmd = "cd '" + dir_.path() + "' && ORVANE_BACKEND=headless '" + ORVANE_BIN_DIR +
-                          "/tintbox' </dev/null >'" + out_.file("o") + "' 2>'" + out_.file("e") + "'";
-  int status = std::system(cmd.c_str());
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(testutil::ReadText(out_.file("e")).find("TINTBOX filename.OVM"), std::string::npos);
+  testutil::ProgramRun bare = testutil::ScriptedEditor("tintbox", dir_.path(), out_.path(), "", "");
+  bare.args.pop_back();
+  bare.env = {"ORVANE_BACKEND=headless"};
+  Outcome r = testutil::RunProgram(bare);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("TINTBOX filename.OVM"), std::string::npos);
   // A model that cannot be read: which file and why, under either driver.
   for (const char* answer : {"no", "yes"}) {
     if (std::string(answer) == "yes" && !HaveOpenGL()) continue;
@@ -622,12 +619,9 @@ TEST_F(TintboxProgram, LongFileNamesAreUsedWhole) {
       current = name;
       const std::vector<uint8_t> before = testutil::ReadFile(dir_.file(name));
       const auto files = handmodel::FilesIn(dir_.path());
-      testutil::WriteText(out_.file("script.txt"), ChangeAndSave(driver));
-      const std::string cmd = "cd '" + dir_.path() + "' && ORVANE_BACKEND=headless ORVANE_SCRIPT='" +
-                              out_.file("script.txt") + "' '" + ORVANE_BIN_DIR + "/tintbox' " + name +
-                              " </dev/null >/dev/null 2>" + out_.file("stderr.txt");
-      ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
-      EXPECT_EQ(testutil::ReadText(out_.file("stderr.txt")).find("Cannot write"), std::string::npos);
+      const Outcome r = RunTintbox(dir_.path(), out_.path(), ChangeAndSave(driver), {}, ORVANE_BIN_DIR, name);
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(r.err.find("Cannot write"), std::string::npos);
       EXPECT_NE(testutil::ReadFile(dir_.file(name)), before);
       EXPECT_FALSE(testutil::FileExists(dir_.file(name.substr(0, 79))));
       EXPECT_EQ(handmodel::FilesIn(dir_.path()), files);
@@ -660,7 +654,7 @@ TEST_F(TintboxProgram, FileNameLabelStaysInItsRoom) {
         Click(s, kSaveButton).Answer(kSaveLines, true);
       }
       s.Line("key ESCAPE");
-      const Outcome r = RunTintbox(dir_.path(), out_.path(), s.text(), "", ORVANE_BIN_DIR, name);
+      const Outcome r = RunTintbox(dir_.path(), out_.path(), s.text(), {}, ORVANE_BIN_DIR, name);
       EXPECT_EQ(r.code, 0) << r.err;
       EXPECT_EQ(r.err.find("Cannot write"), std::string::npos) << r.err;
       EXPECT_EQ(testutil::ReadFile(dir_.file(name)) != before, save) << name;
@@ -714,7 +708,7 @@ TEST_F(TintboxProgram, DeletingUsedEntriesKeepsEveryFacesMapping) {
         Click(s, kDeleteButton).Answer({"Are you sure you want to DELETE", c.question}, true);
         for (int i = 0; i < saves; ++i) Click(s, kSaveButton).Answer(kSaveLines, true);
         s.Line("key ESCAPE");
-        const Outcome r = RunTintbox(dir.path(), out_.path(), s.text(), "", ORVANE_BIN_DIR, "MAPPING.OVM");
+        const Outcome r = RunTintbox(dir.path(), out_.path(), s.text(), {}, ORVANE_BIN_DIR, "MAPPING.OVM");
         ASSERT_EQ(r.code, 0) << r.err;
         saved[saves - 1] = testutil::ReadFile(dir.file("MAPPING.OVM"));
       }
@@ -827,7 +821,7 @@ TEST_F(TintboxProgram, ModelsBeyondTheTablesAreRefused) {
   handmodel::ExpectManyItemsHandled(
       Drivers(),
       [&](const std::string& folder, const std::string& driver) {
-        const Outcome r = RunTintbox(folder, out_.path(), "answer " + driver + "\nwait 3\n" + s.text(), "",
+        const Outcome r = RunTintbox(folder, out_.path(), "answer " + driver + "\nwait 3\n" + s.text(), {},
                                      ORVANE_BIN_DIR, "MANY.OVM");
         return handmodel::Run{r.code, r.err};
       },
@@ -857,7 +851,7 @@ TEST_P(TintboxDamaged, ModelsAreRefusedAndKept) {
   s.Line("key ESCAPE");
   const auto run = [&](const std::string& folder, const std::string& driver) {
     const Outcome r =
-        RunTintbox(folder, out_.path(), "answer " + driver + "\nwait 3\n" + s.text(), "", ORVANE_BIN_DIR, "DAMAGED.OVM");
+        RunTintbox(folder, out_.path(), "answer " + driver + "\nwait 3\n" + s.text(), {}, ORVANE_BIN_DIR, "DAMAGED.OVM");
     return handmodel::Run{r.code, r.err};
   };
   handmodel::ExpectDamagedRow(Drivers(), "TINTBOX", run, GetParam());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/test_util.h"
 
 namespace readmetest {
@@ -34,19 +35,16 @@ std::vector<std::string> BlockAfter(const std::vector<std::string>& readme, cons
   return block;
 }
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
+using Outcome = testutil::ProgramEnd;
 
-// The commands in bash in `dir`, standard input not a terminal.
+// The commands, as a user types them, in bash in `dir`, standard input not a terminal.
 Outcome Bash(const std::string& dir, const std::string& commands, const testutil::TempDir& out) {
   testutil::WriteText(out.file("commands.sh"), commands + "\n");
-  const std::string cmd = "cd '" + dir + "' && bash '" + out.file("commands.sh") + "' </dev/null >'" +
-                          out.file("stdout") + "' 2>'" + out.file("stderr") + "'";
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testutil::ReadText(out.file("stdout")),
-          testutil::ReadText(out.file("stderr"))};
+  testutil::ProgramRun run;
+  run.dir = dir;
+  run.args = {"bash", out.file("commands.sh")};
+  run.outDir = out.path();
+  return testutil::RunProgram(run);
 }
 
 TEST(Readme, TheQuickStartBuildsTheProgramsItsCommandsRun) {
