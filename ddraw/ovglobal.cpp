@@ -11,16 +11,6 @@
 #include "platform/win32.h"
 #include "shell/ov_shell.h"
 
-int32_t OV_MaxPolygons = 0;
-int32_t* OV_SortOrder = nullptr;
-int32_t* OV_SortKeys = nullptr;
-int32_t* OV_SortTempA = nullptr;
-int32_t* OV_SortTempB = nullptr;
-
-int32_t OV_RendererMode = OV_DRIVER_PROBE;
-uint8_t OV_HardwareMode = 0;
-int32_t OV_DriverKind = 0;  // none detected yet
-
 GUID OV_DDrawDevices[OV_MAX_DDRAW_DEVICES] = {};
 int32_t OV_DDrawDeviceCount = 0;
 IDirectDraw* OV_DirectDraw = nullptr;
@@ -28,33 +18,22 @@ IDirectDraw2* OV_DirectDraw2 = nullptr;
 
 const GUID OV_3DfxDDrawGuid = {0x3A0CFD01, 0x9320, 0x11CF, {0xAC, 0xA1, 0x00, 0xA0, 0x24, 0x13, 0xC2, 0xE2}};
 
-float OV_PreViewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-float OV_WorldMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-int32_t OV_FrontToBack = 0;
-int32_t OV_SortMethod = 1;
-int32_t OV_CopyTexturePalette = 1;
-int32_t OV_FirstTexture = 0;
-int32_t OV_AmbientLevel = 0;
-uint8_t OV_FloatTexCoords = 0;
-float OV_TexCoordMin = 0.0f, OV_TexCoordMax = 1.0f;
-
 namespace {
 
 inline const char* Text(const char* s) { return s ? s : ""; }
 
 void TraceFailure(int line, HRESULT result) { OV_TraceDDFailure("Ovglobal", line, result); }
 
-}  // namespace
-
-void OV_SetAmbient(float level) { OV_AmbientLevel = static_cast<int32_t>(level * 1024.0f); }
-
-void OV_FreeSortArrays() {
-  std::free(OV_SortOrder);
-  std::free(OV_SortKeys);
-  std::free(OV_SortTempA);
-  std::free(OV_SortTempB);
-  OV_SortOrder = OV_SortKeys = OV_SortTempA = OV_SortTempB = nullptr;
+// The fatal-error path's first step once DirectDraw is open.
+void RestoreDisplay() {
+  if (!OV_DirectDraw2) return;
+  OV_DirectDraw2->RestoreDisplayMode();
+  if (OV_DebugFlags & 2) jlog("Restored display mode");
+  OV_DirectDraw2->SetCooperativeLevel(OV_MainWindow, DDSCL_NORMAL);
+  if (OV_DebugFlags & 2) jlog("Reset cooperative level");
 }
+
+}  // namespace
 
 int32_t OV_Init(int32_t capacity) {
   OV_FreeSortArrays();
@@ -94,6 +73,7 @@ int32_t OV_FindDDrawDevice(const GUID& guid) {
 }
 
 int32_t OV_InitDDraw() {
+  OV_FatalRestoreDisplay = RestoreDisplay;
   OV_DDrawDeviceCount = 0;
   HRESULT r = DirectDrawEnumerateA(OV_EnumDDrawCallback, nullptr);
   if (r != DD_OK) {
@@ -126,20 +106,3 @@ int32_t OV_InitDDraw() {
   return 1;
 }
 
-[[noreturn]] void OV_FatalError(const char* message, const char* caption) {
-  // A failure inside the exit list itself (a driver shutdown) cannot run the list again.
-  static bool ending = false;
-  if (ending) std::_Exit(1);
-  ending = true;
-  if (OV_DebugFlags & 2) jlog("%s %s", Text(message), Text(caption));
-  if (OV_DirectDraw2) {
-    OV_DirectDraw2->RestoreDisplayMode();
-    if (OV_DebugFlags & 2) jlog("Restored display mode");
-    OV_DirectDraw2->SetCooperativeLevel(OV_MainWindow, DDSCL_NORMAL);
-    if (OV_DebugFlags & 2) jlog("Reset cooperative level");
-  }
-  OV_FreeSortArrays();
-  if (OV_DebugFlags & 2) jlog("Shutting down Orvane");
-  MessageBoxA(nullptr, Text(message), Text(caption), MB_OK);
-  std::exit(1);
-}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/ov_records.h"
+#include "engine/ov_state.h"
 #include "platform/d3d.h"
 #include "platform/wintypes.h"
 
@@ -40,7 +41,7 @@ extern int32_t OV_D3DBilinear, OV_D3DAlphaBlend, OV_D3DAlphaStippled, OV_D3DFogT
 
 // The Direct3D driver's objects, made by OV_SetModeD3D and released by OV_ShutdownD3D.
 extern IDirectDrawSurface2* OV_ZBuffer;  // attached to the back buffer; null without one
-extern IDirect3DDevice2* OV_D3DDeviceInterface;
+// OV_D3DDeviceInterface, the device, is engine state (engine/ov_state.h).
 extern IDirect3DDevice* OV_D3DDevice1Interface;  // caps and texture handles
 extern IDirect3DViewport2* OV_D3DViewport;
 extern D3DVIEWPORT OV_D3DViewportData;

@@ -13,7 +13,6 @@
 #include "platform/ddraw.h"
 
 IDirectDrawSurface2* OV_ZBuffer = nullptr;
-IDirect3DDevice2* OV_D3DDeviceInterface = nullptr;
 IDirect3DDevice* OV_D3DDevice1Interface = nullptr;
 IDirect3DViewport2* OV_D3DViewport = nullptr;
 D3DVIEWPORT OV_D3DViewportData = {};

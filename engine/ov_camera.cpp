@@ -2,13 +2,12 @@
 
 #include <cmath>
 
-#include "ddraw/ovglobal.h"
-#include "ddraw/ovhrdwre.h"
 #include "engine/ov_face_state.h"
 #include "engine/ov_lights.h"
 #include "engine/ov_matrix.h"
 #include "engine/ov_model.h"
 #include "engine/ov_scene_matrix.h"
+#include "engine/ov_state.h"
 #include "engine/ov_texture.h"
 #include "platform/d3d.h"
 

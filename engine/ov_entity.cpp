@@ -4,14 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_anim.h"
 #include "engine/ov_camera.h"
+#include "engine/ov_fatal.h"
 #include "engine/ov_lights.h"
 #include "engine/ov_matrix.h"
 #include "engine/ov_model.h"
 #include "engine/ov_outcode.h"
 #include "engine/ov_scene_matrix.h"
+#include "engine/ov_state.h"
 #include "engine/ov_viewport.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_material.h"
+#include "engine/ov_state.h"
 #include "engine/ov_texture.h"
 
 namespace {

@@ -24,6 +24,11 @@ inline int32_t OV_WrapSub(int32_t a, int32_t b) {
 inline int32_t OV_WrapMul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
+// 16.16 multiply rounded to nearest, halves upward; the low 32 bits of the result.
+inline int32_t OV_FixedMul(int32_t a, int32_t b) {
+  const int64_t p = static_cast<int64_t>(a) * b + 0x8000;
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(p >> 16)));
+}
 // a << n on the 32-bit pattern (n in 0..31).
 inline int32_t OV_WrapShl(int32_t a, int n) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) << n);

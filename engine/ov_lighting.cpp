@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_face_state.h"
 #include "engine/ov_fixed.h"
 #include "engine/ov_lights.h"
+#include "engine/ov_state.h"
 
 int32_t OV_DirectionalLevel(int32_t nx, int32_t ny, int32_t nz, const OV_Light& light, bool oneSided) {
   const int32_t s = OV_WrapAdd(OV_WrapAdd(OV_WrapMul(nx, light.direction[0]), OV_WrapMul(ny, light.direction[1])),

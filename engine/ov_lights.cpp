@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_camera.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_entity.h"
+#include "engine/ov_fatal.h"
 #include "engine/ov_scene_matrix.h"
+#include "engine/ov_state.h"
 
 OV_LightList OV_ActiveLights = {};
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_build.h"
 #include "engine/ov_driver.h"
+#include "engine/ov_fatal.h"
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
 #include "engine/ov_results.h"

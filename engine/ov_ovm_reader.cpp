@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_errorlog.h"
 #include "engine/ov_face_values.h"
+#include "engine/ov_fatal.h"
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
 #include "engine/ov_results.h"

@@ -21,12 +21,12 @@
 #include <memory>
 #include <string>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_face_values.h"
 #include "engine/ov_material.h"
 #include "engine/ov_model.h"
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_shade.h"
+#include "engine/ov_state.h"
 #include "engine/ov_texture.h"
 #include "engine/ov_whole_names.h"
 #include "platform/files.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_errorlog.h"
+#include "engine/ov_fatal.h"
 #include "engine/ov_material.h"
 #include "engine/ov_results.h"
 #include "shell/ov_archive.h"

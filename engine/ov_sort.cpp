@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_model.h"
+#include "engine/ov_state.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_errorlog.h"
 #include "engine/ov_material.h"
 #include "engine/ov_results.h"
+#include "engine/ov_state.h"
 #include "jix95/jix.h"
 #include "shell/ov_archive.h"
 #include "shell/ov_names.h"

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_driver.h"
+#include "engine/ov_fatal.h"
+#include "engine/ov_state.h"
 #include "jix95/jix.h"
 
 OV_Viewport OV_CurrentViewport = {};

@@ -1,8 +1,9 @@
 #include "gui/gui_cursor.h"
 
-#include "ddraw/ovglobal.h"
 #include "ddraw/ovhrdwre.h"
 #include "engine/ov_driver.h"
+#include "engine/ov_fatal.h"
+#include "engine/ov_state.h"
 #include "gui/gui_widgets.h"
 #include "jix95/jix.h"
 #include "shell/ov_input.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ddraw/ovglobal.h"
+#include "engine/ov_fatal.h"
 #include "engine/ov_ovm_reader.h"
 #include "platform/win32.h"
 

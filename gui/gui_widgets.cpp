@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "ddraw/ovglobal.h"
 #include "ddraw/ovhrdwre.h"
 #include "engine/ov_driver.h"
+#include "engine/ov_fatal.h"
+#include "engine/ov_state.h"
 #include "gui/gui_cursor.h"
 #include "gui/gui_wait.h"
 #include "jix95/jix.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "ddraw/ovglobal.h"
+#include "engine/ov_fixed.h"
 #include "render/ov_cover.h"
 #include "render/ov_raster_impl.h"
 #include "render/ov_span_impl.h"

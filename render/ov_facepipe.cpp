@@ -4,10 +4,10 @@
 #include <bit>
 #include <cmath>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_lighting.h"
 #include "engine/ov_material.h"
 #include "engine/ov_shade.h"
+#include "engine/ov_state.h"
 #include "engine/ov_texture.h"
 #include "engine/ov_viewport.h"
 #include "render/ov_clip3d.h"

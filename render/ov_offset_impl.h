@@ -7,7 +7,6 @@
 
 #include <emmintrin.h>
 
-#include "ddraw/ovglobal.h"
 #include "render/ov_cover.h"
 #include "render/ov_drivers_impl.h"
 #include "render/ov_raster_impl.h"

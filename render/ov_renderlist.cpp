@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_errorlog.h"
 #include "engine/ov_sort.h"
+#include "engine/ov_state.h"
 #include "jix95/jix.h"
 #include "render/ov_cover.h"
 #include "render/ov_raster.h"

@@ -17,6 +17,7 @@
 
 #include <emmintrin.h>
 
+#include "engine/ov_fixed.h"
 #include "render/ov_row_rule.h"
 #include "render/ov_span.h"
 

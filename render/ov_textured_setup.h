@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "ddraw/ovglobal.h"
 #include "render/ov_raster_impl.h"
 
 namespace ov_raster {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ddraw/ovglobal.h"
+#include "engine/ov_state.h"
 #include "render/ov_offset_impl.h"
 #include "render/ov_raster.h"
 #include "render/ov_spandrivers.h"

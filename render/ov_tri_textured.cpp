@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "ddraw/ovglobal.h"
+#include "engine/ov_state.h"
 #include "render/ov_drivers_impl.h"
 #include "render/ov_raster.h"
 #include "render/ov_spandrivers.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <emmintrin.h>
 
-#include "ddraw/ovglobal.h"
+#include "engine/ov_state.h"
 #include "render/ov_cover.h"
 #include "render/ov_drivers_impl.h"
 #include "render/ov_raster.h"

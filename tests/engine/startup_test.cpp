@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "ddraw/ovglobal.h"
+#include "engine/ov_fixed.h"
 #include "engine/ov_driver.h"
 #include "platform/ddraw.h"
 #include "platform/headless.h"

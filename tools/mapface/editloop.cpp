@@ -1,6 +1,5 @@
 // The edit loop: one input poll per pass, the screen's hit tests in a fixed order, the drags
 // of the preview and the 3D view, the panel rows, Save and Quit.
-#include "ddraw/ovglobal.h"
 #include "ddraw/ovhrdwre.h"
 #include "engine/ov_camera.h"
 #include "engine/ov_entity.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "ddraw/ovglobal.h"
-#include "engine/ov_material.h"
 #include "engine/ov_face_values.h"
+#include "engine/ov_material.h"
+#include "engine/ov_state.h"
 #include "engine/ov_texture.h"
 #include "tools/mapface/layout.h"
 #include "tools/mapface/mapface.h"

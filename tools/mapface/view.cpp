@@ -1,10 +1,10 @@
 // The two pictures: the texture preview with the face's texture triangle, and the 3D view
 // of the model with the current face outlined.
-#include "ddraw/ovglobal.h"
 #include "engine/ov_camera.h"
 #include "engine/ov_driver.h"
 #include "engine/ov_entity.h"
 #include "engine/ov_lights.h"
+#include "engine/ov_state.h"
 #include "engine/ov_viewport.h"
 #include "gui/gui.h"
 #include "tools/mapface/layout.h"

@@ -9,8 +9,8 @@
 
 #include <sys/stat.h>
 
-#include "ddraw/ovglobal.h"
 #include "engine/ov_build.h"
+#include "engine/ov_fatal.h"
 #include "engine/ov_lwo.h"
 #include "engine/ov_material.h"
 #include "engine/ov_matrix.h"

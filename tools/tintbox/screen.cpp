@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "ddraw/ovhrdwre.h"
-#include "ddraw/ovglobal.h"
 #include "ddraw/softdriver.h"
 #include "engine/ov_driver.h"
+#include "engine/ov_fatal.h"
 #include "engine/ov_material.h"
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_shade.h"
