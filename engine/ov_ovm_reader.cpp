@@ -32,12 +32,10 @@ OV_ModelHoldings OV_ModelHeld = {0, 0, 0};
 OV_ModelHoldings OV_ModelLeftOut = {0, 0, 0};
 int32_t OV_ModelUnusedTextures = 0;
 std::vector<OV_LoadFailure> OV_ModelLoadFailures;
+OV_LoadOutcome OV_ModelOutcome;
 char LOVM_Error[160] = {};
 
 namespace {
-
-// How a refusal for damage begins: OV_ModelLoadFault tells it by this.
-constexpr char kDamaged[] = "damaged: ";
 
 // Little-endian field access over the file image. Callers check the range first.
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -133,59 +131,65 @@ struct Range {
   size_t left() const { return end - pos; }
 };
 
-// The reader walks the file twice. The first pass only checks the structure (every length,
-// count and fixed field against its chunk) and changes nothing; the second pass, run only
-// when the first found nothing that makes the file unreadable, builds the model, registers
-// tables, textures and materials and repairs what can be repaired. So a file that cannot
-// be read leaves the engine's tables as they were.
-class Reader {
- public:
-  Reader(const uint8_t* data, size_t size, int32_t flags, bool apply)
-      : data_(data), size_(size), flags_(flags), apply_(apply) {}
+// A string ends at its 0 byte or at the end of its chunk; it is cut to max characters.
+// `whole` gets the string uncut when it is longer, and is left alone otherwise.
+std::string String(const uint8_t* data, Range& r, size_t max, std::string* whole = nullptr) {
+  const void* nul = std::memchr(data + r.pos, 0, r.left());
+  const size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - (data + r.pos)) : r.left();
+  const char* text = reinterpret_cast<const char*>(data + r.pos);
+  std::string s(text, n < max ? n : max);
+  if (whole && n > max) whole->assign(text, n);
+  r.pos += nul ? n + 1 : n;
+  return s;
+}
 
-  // Returns false when the file cannot be read; fault() then says why.
-  bool Run(OV_Model* model) {
-    model_ = model;
-    if (size_ < 2 || U16(data_) != OVM_MAIN) return Refuse("not a model file");
+// What the two passes walk: the file image.
+class Image {
+ protected:
+  Image(const uint8_t* data, size_t size, int32_t flags) : data_(data), size_(size), flags_(flags) {}
+  const uint8_t* At(size_t pos) const { return data_ + pos; }
+  bool Skipped(uint16_t id) const {
+    return (id == OVM_TABLE_NAMES && (flags_ & OVM_SKIP_TABLES)) ||
+           (id == OVM_TEXTURE_NAMES && (flags_ & OVM_SKIP_TEXTURES)) ||
+           (id == OVM_MATERIALS && (flags_ & OVM_SKIP_MATERIALS));
+  }
+  const uint8_t* data_;
+  size_t size_;
+  int32_t flags_;
+};
+
+// The first pass: checks the structure (every length, count and fixed field against its chunk)
+// and changes nothing, so that a file that cannot be read leaves the engine's tables as they
+// were. It also notes which texture numbers the file's materials name.
+class Checker : Image {
+ public:
+  Checker(const uint8_t* data, size_t size, int32_t flags) : Image(data, size, flags) {}
+
+  // Returns false when the file cannot be read; outcome() then says why.
+  bool Run() {
+    if (size_ < 2 || U16(data_) != OVM_MAIN) return Refuse(OV_LoadKind::NotModel);
     // A main chunk longer than the file is a truncated file: loading part of it would let a
     // later save lose the rest.
     if (size_ < OVM_CHUNK_HEADER_SIZE || U32(data_ + 2) > size_)
-      return Refuse("truncated at byte " + std::to_string(size_));
+      return Refuse(OV_LoadKind::Truncated, std::to_string(size_));
     const uint32_t length = U32(data_ + 2);
     if (length < OVM_CHUNK_HEADER_SIZE) return Fail(0, "is shorter than its header");
-    const Range main{OVM_CHUNK_HEADER_SIZE, length};
-    if (!apply_) {
-      if (!Walk(main, [this](uint16_t id, Range body) { return Main(id, body); })) return false;
-      // Bytes after the main chunk mean a main length that is too short: what lies past it
-      // would be lost on a save.
-      if (length < size_)
-        return Fail(0, "ends " + Bytes(size_ - length) + " before the end of the file, at byte " +
-                           std::to_string(length));
-      return true;
-    }
-    // Materials name textures and shade tables, faces name materials and take their units
-    // from them: whatever order the file has its chunks in, each group is read once the
-    // groups it refers to are.
-    for (int stage = 0; stage < 3; ++stage) {
-      const bool ok = Walk(main, [this, stage](uint16_t id, Range body) {
-        return Stage(id) == stage ? Main(id, body) : true;
-      });
-      if (!ok) return false;
-    }
+    if (!Walk(Range{OVM_CHUNK_HEADER_SIZE, length}, [this](uint16_t id, Range body) { return Main(id, body); }))
+      return false;
+    // Bytes after the main chunk mean a main length that is too short: what lies past it
+    // would be lost on a save.
+    if (length < size_)
+      return Fail(0, "ends " + Bytes(size_ - length) + " before the end of the file, at byte " + std::to_string(length));
     return true;
   }
-  const std::string& fault() const { return fault_; }
+  const OV_LoadOutcome& outcome() const { return outcome_; }
 
-  std::vector<OV_Camera*> cameras;
-  int32_t highestFrame = -1;
-  // File texture numbers that a material of the file names, found by the checking pass.
+  // File texture numbers that a material of the file names.
   std::vector<uint8_t> texturesNamed = std::vector<uint8_t>(OVM_MAX_FILE_TEXTURES, 0);
 
  private:
-  const uint8_t* At(size_t pos) const { return data_ + pos; }
-
-  bool Refuse(const std::string& why) {
-    fault_ = why;
+  bool Refuse(OV_LoadKind kind, const std::string& detail = "") {
+    outcome_ = {kind, detail};
     return false;
   }
   static std::string Bytes(size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
@@ -193,10 +197,10 @@ class Reader {
   // The chunk at pos cannot be read; `how` says why. The innermost one is named: the walks
   // unwind through every parent after it.
   bool Fail(size_t pos, const std::string& how) {
-    if (fault_.empty()) {
+    if (outcome_.kind == OV_LoadKind::Loaded) {
       char chunk[40];
       std::snprintf(chunk, sizeof chunk, "chunk 0x%04X at byte %zu ", U16(At(pos)), pos);
-      fault_ = kDamaged + (chunk + how);
+      outcome_ = {OV_LoadKind::Damaged, chunk + how};
     }
     return false;
   }
@@ -211,12 +215,12 @@ class Reader {
       if (body.end - p < OVM_CHUNK_HEADER_SIZE)
         return Fail(parent, "ends with " + Bytes(body.end - p) + (body.end - p == 1 ? " that holds" : " that hold") +
                                 " no chunk, at byte " + std::to_string(p));
-      const uint16_t id = U16(At(p));
       const uint32_t length = U32(At(p + 2));
       if (length < OVM_CHUNK_HEADER_SIZE) return Fail(p, "is shorter than its header");
       if (length > body.end - p)
         return Fail(p, "runs " + Bytes(length - (body.end - p)) + " past the end of the chunk that holds it");
-      if (!visit(id, Range{p + OVM_CHUNK_HEADER_SIZE, p + length})) return Fail(p, "is too short for what it holds");
+      if (!visit(U16(At(p)), Range{p + OVM_CHUNK_HEADER_SIZE, p + length}))
+        return Fail(p, "is too short for what it holds");
       p += length;
     }
     return true;
@@ -226,24 +230,178 @@ class Reader {
     return Walk(body.pos - OVM_CHUNK_HEADER_SIZE, body, visit);
   }
 
-  // A string ends at its 0 byte or at the end of its chunk; it is cut to max characters.
-  // `whole` gets the string uncut when it is longer, and is left alone otherwise.
-  std::string String(Range& r, size_t max, std::string* whole = nullptr) {
-    const void* nul = std::memchr(At(r.pos), 0, r.left());
-    const size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - At(r.pos)) : r.left();
-    const char* text = reinterpret_cast<const char*>(At(r.pos));
-    std::string s(text, n < max ? n : max);
-    if (whole && n > max) whole->assign(text, n);
-    r.pos += nul ? n + 1 : n;
-    return s;
+  static bool Fits(Range body, size_t need) { return body.left() >= need; }
+
+  bool Main(uint16_t id, Range body) {
+    if (Skipped(id)) return true;
+    switch (id) {
+      case OVM_SEGMENTS:
+        return Segments(body);
+      case OVM_TABLE_NAMES:
+      case OVM_TEXTURE_NAMES:
+        return Names(body);
+      case OVM_MATERIALS:
+        return Materials(body);
+      case OVM_CAMERA:
+        return Camera(body);
+      default:  // names, the version, the 0x0101 value and unknown chunks
+        return true;
+    }
+  }
+
+  // 0x2000 and 0x2010: a count, then that many names.
+  bool Names(Range body) {
+    if (body.left() < 2) return false;
+    const uint16_t count = U16(At(body.pos));
+    body.pos += 2;
+    if (count > body.left()) return false;  // every name takes at least its 0 byte
+    for (int32_t i = 0; i < count; ++i) {
+      if (body.left() == 0) return false;
+      String(data_, body, 0);
+    }
+    return true;
+  }
+
+  // 0x2100: materials, each the sub-chunks 0x2101..0x2109 closed by 0x2199.
+  bool Materials(Range body) {
+    static constexpr struct {
+      uint16_t id;
+      size_t size;
+    } kFields[] = {{OVM_MAT_METHOD, 4}, {OVM_MAT_TEXTURE, 4},     {OVM_MAT_BASE_COLOR, 1},
+                   {OVM_MAT_SHADES, 4}, {OVM_MAT_SHADE_TABLE, 1}, {OVM_MAT_ENVIRONMENT, 2},
+                   {OVM_MAT_MIPMAP, 13}, {OVM_MAT_COLOR, 16}};
+    int32_t texture = 0, count = 0;
+    return Walk(body, [&](uint16_t id, Range sub) {
+      for (const auto& f : kFields)
+        if (f.id == id && !Fits(sub, f.size)) return false;
+      if (id == OVM_MAT_TEXTURE) texture = I32(At(sub.pos));
+      if (id == OVM_MAT_END && count < OVM_MAX_FILE_MATERIALS) {  // beyond that, what a file can number
+        if (texture >= 0 && texture < OVM_MAX_FILE_TEXTURES) texturesNamed[texture] = 1;
+        ++count;
+      }
+      return true;
+    });
+  }
+
+  // 0x1000: the segment count, then each segment's sub-chunks from its 0x1010 on.
+  bool Segments(Range body) {
+    if (!Fits(body, 4)) return false;
+    const size_t start = body.pos - OVM_CHUNK_HEADER_SIZE;
+    const int32_t count = I32(At(body.pos));
+    body.pos += 4;
+    // Every segment has at least a name chunk of 7 bytes.
+    if (count < 0 || static_cast<uint64_t>(count) * 7 > body.left()) return false;
+    uint8_t seen = 0;  // bit 1 vertices, bit 2 faces, of the current segment
+    int32_t vertexCount = 0, current = -1;
+    return Walk(start, body, [&](uint16_t id, Range sub) {
+      if (id == OVM_SEG_NAME) {
+        ++current;
+        seen = 0;
+        vertexCount = 0;
+        return true;
+      }
+      // Sub-chunks before the first name, or of segments beyond the count, belong to no
+      // segment and are skipped.
+      if (current < 0 || current >= count) return true;
+      return SegmentPart(id, sub, seen, vertexCount);
+    });
+  }
+
+  // Reads a count of fixed-size records; false when the count does not fit the chunk.
+  bool CountOf(Range& body, size_t recordSize, int32_t* count) {
+    if (body.left() < 4) return false;
+    const int32_t n = I32(At(body.pos));
+    body.pos += 4;
+    if (n < 0 || static_cast<uint64_t>(n) * recordSize > body.left()) return false;
+    *count = n;
+    return true;
+  }
+
+  bool SegmentPart(uint16_t id, Range sub, uint8_t& seen, int32_t& vertexCount) {
+    int32_t n = 0;
+    switch (id) {
+      case OVM_SEG_FLAGS:
+        return Fits(sub, 4);
+      case OVM_SEG_VERTICES:
+        // A second vertex list would leave the faces pointing into the first.
+        if ((seen & 1) || !CountOf(sub, OVM_VERTEX_SIZE, &n)) return false;
+        seen |= 1;
+        vertexCount = n;
+        return true;
+      case OVM_SEG_FACES:
+        if ((seen & 2) || !CountOf(sub, OVM_FACE_SIZE, &n)) return false;
+        seen |= 2;
+        // Faces need the segment's vertices to point at.
+        return n == 0 || vertexCount > 0;
+      case OVM_SEG_PIVOT:
+        return Fits(sub, 12);
+      case OVM_SEG_MATRIX:
+        return Fits(sub, 64);
+      case OVM_SEG_ROTATION_KEYS:
+        return CountOf(sub, OVM_ROTATION_KEY_SIZE, &n);
+      case OVM_SEG_POSITION_KEYS:
+      case OVM_SEG_SCALE_KEYS:
+        return CountOf(sub, OVM_VECTOR_KEY_SIZE, &n);
+      case OVM_SEG_LINKS:
+        return Fits(sub, 12);
+      default:
+        return true;
+    }
+  }
+
+  // 0x3000: the camera record, then its keys.
+  bool Camera(Range body) {
+    if (!Fits(body, OVM_CAMERA_SIZE)) return false;
+    const int32_t keyCount = I32(At(body.pos + 105));
+    return keyCount >= 0 && static_cast<uint64_t>(keyCount) * OVM_CAMERA_KEY_SIZE <= body.left() - OVM_CAMERA_SIZE;
+  }
+
+  OV_LoadOutcome outcome_;
+};
+
+// The second pass, over a file the first pass found sound: builds the model, registers tables,
+// textures and materials and repairs what can be repaired. It trusts every length and count;
+// it fails only when memory runs out.
+class Builder : Image {
+ public:
+  Builder(const uint8_t* data, size_t size, int32_t flags, const std::vector<uint8_t>& texturesNamed)
+      : Image(data, size, flags), texturesNamed_(texturesNamed) {}
+
+  bool Run(OV_Model* model) {
+    model_ = model;
+    const Range main{OVM_CHUNK_HEADER_SIZE, U32(data_ + 2)};
+    // Materials name textures and shade tables, faces name materials and take their units
+    // from them: whatever order the file has its chunks in, each group is read once the
+    // groups it refers to are.
+    for (int stage = 0; stage < 3; ++stage) {
+      const bool ok = Walk(main, [this, stage](uint16_t id, Range body) {
+        return Stage(id) == stage && !Skipped(id) ? Main(id, body) : true;
+      });
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  std::vector<OV_Camera*> cameras;
+  int32_t highestFrame = -1;
+
+ private:
+  template <typename Visit>
+  bool Walk(Range body, Visit visit) {
+    for (size_t p = body.pos; p < body.end;) {
+      const uint32_t length = U32(At(p + 2));
+      if (!visit(U16(At(p)), Range{p + OVM_CHUNK_HEADER_SIZE, p + length})) return false;
+      p += length;
+    }
+    return true;
   }
 
   // A heap copy of a model or segment name; `wholeName` gets the name uncut when it is longer.
   char* HeapName(Range body, const char** wholeName) {
     std::string whole;
-    const std::string cut = String(body, OVM_MAX_STRING - 1, &whole);
+    const std::string cut = String(data_, body, OVM_MAX_STRING - 1, &whole);
     *wholeName = whole.empty() ? nullptr : OV_InternWholeName(whole);
-    return HeapString(cut);
+    return strdup(cut.c_str());
   }
 
   // Which group a top-level chunk is read with: names, then materials, then the rest.
@@ -252,24 +410,23 @@ class Reader {
     return id == OVM_MATERIALS ? 1 : 2;
   }
 
-  static char* HeapString(const std::string& s) { return strdup(s.c_str()); }
-
   bool Main(uint16_t id, Range body) {
     switch (id) {
       case OVM_MODEL_NAME:
-        if (apply_) {
-          std::free(model_->name);
-          model_->name = HeapName(body, &model_->wholeName);
-        }
+        std::free(model_->name);
+        model_->name = HeapName(body, &model_->wholeName);
         return true;
       case OVM_SEGMENTS:
         return Segments(body);
       case OVM_TABLE_NAMES:
-        return (flags_ & OVM_SKIP_TABLES) ? true : Names(body, false);
+        Names(body, false);
+        return true;
       case OVM_TEXTURE_NAMES:
-        return (flags_ & OVM_SKIP_TEXTURES) ? true : Names(body, true);
+        Names(body, true);
+        return true;
       case OVM_MATERIALS:
-        return (flags_ & OVM_SKIP_MATERIALS) ? true : Materials(body);
+        Materials(body);
+        return true;
       case OVM_CAMERA:
         return Camera(body);
       default:  // the version, the 0x0101 value and unknown chunks are skipped
@@ -279,27 +436,21 @@ class Reader {
 
   // 0x2000 and 0x2010: a count, then that many names. Names beyond what one file can
   // number are not registered.
-  bool Names(Range body, bool textures) {
-    if (body.left() < 2) return false;
+  void Names(Range body, bool textures) {
     const uint16_t count = U16(At(body.pos));
     body.pos += 2;
-    if (count > body.left()) return false;  // every name takes at least its 0 byte
     const int32_t limit = textures ? OVM_MAX_FILE_TEXTURES : OVM_MAX_FILE_TABLES;
     const int32_t kept = count < limit ? count : limit;
-    if (apply_) {
-      (textures ? OV_ModelTextureCount : OV_ModelTableCount) = kept;
-      (textures ? OV_ModelHeld.textures : OV_ModelHeld.tables) = count;
-      (textures ? OV_ModelLeftOut.textures : OV_ModelLeftOut.tables) = count - kept;
-    }
+    (textures ? OV_ModelTextureCount : OV_ModelTableCount) = kept;
+    (textures ? OV_ModelHeld.textures : OV_ModelHeld.tables) = count;
+    (textures ? OV_ModelLeftOut.textures : OV_ModelLeftOut.tables) = count - kept;
     int32_t* map = textures ? textureMap_ : tableMap_;
     (textures ? textureCount_ : tableCount_) = kept;
-    for (int32_t i = 0; i < count; ++i) {
-      if (body.left() == 0) return false;
+    for (int32_t i = 0; i < kept; ++i) {
       // The name whole, however long: the file is read and the entry found by it, so that
       // names that differ only late are two entries.
-      const std::string name = String(body, SIZE_MAX);
-      if (!apply_ || i >= kept) continue;
-      if (textures && (flags_ & OVM_USED_TEXTURES) && !texturesNamed[i]) {
+      const std::string name = String(data_, body, SIZE_MAX);
+      if (textures && (flags_ & OVM_USED_TEXTURES) && !texturesNamed_[i]) {
         ++OV_ModelUnusedTextures;
         continue;
       }
@@ -316,76 +467,63 @@ class Reader {
       if (r < 0) ++(textures ? OV_ModelLeftOut.textures : OV_ModelLeftOut.tables);
       map[i] = r < 0 ? 0 : r;
     }
-    return true;
   }
 
-  static bool Fits(Range body, size_t need) { return body.left() >= need; }
-
   // 0x2100: materials, each the sub-chunks 0x2101..0x2109 closed by 0x2199.
-  bool Materials(Range body) {
+  void Materials(Range body) {
     OV_Material work{};
     work.r = work.g = work.b = work.a = 255.0f;
     std::string whole;  // the working name, whole
     int32_t count = 0, held = 0;
     std::vector<int32_t> added;  // table numbers of the materials this file added
     std::vector<std::array<uint16_t, 4>> fileMips;
-    const bool ok = Walk(body, [&](uint16_t id, Range sub) {
+    Walk(body, [&](uint16_t id, Range sub) {
       const uint8_t* p = At(sub.pos);
       switch (id) {
         case OVM_MAT_NAME:
-          whole = String(sub, SIZE_MAX);
-          return true;
+          whole = String(data_, sub, SIZE_MAX);
+          break;
         case OVM_MAT_METHOD:
-          if (!Fits(sub, 4)) return false;
           work.renderMethod = I32(p);
-          return true;
+          break;
         case OVM_MAT_TEXTURE:
-          if (!Fits(sub, 4)) return false;
           work.texture = I32(p);
-          return true;
+          break;
         case OVM_MAT_BASE_COLOR:
-          if (!Fits(sub, 1)) return false;
           work.baseColor = p[0];
-          return true;
+          break;
         case OVM_MAT_SHADES:
-          if (!Fits(sub, 4)) return false;
           work.shades = I32(p);
-          return true;
+          break;
         case OVM_MAT_SHADE_TABLE:
-          if (!Fits(sub, 1)) return false;
           work.shadeTable = p[0];
-          return true;
+          break;
         case OVM_MAT_ENVIRONMENT:
-          if (!Fits(sub, 2)) return false;
           work.environmentMap = p[0];
           work.environmentAxis = p[1];
-          return true;
+          break;
         case OVM_MAT_MIPMAP:
-          if (!Fits(sub, 13)) return false;
           work.mipMap = p[0];
           for (int k = 0; k < 4; ++k) work.mipMapMaterial[k] = U16(p + 1 + 2 * k);
           std::memcpy(work.mipMapShift, p + 9, 4);
-          return true;
+          break;
         case OVM_MAT_COLOR:
-          if (!Fits(sub, 16)) return false;
           work.r = F32(p);
           work.g = F32(p + 4);
           work.b = F32(p + 8);
           work.a = F32(p + 12);
-          return true;
+          break;
         case OVM_MAT_END:
           ++held;
-          if (count >= OVM_MAX_FILE_MATERIALS) return true;  // beyond what a file can number
-          if (work.texture >= 0 && work.texture < OVM_MAX_FILE_TEXTURES) texturesNamed[work.texture] = 1;
-          if (apply_) EndMaterial(work, whole, count, added, fileMips);
+          if (count >= OVM_MAX_FILE_MATERIALS) break;  // beyond what a file can number
+          EndMaterial(work, whole, count, added, fileMips);
           ++count;
-          return true;
+          break;
         default:
-          return true;
+          break;
       }
+      return true;
     });
-    if (!ok) return false;
-    if (!apply_) return true;
     OV_ModelMaterialCount = count;
     OV_ModelHeld.materials = held;
     OV_ModelLeftOut.materials += held - count;
@@ -399,7 +537,6 @@ class Reader {
         m.mipMapMaterial[k] = static_cast<uint16_t>(f < count ? materialMap_[f] : added[j]);
       }
     }
-    return true;
   }
 
   // Whether two records say the same apart from their names (distance materials by file number).
@@ -448,66 +585,43 @@ class Reader {
 
   // 0x1000: the segment count, then each segment's sub-chunks from its 0x1010 on.
   bool Segments(Range body) {
-    if (!Fits(body, 4)) return false;
-    const size_t start = body.pos - OVM_CHUNK_HEADER_SIZE;
     const int32_t count = I32(At(body.pos));
     body.pos += 4;
-    // Every segment has at least a name chunk of 7 bytes.
-    if (count < 0 || static_cast<uint64_t>(count) * 7 > body.left()) return false;
-    OV_Segment* segments = nullptr;
-    std::vector<std::array<int32_t, 3>> links;
-    std::vector<uint8_t> seen(static_cast<size_t>(count), 0);  // bit 1 vertices, bit 2 faces
-    std::vector<int32_t> vertexCounts(static_cast<size_t>(count), 0);
-    if (apply_) {
-      // A later segment list replaces an earlier one, as a later name does; the earlier one
-      // would otherwise be lost with everything it holds.
-      OV_FreeSegments(model_->segments, model_->segmentCount);
-      model_->segments = nullptr;
-      model_->segmentCount = 0;
-    }
-    if (apply_ && count > 0) {
-      segments = static_cast<OV_Segment*>(std::calloc(static_cast<size_t>(count), sizeof(OV_Segment)));
-      if (!segments) return false;
-      for (int32_t k = 0; k < count; ++k) segments[k].index = k;
-      links.assign(static_cast<size_t>(count), {-1, -1, -1});
-      model_->segments = segments;
-      model_->segmentCount = count;
-    }
+    // A later segment list replaces an earlier one, as a later name does; the earlier one
+    // would otherwise be lost with everything it holds.
+    OV_FreeSegments(model_->segments, model_->segmentCount);
+    model_->segments = nullptr;
+    model_->segmentCount = 0;
+    if (count == 0) return true;
+    OV_Segment* segments = static_cast<OV_Segment*>(std::calloc(static_cast<size_t>(count), sizeof(OV_Segment)));
+    if (!segments) return false;
+    for (int32_t k = 0; k < count; ++k) segments[k].index = k;
+    std::vector<std::array<int32_t, 3>> links(static_cast<size_t>(count), {-1, -1, -1});
+    model_->segments = segments;
+    model_->segmentCount = count;
     int32_t current = -1;
-    const bool ok = Walk(start, body, [&](uint16_t id, Range sub) {
+    const bool ok = Walk(body, [&](uint16_t id, Range sub) {
       if (id == OVM_SEG_NAME) {
         ++current;
-        if (current < count && apply_) segments[current].name = HeapName(sub, &segments[current].wholeName);
+        if (current < count) segments[current].name = HeapName(sub, &segments[current].wholeName);
         return true;
       }
       // Sub-chunks before the first name, or of segments beyond the count, belong to no
       // segment and are skipped.
       if (current < 0 || current >= count) return true;
-      OV_Segment* seg = apply_ ? &segments[current] : nullptr;
-      return SegmentPart(id, sub, seg, seen[current], vertexCounts[current], apply_ ? &links[current] : nullptr);
+      return SegmentPart(id, sub, &segments[current], &links[current]);
     });
-    if (!ok || !apply_) return ok;
+    if (!ok) return false;
     // The flags stay as read, also a sprite flag on a segment too small to be one (which is
     // drawn as no sprite): a save writes them back.
     LinkHierarchy(segments, count, links);
     return true;
   }
 
-  // Reads a count of fixed-size records; false when the count does not fit the chunk.
-  bool CountOf(Range& body, size_t recordSize, int32_t* count) {
-    if (body.left() < 4) return false;
-    const int32_t n = I32(At(body.pos));
-    body.pos += 4;
-    if (n < 0 || static_cast<uint64_t>(n) * recordSize > body.left()) return false;
-    *count = n;
-    return true;
-  }
-
   template <typename Key, typename ReadKey>
   bool Keys(Range body, size_t size, int32_t* count, Key** keys, ReadKey read) {
-    int32_t n = 0;
-    if (!CountOf(body, size, &n)) return false;
-    if (!apply_) return true;
+    const int32_t n = I32(At(body.pos));
+    body.pos += 4;
     std::free(*keys);
     *keys = nullptr;
     *count = n;
@@ -521,59 +635,30 @@ class Reader {
     return true;
   }
 
-  bool SegmentPart(uint16_t id, Range sub, OV_Segment* seg, uint8_t& seen, int32_t& vertexCount,
-                   std::array<int32_t, 3>* links) {
+  bool SegmentPart(uint16_t id, Range sub, OV_Segment* seg, std::array<int32_t, 3>* links) {
     const uint8_t* p = At(sub.pos);
     switch (id) {
       case OVM_SEG_FLAGS:
-        if (!Fits(sub, 4)) return false;
-        if (seg) seg->flags = U32(p);
+        seg->flags = U32(p);
         return true;
-      case OVM_SEG_VERTICES: {
-        int32_t n = 0;
-        // A second vertex list would leave the faces pointing into the first.
-        if ((seen & 1) || !CountOf(sub, OVM_VERTEX_SIZE, &n)) return false;
-        seen |= 1;
-        vertexCount = n;
-        return seg ? Vertices(sub, n, seg) : true;
-      }
-      case OVM_SEG_FACES: {
-        int32_t n = 0;
-        if ((seen & 2) || !CountOf(sub, OVM_FACE_SIZE, &n)) return false;
-        seen |= 2;
-        // Faces need the segment's vertices to point at.
-        if (n > 0 && vertexCount == 0) return false;
-        return seg ? Faces(sub, n, seg) : true;
-      }
+      case OVM_SEG_VERTICES:
+        return Vertices(Range{sub.pos + 4, sub.end}, I32(p), seg);
+      case OVM_SEG_FACES:
+        return Faces(Range{sub.pos + 4, sub.end}, I32(p), seg);
       case OVM_SEG_PIVOT:
-        if (!Fits(sub, 12)) return false;
-        if (seg) ReadFloats(p, seg->pivot, 3);
+        ReadFloats(p, seg->pivot, 3);
         return true;
       case OVM_SEG_MATRIX:
-        if (!Fits(sub, 64)) return false;
-        if (seg) ReadFloats(p, seg->localMatrix, 16);
+        ReadFloats(p, seg->localMatrix, 16);
         return true;
-      case OVM_SEG_ROTATION_KEYS: {
-        OV_RotationKey* none = nullptr;
-        int32_t ignored = 0;
-        return Keys(sub, OVM_ROTATION_KEY_SIZE, seg ? &seg->rotationKeyCount : &ignored,
-                    seg ? &seg->rotationKeys : &none, ReadRotationKey);
-      }
-      case OVM_SEG_POSITION_KEYS: {
-        OV_VectorKey* none = nullptr;
-        int32_t ignored = 0;
-        return Keys(sub, OVM_VECTOR_KEY_SIZE, seg ? &seg->positionKeyCount : &ignored,
-                    seg ? &seg->positionKeys : &none, ReadVectorKey);
-      }
-      case OVM_SEG_SCALE_KEYS: {
-        OV_VectorKey* none = nullptr;
-        int32_t ignored = 0;
-        return Keys(sub, OVM_VECTOR_KEY_SIZE, seg ? &seg->scaleKeyCount : &ignored, seg ? &seg->scaleKeys : &none,
-                    ReadVectorKey);
-      }
+      case OVM_SEG_ROTATION_KEYS:
+        return Keys(sub, OVM_ROTATION_KEY_SIZE, &seg->rotationKeyCount, &seg->rotationKeys, ReadRotationKey);
+      case OVM_SEG_POSITION_KEYS:
+        return Keys(sub, OVM_VECTOR_KEY_SIZE, &seg->positionKeyCount, &seg->positionKeys, ReadVectorKey);
+      case OVM_SEG_SCALE_KEYS:
+        return Keys(sub, OVM_VECTOR_KEY_SIZE, &seg->scaleKeyCount, &seg->scaleKeys, ReadVectorKey);
       case OVM_SEG_LINKS:
-        if (!Fits(sub, 12)) return false;
-        if (links) *links = {I32(p), I32(p + 4), I32(p + 8)};
+        *links = {I32(p), I32(p + 4), I32(p + 8)};
         return true;
       default:
         return true;
@@ -659,12 +744,7 @@ class Reader {
 
   // 0x3000: the camera record, then its keys.
   bool Camera(Range body) {
-    if (!Fits(body, OVM_CAMERA_SIZE)) return false;
     const int32_t keyCount = I32(At(body.pos + 105));
-    if (keyCount < 0 ||
-        static_cast<uint64_t>(keyCount) * OVM_CAMERA_KEY_SIZE > body.left() - OVM_CAMERA_SIZE)
-      return false;
-    if (!apply_) return true;
     OV_Camera* camera = OV_AllocCamera();
     if (!camera) return false;
     OV_InitCamera(camera);
@@ -685,11 +765,7 @@ class Reader {
     return true;
   }
 
-  const uint8_t* data_;
-  size_t size_;
-  std::string fault_;
-  int32_t flags_;
-  bool apply_;
+  const std::vector<uint8_t>& texturesNamed_;
   OV_Model* model_ = nullptr;
   int32_t tableMap_[OVM_MAX_FILE_TABLES] = {};
   int32_t textureMap_[OVM_MAX_FILE_TEXTURES] = {};
@@ -699,10 +775,31 @@ class Reader {
 
 }  // namespace
 
+std::string OV_LoadReason(const OV_LoadOutcome& outcome) {
+  switch (outcome.kind) {
+    case OV_LoadKind::Loaded:
+      return "";
+    case OV_LoadKind::Unopened:
+      return outcome.detail;
+    case OV_LoadKind::Empty:
+      return "empty";
+    case OV_LoadKind::Truncated:
+      return "truncated at byte " + outcome.detail;
+    case OV_LoadKind::NotModel:
+      return "not a model file";
+    case OV_LoadKind::Damaged:
+      return "damaged: " + outcome.detail;
+    case OV_LoadKind::NoRoom:
+      return "no room for " + outcome.detail;
+  }
+  return "";
+}
+
 namespace {
 
-OV_Model* Refused(const std::string& why) {
-  std::snprintf(LOVM_Error, sizeof LOVM_Error, "%s", why.c_str());
+OV_Model* Refused(const OV_LoadOutcome& outcome) {
+  OV_ModelOutcome = outcome;
+  std::snprintf(LOVM_Error, sizeof LOVM_Error, "%s", OV_LoadReason(outcome).c_str());
   return nullptr;
 }
 
@@ -712,21 +809,21 @@ void StartRead() {
   OV_ModelHeld = OV_ModelLeftOut = {0, 0, 0};
   OV_ModelUnusedTextures = 0;
   OV_ModelLoadFailures.clear();
+  OV_ModelOutcome = {};
   LOVM_Error[0] = 0;
 }
 
 OV_Model* Parse(const uint8_t* bytes, size_t size, int32_t flags) {
-  if (!bytes || size == 0) return Refused("empty");
-  Reader check(bytes, size, flags, false);
-  if (!check.Run(nullptr)) return Refused(check.fault());
+  if (!bytes || size == 0) return Refused({OV_LoadKind::Empty, ""});
+  Checker check(bytes, size, flags);
+  if (!check.Run()) return Refused(check.outcome());
   OV_Model* model = OV_AllocModel();
-  if (!model) return Refused("no room for the model");
-  Reader reader(bytes, size, flags, true);
-  reader.texturesNamed = check.texturesNamed;
-  if (!reader.Run(model)) return Refused("no room for the model");  // only memory exhaustion gets here
+  if (!model) return Refused({OV_LoadKind::NoRoom, "the model"});
+  Builder builder(bytes, size, flags, check.texturesNamed);
+  if (!builder.Run(model)) return Refused({OV_LoadKind::NoRoom, "the model"});
   for (int32_t k = 0; k < model->segmentCount; ++k) OV_SegmentFromFile(&model->segments[k]);
-  for (OV_Camera* camera : reader.cameras) OV_AddCamera(camera);
-  model->lastFrame = reader.highestFrame;
+  for (OV_Camera* camera : builder.cameras) OV_AddCamera(camera);
+  model->lastFrame = builder.highestFrame;
   OV_ModelBounds(model);
   return model;
 }
@@ -743,7 +840,7 @@ OV_Model* OV_LoadOVM(const char* name, int32_t flags) {
   int64_t size = 0;
   const OV_OpenStatus status = OV_OpenArchiveAware(name, &size);
   if (status == OV_OPEN_BAD_PASSWORD) OV_FatalError("Incorrect password", "LOVM_File_Open");
-  if (status != OV_OPEN_OK) return Refused(OV_OpenFailure(name));
+  if (status != OV_OPEN_OK) return Refused({OV_LoadKind::Unopened, OV_OpenFailure(name)});
   // The whole file is read at once and parsed in memory: the texture and shade-table loads
   // during the parse reuse the shared stream, and the parse never touches the disk again.
   std::unique_ptr<uint8_t[]> bytes;
@@ -753,14 +850,13 @@ OV_Model* OV_LoadOVM(const char* name, int32_t flags) {
     if (bytes) got = std::fread(bytes.get(), 1, static_cast<size_t>(size), OV_ArchiveFile);
   }
   OV_CloseArchiveFile();
-  if (size > 0 && !bytes) return Refused("no room for the file");
+  if (size > 0 && !bytes) return Refused({OV_LoadKind::NoRoom, "the file"});
   return Parse(bytes.get(), got, flags);
 }
 
 std::string OV_ModelLoadFault(const char* name) {
   const std::string file = name ? name : "";
-  if (std::strncmp(LOVM_Error, kDamaged, sizeof kDamaged - 1) == 0) return file + " is " + LOVM_Error;
-  return file + ": " + LOVM_Error;
+  return file + (OV_ModelOutcome.kind == OV_LoadKind::Damaged ? " is " : ": ") + OV_LoadReason(OV_ModelOutcome);
 }
 
 std::string OV_ModelOverLimits(const char* name) {

@@ -106,13 +106,29 @@ struct OV_LoadFailure {
 // Filled by each read, in the file's order; cleared when a read starts.
 extern std::vector<OV_LoadFailure> OV_ModelLoadFailures;
 
-// Why the last OV_LoadOVM or OV_ParseOVM gave null: "missing", "a folder", "empty",
-// "truncated at byte N" (the file ends at byte N, before its main chunk), "not a model file",
-// or "damaged: " and the innermost chunk that cannot be read, where it starts and why: "damaged:
+// How the last OV_LoadOVM or OV_ParseOVM ended: its kind and what the kind needs said.
+enum class OV_LoadKind : uint8_t {
+  Loaded,     // a model
+  Unopened,   // detail: why the file could not be opened ("missing", "a folder", ...)
+  Empty,      // the file holds no byte
+  Truncated,  // detail: the byte the file ends at, before its main chunk does
+  NotModel,   // the file does not begin with a main chunk
+  Damaged,    // detail: the innermost chunk that cannot be read, where it starts and why
+  NoRoom,     // detail: what memory could not be had for ("the model", "the file")
+};
+struct OV_LoadOutcome {
+  OV_LoadKind kind = OV_LoadKind::Loaded;
+  std::string detail;
+};
+extern OV_LoadOutcome OV_ModelOutcome;
+// An outcome as a reason: "" for a model, else "missing", "a folder", "empty", "truncated at
+// byte N", "not a model file", "no room for the model", or "damaged: " and the chunk: "damaged:
 // chunk 0x1000 at byte 1016 runs 1 byte past the end of the chunk that holds it", "... is
 // shorter than its header", "... is too short for what it holds", "... ends with 2 bytes that
 // hold no chunk, at byte 90", "chunk 0x0303 at byte 0 ends 4 bytes before the end of the file,
-// at byte 700"; "" after a read that gave a model.
+// at byte 700".
+std::string OV_LoadReason(const OV_LoadOutcome& outcome);
+// The last read's reason (OV_LoadReason of OV_ModelOutcome).
 extern char LOVM_Error[160];
 // The refusal of the last read for a user, naming the file: "M.OVM is damaged: chunk ..." for
 // damage, else "M.OVM: " and the reason.
