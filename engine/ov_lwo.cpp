@@ -143,7 +143,7 @@ bool LLWO_ReadSurfaceNames(Span s) {
     if (!LLWO_ReadString(s, name, "surface name in SRFS")) return false;
     if (R.surfaceCount == kMaxSurfaces) return Fail("more than %d surface names", kMaxSurfaces);
     SurfaceIdentifier(name);
-    int number = OV_FindMaterial(name);
+    int number = OV_FindMaterial(name);  // upper-cased in place: the new material is named so
     if (number < 0) {
       OV_Material m{};
       m.renderMethod = 5;  // T_GOURAUD
@@ -413,7 +413,7 @@ bool LLWO_ReadSurface(Span s) {
   char name[kMaxString + 2];
   if (!LLWO_ReadString(s, name, "surface name in SURF")) return false;
   SurfaceIdentifier(name);
-  const int number = OV_FindMaterial(name);
+  const int number = OV_FindMaterial(name);  // upper-cased in place, as the record is renamed
   if (number < 0) return true;  // not a surface of the table: passed over
   OV_Material& m = OV_Materials[number];
   m = OV_Material{};

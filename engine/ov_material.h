@@ -21,8 +21,9 @@ int OV_AllocMaterials(int32_t n);
 int OV_AddMaterial(const OV_Material* material);
 // Finds the first slot holding a material of that name, compared whole and ignoring case;
 // -14 when absent or name is null. Free slots are never found: an empty name finds a
-// material named so. A writable name is upper-cased in place (so what the caller stores
-// afterwards is upper case); a const name, such as a literal, is only read.
+// material named so. The char* overload upper-cases the caller's buffer in place, so that what
+// the caller stores afterwards is upper case (the model and LightWave readers rely on it); a
+// const name, such as a literal, is only read.
 int OV_FindMaterial(const char* name);
 int OV_FindMaterial(char* name);
 

@@ -1,6 +1,5 @@
 // MAPFACE's entry: the start question, the engine and GUI start-up, the model load, the
 // screen, the edit loop and the shutdown.
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,37 +11,14 @@
 #include "engine/ov_ovm_reader.h"
 #include "engine/ov_shade.h"
 #include "gui/gui.h"
-#include "platform/win32.h"
 #include "shell/ov_archive.h"
 #include "shell/ov_input.h"
 #include "shell/ov_paths.h"
 #include "shell/ov_shell.h"
 #include "tools/mapface/mapface.h"
 
-namespace {
-
-const char kUsage[] = "MAPFACE Utility    version 2.5\n\nUsage: \nMAPFACE filename.OVM\n";
-
-}  // namespace
-
 void appmain(int argc, char** argv) {
-  OV_InitPaths(argv[0]);
-  if (argc < 2) OV_FatalError(kUsage, "MAPFACE");
-  // The save writes to this name: one that does not fit is refused rather than cut.
-  if (std::strlen(argv[1]) >= sizeof modelfile) OV_FatalError("The file name is too long.", "MAPFACE");
-  std::printf("MAPFACE Utility    version ");
-  std::printf("2.5");
-  std::printf("\n");
-  std::fflush(stdout);
-
-  OV_RequireInput("MAPFACE");
-  if (MessageBoxA(nullptr, "Use Direct3D Hardware?", "Orvane Initialization", MB_YESNO) == IDYES) {
-    OV_RendererMode = OV_DRIVER_D3D;
-    OV_HardwareMode = 1;
-  } else {
-    OV_RendererMode = OV_DRIVER_DDRAW2;
-    OV_HardwareMode = 0;
-  }
+  GUI_StartEditor("MAPFACE", argc, argv, sizeof modelfile);
   OV_Init(7500);
   OV_SwitchToStartPath();
   OV_SetArchive("guidata.ovb");

@@ -1,6 +1,5 @@
 // TINTBOX's start-up, its event loop, the screen restore and the save.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "ddraw/ovglobal.h"
@@ -27,8 +26,6 @@
 
 namespace {
 
-const char kUsage[] = "TINTBOX Utility    version 2.5\n\nUsage: \nTINTBOX filename.OVM\n";
-
 // The page tabs: the first one under a pressed button that is not the page shown.
 bool pagetabs() {
   for (int32_t page = 0; page < 3; ++page) {
@@ -53,19 +50,7 @@ int32_t slotsinuse(int32_t slots, InUse inuse) {
 }  // namespace
 
 void appmain(int argc, char** argv) {
-  OV_InitPaths(argv[0]);
-  if (argc < 2) OV_FatalError(kUsage, "TINTBOX");
-  std::printf("TINTBOX Utility    version ");
-  std::printf("%s\n", "2.5");
-
-  OV_RequireInput("TINTBOX");
-  if (MessageBoxA(nullptr, "Use Direct3D Hardware?", "Orvane Initialization", MB_YESNO) == IDYES) {
-    OV_RendererMode = OV_DRIVER_D3D;
-    OV_HardwareMode = 1;
-  } else {
-    OV_RendererMode = OV_DRIVER_DDRAW2;
-    OV_HardwareMode = 0;
-  }
+  GUI_StartEditor("TINTBOX", argc, argv);
   startengine();
   loadmodel(argv[1]);
   GUI_StartTimer();
