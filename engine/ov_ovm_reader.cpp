@@ -198,7 +198,7 @@ class Checker : Image {
   // unwind through every parent after it.
   bool Fail(size_t pos, const std::string& how) {
     if (outcome_.kind == OV_LoadKind::Loaded) {
-      char chunk[40];
+      char chunk[48];
       std::snprintf(chunk, sizeof chunk, "chunk 0x%04X at byte %zu ", U16(At(pos)), pos);
       outcome_ = {OV_LoadKind::Damaged, chunk + how};
     }
@@ -232,7 +232,40 @@ class Checker : Image {
 
   static bool Fits(Range body, size_t need) { return body.left() >= need; }
 
+  // n things: "1 vertex", "3 vertices".
+  static std::string Things(int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  }
+  // The chunk at pos counts what it does not hold.
+  bool Disagree(size_t pos, int64_t counted, int64_t held, const char* one, const char* many) {
+    return Fail(pos, "counts " + Things(counted, one, many) + " and holds " + std::to_string(held));
+  }
+
+  // The top-level chunks a model has one of: a second would replace the first, which a save
+  // would then lose.
+  static const char* Single(uint16_t id) {
+    switch (id) {
+      case OVM_MODEL_NAME:
+        return "model name";
+      case OVM_SEGMENTS:
+        return "segment list";
+      case OVM_TABLE_NAMES:
+        return "shade-table name list";
+      case OVM_TEXTURE_NAMES:
+        return "texture name list";
+      case OVM_MATERIALS:
+        return "material list";
+      default:
+        return nullptr;
+    }
+  }
+
   bool Main(uint16_t id, Range body) {
+    if (const char* what = Single(id)) {
+      if (std::find(singles_.begin(), singles_.end(), id) != singles_.end())
+        return Fail(body.pos - OVM_CHUNK_HEADER_SIZE, std::string("is a second ") + what + " of the model");
+      singles_.push_back(id);
+    }
     if (Skipped(id)) return true;
     switch (id) {
       case OVM_SEGMENTS:
@@ -249,17 +282,18 @@ class Checker : Image {
     }
   }
 
-  // 0x2000 and 0x2010: a count, then that many names.
+  // 0x2000 and 0x2010: a count, then that many names, and nothing after them.
   bool Names(Range body) {
     if (body.left() < 2) return false;
+    const size_t at = body.pos - OVM_CHUNK_HEADER_SIZE;
     const uint16_t count = U16(At(body.pos));
     body.pos += 2;
     if (count > body.left()) return false;  // every name takes at least its 0 byte
-    for (int32_t i = 0; i < count; ++i) {
-      if (body.left() == 0) return false;
-      String(data_, body, 0);
-    }
-    return true;
+    int64_t held = 0;
+    for (; body.left() > 0; ++held) String(data_, body, 0);
+    // Fewer names than counted: the chunk is too short for what it holds.
+    if (held < count) return false;
+    return held == count || Disagree(at, count, held, "name", "names");
   }
 
   // 0x2100: materials, each the sub-chunks 0x2101..0x2109 closed by 0x2199.
@@ -270,18 +304,53 @@ class Checker : Image {
     } kFields[] = {{OVM_MAT_METHOD, 4}, {OVM_MAT_TEXTURE, 4},     {OVM_MAT_BASE_COLOR, 1},
                    {OVM_MAT_SHADES, 4}, {OVM_MAT_SHADE_TABLE, 1}, {OVM_MAT_ENVIRONMENT, 2},
                    {OVM_MAT_MIPMAP, 13}, {OVM_MAT_COLOR, 16}};
+    static constexpr const char* kNames[] = {"render method",     "texture number",      "base colour",
+                                             "number of shades",  "shade-table number",  "environment mapping",
+                                             "mip-map record",    "colour"};
+    // A material runs from its name to its end, each field at most once: a field outside one
+    // would be given to a material it does not belong to, a second one would replace the first.
     int32_t texture = 0, count = 0;
-    return Walk(body, [&](uint16_t id, Range sub) {
-      for (const auto& f : kFields)
-        if (f.id == id && !Fits(sub, f.size)) return false;
-      if (id == OVM_MAT_TEXTURE) texture = I32(At(sub.pos));
-      if (id == OVM_MAT_END && count < OVM_MAX_FILE_MATERIALS) {  // beyond that, what a file can number
+    bool open = false;
+    uint32_t fields = 0;
+    const bool ok = Walk(body, [&](uint16_t id, Range sub) {
+      const size_t at = sub.pos - OVM_CHUNK_HEADER_SIZE;
+      if (id == OVM_MAT_NAME) {
+        if (open) return Fail(at, "starts a material before the one before it ends");
+        open = true;
+        fields = 0;
+        return true;
+      }
+      int field = -1;
+      for (int k = 0; k < 8; ++k)
+        if (kFields[k].id == id) field = k;
+      if (field < 0 && id != OVM_MAT_END) return true;  // unknown: skipped
+      if (!open) return Fail(at, "comes before its material's name");
+      if (field >= 0) {
+        if (!Fits(sub, kFields[field].size)) return false;
+        if (fields & (1u << field)) return Fail(at, std::string("is a second ") + kNames[field] + " of its material");
+        fields |= 1u << field;
+        if (id == OVM_MAT_TEXTURE) texture = I32(At(sub.pos));
+        return true;
+      }
+      open = false;
+      if (count < OVM_MAX_FILE_MATERIALS) {  // beyond that, what a file can number
         if (texture >= 0 && texture < OVM_MAX_FILE_TEXTURES) texturesNamed[texture] = 1;
         ++count;
       }
       return true;
     });
+    if (ok && open) return Fail(body.pos - OVM_CHUNK_HEADER_SIZE, "ends inside a material that is never ended");
+    return ok;
   }
+
+  // What the walk has seen of the segment in hand.
+  struct SegmentSeen {
+    uint32_t parts = 0;  // a bit for each sub-chunk kind
+    int32_t vertexCount = 0;
+    // A face list ahead of any vertex list: its corners are checked when the segment ends.
+    bool facesWaiting = false;
+    Range faces{0, 0};
+  };
 
   // 0x1000: the segment count, then each segment's sub-chunks from its 0x1010 on.
   bool Segments(Range body) {
@@ -291,77 +360,148 @@ class Checker : Image {
     body.pos += 4;
     // Every segment has at least a name chunk of 7 bytes.
     if (count < 0 || static_cast<uint64_t>(count) * 7 > body.left()) return false;
-    uint8_t seen = 0;  // bit 1 vertices, bit 2 faces, of the current segment
-    int32_t vertexCount = 0, current = -1;
-    return Walk(start, body, [&](uint16_t id, Range sub) {
+    int64_t held = 0;
+    SegmentSeen seen;
+    const bool ok = Walk(start, body, [&](uint16_t id, Range sub) {
       if (id == OVM_SEG_NAME) {
-        ++current;
-        seen = 0;
-        vertexCount = 0;
+        if (held > 0 && !EndSegment(seen)) return false;
+        ++held;
+        seen = SegmentSeen{};
         return true;
       }
-      // Sub-chunks before the first name, or of segments beyond the count, belong to no
-      // segment and are skipped.
-      if (current < 0 || current >= count) return true;
-      return SegmentPart(id, sub, seen, vertexCount);
+      if (PartBit(id) == 0) return true;  // unknown: skipped
+      // Its segment starts with its name: before the first one, it belongs to none.
+      if (held == 0) return Fail(sub.pos - OVM_CHUNK_HEADER_SIZE, "comes before its segment's name");
+      return SegmentPart(id, sub, seen);
     });
+    if (!ok || (held > 0 && !EndSegment(seen))) return false;
+    return held == count || Disagree(start, count, held, "segment", "segments");
   }
 
-  // Reads a count of fixed-size records; false when the count does not fit the chunk.
-  bool CountOf(Range& body, size_t recordSize, int32_t* count) {
+  // The bit of a segment sub-chunk kind; 0 for a chunk that is none.
+  static uint32_t PartBit(uint16_t id) {
+    static constexpr uint16_t kParts[] = {OVM_SEG_FLAGS,         OVM_SEG_VERTICES,      OVM_SEG_FACES,
+                                          OVM_SEG_PIVOT,         OVM_SEG_MATRIX,        OVM_SEG_ROTATION_KEYS,
+                                          OVM_SEG_POSITION_KEYS, OVM_SEG_SCALE_KEYS,    OVM_SEG_LINKS};
+    for (uint32_t k = 0; k < std::size(kParts); ++k)
+      if (kParts[k] == id) return 1u << k;
+    return 0;
+  }
+  static const char* PartName(uint16_t id) {
+    switch (id) {
+      case OVM_SEG_FLAGS:
+        return "flag word";
+      case OVM_SEG_VERTICES:
+        return "vertex list";
+      case OVM_SEG_FACES:
+        return "face list";
+      case OVM_SEG_PIVOT:
+        return "pivot";
+      case OVM_SEG_MATRIX:
+        return "local matrix";
+      case OVM_SEG_ROTATION_KEYS:
+        return "rotation key list";
+      case OVM_SEG_POSITION_KEYS:
+        return "position key list";
+      case OVM_SEG_SCALE_KEYS:
+        return "scale key list";
+      default:
+        return "set of hierarchy links";
+    }
+  }
+
+  // Reads a count of fixed-size records that must fill the rest of the chunk; false when it
+  // does not, after saying so where the chunk is long enough.
+  bool CountOf(Range& body, size_t recordSize, const char* one, const char* many, int32_t* count) {
+    const size_t at = body.pos - OVM_CHUNK_HEADER_SIZE;
     if (body.left() < 4) return false;
     const int32_t n = I32(At(body.pos));
     body.pos += 4;
     if (n < 0 || static_cast<uint64_t>(n) * recordSize > body.left()) return false;
     *count = n;
+    return Filled(at, n, body.left() - static_cast<size_t>(n) * recordSize, recordSize, one, many);
+  }
+
+  // The chunk at `at` holds the n records it counts and `extra` bytes after them: whole
+  // records there are records the count leaves out, and other bytes belong to nothing.
+  bool Filled(size_t at, int32_t n, size_t extra, size_t recordSize, const char* one, const char* many) {
+    if (extra == 0) return true;
+    if (extra % recordSize == 0) return Disagree(at, n, n + static_cast<int64_t>(extra / recordSize), one, many);
+    return Fail(at, "counts " + Things(n, one, many) + " and holds " + Bytes(extra) + " more than they take");
+  }
+
+  // Every corner of the face records in `faces` names a vertex of the segment.
+  bool Corners(Range faces, int32_t vertexCount) {
+    const int32_t n = I32(At(faces.pos));
+    for (int32_t i = 0; i < n; ++i)
+      for (int k = 0; k < 3; ++k) {
+        const int32_t v = I32(At(faces.pos + 4 + static_cast<size_t>(i) * OVM_FACE_SIZE + 4 + 4 * static_cast<size_t>(k)));
+        if (v < 0 || v >= vertexCount)
+          return Fail(faces.pos - OVM_CHUNK_HEADER_SIZE, "has a corner naming vertex " + std::to_string(v) + " of " +
+                                                             std::to_string(vertexCount) + ", in face " +
+                                                             std::to_string(i));
+      }
     return true;
   }
 
-  bool SegmentPart(uint16_t id, Range sub, uint8_t& seen, int32_t& vertexCount) {
+  // A segment without a vertex list: its faces have no vertex to name.
+  bool EndSegment(const SegmentSeen& seen) { return !seen.facesWaiting || Corners(seen.faces, 0); }
+
+  bool SegmentPart(uint16_t id, Range sub, SegmentSeen& seen) {
+    const size_t at = sub.pos - OVM_CHUNK_HEADER_SIZE;
+    const Range whole = sub;
     int32_t n = 0;
+    if (seen.parts & PartBit(id)) return Fail(at, std::string("is a second ") + PartName(id) + " of its segment");
+    seen.parts |= PartBit(id);
     switch (id) {
       case OVM_SEG_FLAGS:
         return Fits(sub, 4);
       case OVM_SEG_VERTICES:
-        // A second vertex list would leave the faces pointing into the first.
-        if ((seen & 1) || !CountOf(sub, OVM_VERTEX_SIZE, &n)) return false;
-        seen |= 1;
-        vertexCount = n;
+        if (!CountOf(sub, OVM_VERTEX_SIZE, "vertex", "vertices", &n)) return false;
+        // The faces read before it would point at vertices not yet there.
+        if (seen.facesWaiting) return Fail(seen.faces.pos - OVM_CHUNK_HEADER_SIZE, "holds faces before the segment's vertices");
+        seen.vertexCount = n;
         return true;
       case OVM_SEG_FACES:
-        if ((seen & 2) || !CountOf(sub, OVM_FACE_SIZE, &n)) return false;
-        seen |= 2;
-        // Faces need the segment's vertices to point at.
-        return n == 0 || vertexCount > 0;
+        if (!CountOf(sub, OVM_FACE_SIZE, "face", "faces", &n)) return false;
+        if (seen.parts & PartBit(OVM_SEG_VERTICES)) return Corners(whole, seen.vertexCount);
+        seen.facesWaiting = true;
+        seen.faces = whole;
+        return true;
       case OVM_SEG_PIVOT:
         return Fits(sub, 12);
       case OVM_SEG_MATRIX:
         return Fits(sub, 64);
       case OVM_SEG_ROTATION_KEYS:
-        return CountOf(sub, OVM_ROTATION_KEY_SIZE, &n);
+        return CountOf(sub, OVM_ROTATION_KEY_SIZE, "rotation key", "rotation keys", &n);
       case OVM_SEG_POSITION_KEYS:
+        return CountOf(sub, OVM_VECTOR_KEY_SIZE, "position key", "position keys", &n);
       case OVM_SEG_SCALE_KEYS:
-        return CountOf(sub, OVM_VECTOR_KEY_SIZE, &n);
-      case OVM_SEG_LINKS:
+        return CountOf(sub, OVM_VECTOR_KEY_SIZE, "scale key", "scale keys", &n);
+      default:  // the hierarchy links
         return Fits(sub, 12);
-      default:
-        return true;
     }
   }
 
   // 0x3000: the camera record, then its keys.
   bool Camera(Range body) {
     if (!Fits(body, OVM_CAMERA_SIZE)) return false;
+    const size_t at = body.pos - OVM_CHUNK_HEADER_SIZE;
     const int32_t keyCount = I32(At(body.pos + 105));
-    return keyCount >= 0 && static_cast<uint64_t>(keyCount) * OVM_CAMERA_KEY_SIZE <= body.left() - OVM_CAMERA_SIZE;
+    if (keyCount < 0 || static_cast<uint64_t>(keyCount) * OVM_CAMERA_KEY_SIZE > body.left() - OVM_CAMERA_SIZE)
+      return false;
+    return Filled(at, keyCount, body.left() - OVM_CAMERA_SIZE - static_cast<size_t>(keyCount) * OVM_CAMERA_KEY_SIZE,
+                  OVM_CAMERA_KEY_SIZE, "key", "keys");
   }
 
   OV_LoadOutcome outcome_;
+  std::vector<uint16_t> singles_;  // the single top-level chunks met so far
 };
 
 // The second pass, over a file the first pass found sound: builds the model, registers tables,
-// textures and materials and repairs what can be repaired. It trusts every length and count;
-// it fails only when memory runs out.
+// textures and materials and reads the numbers the format maps (a texture, shade-table or
+// material number beyond its list, a hierarchy link leaving the model). It trusts every length,
+// count, order and vertex index; it fails only when memory runs out.
 class Builder : Image {
  public:
   Builder(const uint8_t* data, size_t size, int32_t flags, const std::vector<uint8_t>& texturesNamed)
@@ -587,11 +727,6 @@ class Builder : Image {
   bool Segments(Range body) {
     const int32_t count = I32(At(body.pos));
     body.pos += 4;
-    // A later segment list replaces an earlier one, as a later name does; the earlier one
-    // would otherwise be lost with everything it holds.
-    OV_FreeSegments(model_->segments, model_->segmentCount);
-    model_->segments = nullptr;
-    model_->segmentCount = 0;
     if (count == 0) return true;
     OV_Segment* segments = static_cast<OV_Segment*>(std::calloc(static_cast<size_t>(count), sizeof(OV_Segment)));
     if (!segments) return false;
@@ -603,13 +738,11 @@ class Builder : Image {
     const bool ok = Walk(body, [&](uint16_t id, Range sub) {
       if (id == OVM_SEG_NAME) {
         ++current;
-        if (current < count) segments[current].name = HeapName(sub, &segments[current].wholeName);
+        segments[current].name = HeapName(sub, &segments[current].wholeName);
         return true;
       }
-      // Sub-chunks before the first name, or of segments beyond the count, belong to no
-      // segment and are skipped.
-      if (current < 0 || current >= count) return true;
-      return SegmentPart(id, sub, &segments[current], &links[current]);
+      // Unknown chunks are the only ones before the first name.
+      return current < 0 || SegmentPart(id, sub, &segments[current], &links[current]);
     });
     if (!ok) return false;
     // The flags stay as read, also a sprite flag on a segment too small to be one (which is
@@ -622,8 +755,6 @@ class Builder : Image {
   bool Keys(Range body, size_t size, int32_t* count, Key** keys, ReadKey read) {
     const int32_t n = I32(At(body.pos));
     body.pos += 4;
-    std::free(*keys);
-    *keys = nullptr;
     *count = n;
     if (n == 0) return true;
     *keys = static_cast<Key*>(std::calloc(static_cast<size_t>(n), sizeof(Key)));
@@ -702,11 +833,7 @@ class Builder : Image {
       OV_Face& f = seg->faces[i];
       f.material = FaceMaterial(U16(p));
       f.backMaterial = FaceMaterial(U16(p + 2));
-      for (int k = 0; k < 3; ++k) {
-        int32_t index = I32(p + 4 + 4 * k);
-        if (index < 0 || index >= seg->vertexCount) index = 0;
-        f.vertices[k] = OV_VertexAt(seg->vertices, index);
-      }
+      for (int k = 0; k < 3; ++k) f.vertices[k] = OV_VertexAt(seg->vertices, I32(p + 4 + 4 * k));
       uint32_t fractions[OV_FACE_VALUES];
       for (int n = 0; n < OV_FACE_VALUES; ++n) fractions[n] = U32(p + 16 + 4 * n);
       OV_FaceFromFile(&f, fractions);

@@ -144,11 +144,17 @@ std::string OV_ModelLoadFault(const char* name);
 // material, model or segment name longer than its record holds is kept whole in the record's
 // `wholeName` for the save, and materials are found by their whole names. Within the file,
 // materials of one name are one only when their fields agree. Returns null when the file
-// cannot be opened or read: not an OVM file, a chunk shorter than its header or that does not
-// fit the chunk holding it, bytes past the last child of a chunk or past the main chunk, a
-// count or length that does not fit its chunk. Smaller faults
-// are repaired while reading (an index out of range becomes 0, a bad hierarchy link is
-// dropped, an over-long string is cut).
+// cannot be opened or read whole: not an OVM file, a chunk shorter than its header or that does
+// not fit the chunk holding it, bytes past the last child of a chunk or past the main chunk, a
+// count or length that does not fit its chunk, a count that disagrees with what its chunk holds
+// (names, segments, vertices, faces, keys, camera keys), a face corner naming a vertex its
+// segment does not have, a segment sub-chunk before the first segment name, a second of a
+// segment's sub-chunks or of the model's name, segment list, name lists or material list, faces
+// ahead of their segment's vertices, a material field outside a material, twice in one, or a
+// material never ended. What the format maps is read so: a texture or shade-table number
+// beyond its list is 0, a face material beyond the file's is material 0, a hierarchy link
+// leaving the model is none; a link that would let a walk of the hierarchy reach a segment
+// twice is dropped, an over-long string is cut.
 OV_Model* OV_LoadOVM(const char* name, int32_t flags);
 
 // Parses a model file held in memory, as OV_LoadOVM does after reading the file.

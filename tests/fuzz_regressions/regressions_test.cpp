@@ -86,7 +86,7 @@ void SegmentList(Bytes& o, const char* name, int faces = 1, float value = 0.0f) 
 struct ModelRow {
   const char* fault;
   std::function<void(Bytes&)> body;  // of the main chunk
-  std::function<void(const OV_Model*)> check;
+  std::function<void(const OV_Model*)> check;  // null: the file is refused
 };
 
 TEST(FuzzRegressions, ModelFiles) {
@@ -94,16 +94,13 @@ TEST(FuzzRegressions, ModelFiles) {
   OV_AllocTables(32);
   OVGFX_Driver.LoadTexture = NoTexture;
   const ModelRow rows[] = {
+      // Refused now: a save would lose the first.
       {"a second segment list replaced the first and lost it with its arrays (leak)",
        [](Bytes& o) {
          SegmentList(o, "FIRST");
          SegmentList(o, "SECOND");
        },
-       [](const OV_Model* m) {
-         ASSERT_EQ(m->segmentCount, 1);
-         EXPECT_STREQ(m->segments[0].name, "SECOND");
-         EXPECT_EQ(m->segments[0].faces[0].vertices[2], &m->segments[0].vertices[2]);
-       }},
+       nullptr},
       {"faces whose units do not hold their fractions kept what they were read as after the "
        "model was freed (leak)",
        // Material 0 has neither texture nor shades: u and v keep their integer part only.
@@ -124,6 +121,10 @@ TEST(FuzzRegressions, ModelFiles) {
     // only a second one shows what a load keeps beyond its model.
     const auto load = [&] {
       OV_Model* model = OV_ParseOVM(file.b.data(), file.b.size(), 0);
+      if (!r.check) {
+        EXPECT_EQ(model, nullptr);
+        return;
+      }
       ASSERT_NE(model, nullptr);
       r.check(model);
       OV_FreeModel(model);

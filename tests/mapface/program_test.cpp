@@ -1187,7 +1187,7 @@ TEST(Program, RefusesAModelWithoutFacesAndAMissingName) {
   mapfacetest::WriteFacelessModel(dir.path(), "EMPTY.OVM");
   Outcome r = Mapface(dir.path(), "EMPTY.OVM", "answer no\n");
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("The model has no faces to map."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("EMPTY.OVM: The model has no faces to map."), std::string::npos) << r.err;
   r = Mapface(dir.path(), "MISSING.OVM", "answer no\n");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("An error has occurred when loading the OVM file."), std::string::npos) << r.err;

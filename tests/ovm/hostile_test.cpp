@@ -225,6 +225,73 @@ const Row kRows[] = {
      },
      nullptr},
 
+    // A file that disagrees with itself is never read in part.
+    {"VertexIndicesOutsideTheSegment",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         Vertices(s, 3);
+         OneFace(s, 0, -1, 3, 0x7FFFFFFF);
+       });
+     },
+     nullptr},
+    {"SubChunksBeforeTheFirstName",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         s.chunk(0x1020, [](Bytes& b) { b.u32(0x80); });
+         Vertices(s, 3);
+         Name(s, "A");
+       });
+     },
+     nullptr},
+    {"MoreNamesThanTheSegmentCount",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         Name(s, "B");
+         Vertices(s, 3);
+         OneFace(s, 0, 0, 1, 2);
+       });
+     },
+     nullptr},
+    {"FewerNamesThanTheSegmentCount",
+     [] {
+       return OneSegment(3, [](Bytes& s) {
+         Name(s, "A");
+         Vertices(s, 3);
+       });
+     },
+     nullptr},
+    {"SecondSegmentList",
+     [] {
+       return MainFile([](Bytes& o) {
+         SimpleSegments(o, 1);
+         SimpleSegments(o, 1);
+       });
+     },
+     nullptr},
+    {"SecondKeyList",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1F30, [](Bytes& b) { b.i32(1).zeros(102); });
+         s.chunk(0x1F30, [](Bytes& b) { b.i32(0); });
+       });
+     },
+     nullptr},
+    {"MaterialFieldTwice",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x2100, [](Bytes& m) {
+           m.chunk(0x2101, [](Bytes& b) { b.str("M"); });
+           m.chunk(0x2105, [](Bytes& b) { b.i32(16); });
+           m.chunk(0x2105, [](Bytes& b) { b.i32(8); });
+           m.chunk(0x2199, [](Bytes&) {});
+         });
+       });
+     },
+     nullptr},
+
     // Repaired.
     {"UnknownChunkIsSkipped",
      [] {
@@ -385,18 +452,6 @@ const Row kRows[] = {
        EXPECT_EQ(m->segments[0].faces[0].material, 0);
        EXPECT_EQ(m->segments[1].faces[0].material, 7);  // kept as stored
      }},
-    {"VertexIndicesOutsideTheSegment",
-     [] {
-       return OneSegment(1, [](Bytes& s) {
-         Name(s, "A");
-         Vertices(s, 3);
-         OneFace(s, 0, -1, 3, 0x7FFFFFFF);
-       });
-     },
-     [](OV_Model* m) {
-       const OV_Segment& s = m->segments[0];
-       for (OV_Vertex* v : s.faces[0].vertices) EXPECT_EQ(v, &s.vertices[0]);
-     }},
     {"HierarchyLinkOutsideTheModel", [] { return Hierarchy({{7, -2, 2}, {-1, -1, -1}}); },
      [](OV_Model* m) {
        EXPECT_EQ(m->segments[0].firstChild, nullptr);
@@ -427,45 +482,6 @@ const Row kRows[] = {
        EXPECT_EQ(m->segments[0].parent, &m->segments[1]);
        EXPECT_EQ(m->segments[1].parent, &m->segments[2]);
        EXPECT_EQ(m->segments[2].parent, nullptr);
-     }},
-    {"SubChunksBeforeTheFirstName",
-     [] {
-       return OneSegment(1, [](Bytes& s) {
-         s.chunk(0x1020, [](Bytes& b) { b.u32(0x80); });
-         Vertices(s, 3);
-         Name(s, "A");
-       });
-     },
-     [](OV_Model* m) {
-       EXPECT_STREQ(m->segments[0].name, "A");
-       EXPECT_EQ(m->segments[0].flags, 0u);
-       EXPECT_EQ(m->segments[0].vertexCount, 0);
-     }},
-    {"MoreNamesThanTheSegmentCount",
-     [] {
-       return OneSegment(1, [](Bytes& s) {
-         Name(s, "A");
-         Name(s, "B");
-         Vertices(s, 3);
-         OneFace(s, 0, 0, 1, 2);
-       });
-     },
-     [](OV_Model* m) {
-       ASSERT_EQ(m->segmentCount, 1);
-       EXPECT_STREQ(m->segments[0].name, "A");
-       EXPECT_EQ(m->segments[0].vertexCount, 0);
-     }},
-    {"FewerNamesThanTheSegmentCount",
-     [] {
-       return OneSegment(3, [](Bytes& s) {
-         Name(s, "A");
-         Vertices(s, 3);
-       });
-     },
-     [](OV_Model* m) {
-       ASSERT_EQ(m->segmentCount, 3);
-       EXPECT_EQ(m->segments[2].name, nullptr);
-       EXPECT_EQ(m->segments[2].index, 2);
      }},
     {"SpriteWithTooFewVertices",
      [] {
@@ -503,7 +519,7 @@ const Row kRows[] = {
      [](OV_Model*) { EXPECT_STREQ(OV_Materials[0].name, "ABCDEFGHIJKLMNOPQR"); }},
     {"EmptyMaterialName",
      [] {
-       return WithMaterials(0, [](Bytes& o) {
+       return MainFile([](Bytes& o) {
          o.chunk(0x2100, [](Bytes& m) {
            Material(m, "", 8, 0, 16, 0);
            Material(m, "REAL", 8, 0, 16, 0);
@@ -640,6 +656,70 @@ TEST(HostileReasons, RefusalsSayWhy) {
        "damaged: chunk 0x1010 at byte 24 runs 1 byte past the end of the chunk that holds it"},
       {"bytes after the last child", OneSegment(1, [](Bytes& s) { Name(s, "A"); s.zeros(5); }),
        "damaged: chunk 0x1000 at byte 14 ends with 5 bytes that hold no chunk, at byte 32"},
+      // Counts, orders and indices that disagree with what the chunks hold.
+      {"more segments than counted", OneSegment(1, [](Bytes& s) { Name(s, "A"); Name(s, "B"); }),
+       "damaged: chunk 0x1000 at byte 14 counts 1 segment and holds 2"},
+      {"fewer segments than counted", OneSegment(3, [](Bytes& s) { Name(s, "A"); Vertices(s, 3); }),
+       "damaged: chunk 0x1000 at byte 14 counts 3 segments and holds 1"},
+      {"vertices before the name", OneSegment(1, [](Bytes& s) { Vertices(s, 3); Name(s, "A"); }),
+       "damaged: chunk 0x1030 at byte 24 comes before its segment's name"},
+      {"corner beyond the vertices", OneSegment(1, [](Bytes& s) { Name(s, "A"); Vertices(s, 3); OneFace(s, 0, 0, 1, 7); }),
+       "damaged: chunk 0x1040 at byte 96 has a corner naming vertex 7 of 3, in face 0"},
+      {"faces without vertices", OneSegment(1, [](Bytes& s) { Name(s, "A"); OneFace(s, 0, 0, 1, 2); }),
+       "damaged: chunk 0x1040 at byte 32 has a corner naming vertex 0 of 0, in face 0"},
+      {"second vertex list", OneSegment(1, [](Bytes& s) { Name(s, "A"); Vertices(s, 3); Vertices(s, 3); }),
+       "damaged: chunk 0x1030 at byte 96 is a second vertex list of its segment"},
+      {"faces before vertices", OneSegment(1, [](Bytes& s) { Name(s, "A"); OneFace(s, 0, 0, 1, 2); Vertices(s, 3); }),
+       "damaged: chunk 0x1040 at byte 32 holds faces before the segment's vertices"},
+      {"more vertices than counted",
+       OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1030, [](Bytes& b) { b.i32(2); for (int i = 0; i < 3; ++i) Vertex(b, 0, 0, 0); });
+       }),
+       "damaged: chunk 0x1030 at byte 32 counts 2 vertices and holds 3"},
+      {"bytes after the vertices",
+       OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1030, [](Bytes& b) { b.i32(1); Vertex(b, 0, 0, 0); b.zeros(5); });
+       }),
+       "damaged: chunk 0x1030 at byte 32 counts 1 vertex and holds 5 bytes more than they take"},
+      {"more rotation keys than counted",
+       OneSegment(1, [](Bytes& s) { Name(s, "A"); s.chunk(0x1F20, [](Bytes& b) { b.i32(0).zeros(122); }); }),
+       "damaged: chunk 0x1F20 at byte 32 counts 0 rotation keys and holds 1"},
+      {"more names than counted",
+       MainFile([](Bytes& o) { o.chunk(0x2010, [](Bytes& b) { b.u16(1).str("A.PCX").str("B.PCX"); }); }),
+       "damaged: chunk 0x2010 at byte 6 counts 1 name and holds 2"},
+      {"more camera keys than counted",
+       MainFile([](Bytes& o) { o.chunk(0x3000, [](Bytes& c) { CameraRecord(c, 0); c.zeros(58); }); }),
+       "damaged: chunk 0x3000 at byte 6 counts 0 keys and holds 1"},
+      {"second segment list",
+       MainFile([](Bytes& o) { o.chunk(0x1000, [](Bytes& b) { b.i32(0); }); o.chunk(0x1000, [](Bytes& b) { b.i32(0); }); }),
+       "damaged: chunk 0x1000 at byte 16 is a second segment list of the model"},
+      {"material field before its name",
+       MainFile([](Bytes& o) { o.chunk(0x2100, [](Bytes& m) { m.chunk(0x2105, [](Bytes& b) { b.i32(8); }); }); }),
+       "damaged: chunk 0x2105 at byte 12 comes before its material's name"},
+      {"material never ended",
+       MainFile([](Bytes& o) { o.chunk(0x2100, [](Bytes& m) { m.chunk(0x2101, [](Bytes& b) { b.str("M"); }); }); }),
+       "damaged: chunk 0x2100 at byte 6 ends inside a material that is never ended"},
+      {"material started inside another",
+       MainFile([](Bytes& o) {
+         o.chunk(0x2100, [](Bytes& m) {
+           m.chunk(0x2101, [](Bytes& b) { b.str("M"); });  // 8 bytes, at 12
+           m.chunk(0x2101, [](Bytes& b) { b.str("N"); });
+           m.chunk(0x2199, [](Bytes&) {});
+         });
+       }),
+       "damaged: chunk 0x2101 at byte 20 starts a material before the one before it ends"},
+      {"material field twice",
+       MainFile([](Bytes& o) {
+         o.chunk(0x2100, [](Bytes& m) {
+           m.chunk(0x2101, [](Bytes& b) { b.str("M"); });
+           m.chunk(0x2105, [](Bytes& b) { b.i32(16); });  // 10 bytes, at 20
+           m.chunk(0x2105, [](Bytes& b) { b.i32(8); });
+           m.chunk(0x2199, [](Bytes&) {});
+         });
+       }),
+       "damaged: chunk 0x2105 at byte 30 is a second number of shades of its material"},
       {"bytes after the main chunk", [&] { auto f = golden; f.insert(f.end(), 7, 0); return f; }(),
        "damaged: chunk 0x0303 at byte 0 ends 7 bytes before the end of the file, at byte " +
            std::to_string(golden.size())},

@@ -546,6 +546,113 @@ std::string Hex(uint16_t id) {
   return text;
 }
 
+void Put16(std::vector<uint8_t>& f, size_t at, uint16_t value) {
+  for (int k = 0; k < 2; ++k) f[at + static_cast<size_t>(k)] = static_cast<uint8_t>(value >> (8 * k));
+}
+void Put32(std::vector<uint8_t>& f, size_t at, uint32_t value) {
+  for (int k = 0; k < 4; ++k) f[at + static_cast<size_t>(k)] = static_cast<uint8_t>(value >> (8 * k));
+}
+
+// The chunks of a file whose lengths are right, walked by the tests' own reader.
+std::vector<ovmtest::Chunk> ChunksOf(const std::vector<uint8_t>& f) {
+  std::string error;
+  std::vector<ovmtest::Chunk> chunks = ovmtest::WalkChunks(f, &error);
+  EXPECT_EQ(error, "");
+  return chunks;
+}
+
+// The n-th chunk of an id (from 0).
+ovmtest::Chunk Find(const std::vector<ovmtest::Chunk>& chunks, uint16_t id, int n = 0) {
+  for (const ovmtest::Chunk& c : chunks)
+    if (c.id == id && n-- == 0) return c;
+  ADD_FAILURE() << "no chunk " << Hex(id);
+  return chunks.front();
+}
+
+// `bytes` put in at `at`, inside every chunk that holds that place and inside `into` (a chunk
+// that ends there), each of them that much longer: every length stays right.
+std::vector<uint8_t> Inserted(const std::vector<uint8_t>& f, size_t at, const std::vector<uint8_t>& bytes,
+                              const ovmtest::Chunk* into = nullptr) {
+  std::vector<uint8_t> d = f;
+  for (const ovmtest::Chunk& c : ChunksOf(f))
+    if ((c.offset < at && at < c.offset + c.length) || (into && c.offset == into->offset))
+      Put32(d, c.offset + 2, c.length + static_cast<uint32_t>(bytes.size()));
+  d.insert(d.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+  return d;
+}
+
+// The bytes of a chunk.
+std::vector<uint8_t> BytesOf(const std::vector<uint8_t>& f, const ovmtest::Chunk& c) {
+  return {f.begin() + static_cast<std::ptrdiff_t>(c.offset), f.begin() + static_cast<std::ptrdiff_t>(c.offset + c.length)};
+}
+
+// The model of DamagedModels whose lengths are all right but whose counts, order or vertex
+// indices disagree with what it holds; `fault` after " is damaged: ".
+std::vector<DamagedModel> DisagreeingModels() {
+  const std::vector<uint8_t> f = UndamagedModel();
+  const std::vector<ovmtest::Chunk> chunks = ChunksOf(f);
+  const ovmtest::Chunk segments = Find(chunks, 0x1000), name = Find(chunks, 0x1010), flags = Find(chunks, 0x1020),
+                       vertices = Find(chunks, 0x1030), faces = Find(chunks, 0x1040), positions = Find(chunks, 0x1F30),
+                       camera = Find(chunks, 0x3000), textures = Find(chunks, 0x2010),
+                       materialName = Find(chunks, 0x2101), materialEnd = Find(chunks, 0x2199),
+                       method = Find(chunks, 0x2102), materials = Find(chunks, 0x2100);
+  const std::vector<uint8_t> two =
+      ModelFile("DAMAGED", {"SHADE.TAB"}, {"T64.PCX"}, {{"CHECK", 0, 32, 0}},
+                {Square("PLATE", 0, -1, 0, -1), {"BAND", {-2, -2, 1, 2, -2, 1, 2, 2, 1}, {{0, {0, 1, 2}, {0, 0.5f, 1},
+                                                                                       {0.25f, 0.75f, 0}, {0.25f, 0.5f, 1}}}}});
+  const ovmtest::Chunk twoSegments = Find(ChunksOf(two), 0x1000);
+  auto at = [](const ovmtest::Chunk& c) { return " is damaged: chunk " + Hex(c.id) + " at byte " + std::to_string(c.offset); };
+  auto with = [](std::vector<uint8_t> d, size_t pos, uint32_t value) {
+    Put32(d, pos, value);
+    return d;
+  };
+  auto renamed = [&](const ovmtest::Chunk& c, uint16_t id) {
+    std::vector<uint8_t> d = f;
+    Put16(d, c.offset, id);
+    return d;
+  };
+  // The segment's name after its faces; the vertices after the faces.
+  std::vector<uint8_t> nameLate = f, facesFirst = f;
+  std::rotate(nameLate.begin() + static_cast<std::ptrdiff_t>(name.offset),
+              nameLate.begin() + static_cast<std::ptrdiff_t>(flags.offset),
+              nameLate.begin() + static_cast<std::ptrdiff_t>(faces.offset + faces.length));
+  std::rotate(facesFirst.begin() + static_cast<std::ptrdiff_t>(vertices.offset),
+              facesFirst.begin() + static_cast<std::ptrdiff_t>(faces.offset),
+              facesFirst.begin() + static_cast<std::ptrdiff_t>(faces.offset + faces.length));
+  const size_t faceCorner = faces.offset + 6 + 4 + 4 + 8;  // the third corner of face 0
+  const size_t afterFaces = faces.offset + faces.length, afterSegments = segments.offset + segments.length;
+  const size_t afterPositions = positions.offset + positions.length;
+  return {
+      {"segment count one low", with(two, twoSegments.offset + 6, 1), at(twoSegments) + " counts 1 segment and holds 2"},
+      {"segment count zero", with(two, twoSegments.offset + 6, 0), at(twoSegments) + " counts 0 segments and holds 2"},
+      {"segment count one high", with(f, segments.offset + 6, 2), at(segments) + " counts 2 segments and holds 1"},
+      {"segment parts before its name", nameLate,
+       " is damaged: chunk 0x1020 at byte " + std::to_string(name.offset) + " comes before its segment's name"},
+      {"corner beyond the vertices", with(f, faceCorner, 7), at(faces) + " has a corner naming vertex 7 of 4, in face 0"},
+      {"second vertex list", Inserted(f, faces.offset, BytesOf(f, vertices)),
+       " is damaged: chunk 0x1030 at byte " + std::to_string(faces.offset) + " is a second vertex list of its segment"},
+      {"second face list", Inserted(f, afterFaces, BytesOf(f, faces)),
+       " is damaged: chunk 0x1040 at byte " + std::to_string(afterFaces) + " is a second face list of its segment"},
+      {"faces before vertices", facesFirst,
+       " is damaged: chunk 0x1040 at byte " + std::to_string(vertices.offset) +
+           " holds faces before the segment's vertices"},
+      {"vertex count one low", with(f, vertices.offset + 6, 3), at(vertices) + " counts 3 vertices and holds 4"},
+      {"face count one low", with(f, faces.offset + 6, 1), at(faces) + " counts 1 face and holds 2"},
+      {"position key beyond the count", Inserted(f, afterPositions, std::vector<uint8_t>(102, 0), &positions),
+       at(positions) + " counts 0 position keys and holds 1"},
+      {"camera key beyond the count", with(f, camera.offset + 6 + 105, 0), at(camera) + " counts 0 keys and holds 1"},
+      {"texture name beyond the count", [&] {
+         std::vector<uint8_t> d = f;
+         Put16(d, textures.offset + 6, 0);
+         return d;
+       }(), at(textures) + " counts 0 names and holds 1"},
+      {"material never ended", renamed(materialEnd, 0x21AA), at(materials) + " ends inside a material that is never ended"},
+      {"material field before its name", renamed(materialName, 0x21AA), at(method) + " comes before its material's name"},
+      {"second segment list", Inserted(f, afterSegments, BytesOf(f, segments)),
+       " is damaged: chunk 0x1000 at byte " + std::to_string(afterSegments) + " is a second segment list of the model"},
+  };
+}
+
 }  // namespace
 
 void WriteUndamagedModel(const std::string& folder, const std::string& name) {
@@ -554,7 +661,10 @@ void WriteUndamagedModel(const std::string& folder, const std::string& name) {
   testutil::WriteFile(folder + "/" + name, UndamagedModel());
 }
 
-std::vector<DamagedModel> DamagedModels() {
+namespace {
+
+// Copies of the model of DamagedModels, one length field wrong each.
+std::vector<DamagedModel> LengthDamagedModels() {
   const std::vector<uint8_t> f = UndamagedModel();
   std::string error;
   const std::vector<ovmtest::Chunk> chunks = ovmtest::WalkChunks(f, &error);
@@ -603,6 +713,14 @@ std::vector<DamagedModel> DamagedModels() {
       {"camera one short", changed(camera, -1), at(camera) + " is too short for what it holds"},
       {"camera one long", changed(camera, 1), at(camera) + past},
   };
+}
+
+}  // namespace
+
+std::vector<DamagedModel> DamagedModels() {
+  std::vector<DamagedModel> all = LengthDamagedModels();
+  for (DamagedModel& m : DisagreeingModels()) all.push_back(std::move(m));
+  return all;
 }
 
 std::vector<std::string> DamagedModelRows() {

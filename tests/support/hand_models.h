@@ -121,7 +121,11 @@ void WriteSegmentsModel(const std::string& folder, const std::string& name, cons
 // Damaged copies of one small model ("DAMAGED": table "SHADE.TAB", texture "T64.PCX",
 // material "CHECK", segment "PLATE", a camera with one key, last), one length field one short
 // or one long each (the main chunk, top-level chunks, material and segment sub-chunks, the
-// camera), or bytes after the main chunk. `fault` is what the reader's refusal says after the
+// camera), or bytes after the main chunk; then copies whose lengths are right and whose counts,
+// order or vertex indices disagree with what they hold (a count of segments, vertices, faces,
+// keys, camera keys or names one off, segment sub-chunks ahead of the name, a corner naming a
+// vertex beyond the segment's, a second vertex list, face list or segment list, faces ahead of
+// the vertices, a material never ended or without its name). `fault` is what the reader's refusal says after the
 // file's name: " is damaged: chunk 0x3000 at byte 700 runs 1 byte past the end of the chunk
 // that holds it"; where the wrong length makes the next header read from the wrong place, only
 // " is damaged: chunk 0x" (the chunk read there is no chunk the file has).

@@ -39,7 +39,7 @@ void appmain(int argc, char** argv) {
   std::strcpy(modelfile, argv[1]);
   editmodel = GUI_LoadEditModel(argv[1], "MAPFACE");
   // Every segment may be without faces; then there is nothing to map.
-  if (facedsegment(0, 1) < 0) OV_FatalError("The model has no faces to map.", "MAPFACE");
+  if (facedsegment(0, 1) < 0) OV_FatalError((std::string(argv[1]) + ": The model has no faces to map.").c_str(), "MAPFACE");
   GUI_ReportLoadFailures("MAPFACE");
 
   GUI_StartTimer();
