@@ -57,7 +57,7 @@ TEST(Readme, TheQuickStartBuildsTheProgramsItsCommandsRun) {
   EXPECT_TRUE(used.count("tintbox"));
   std::string targets;
   for (const std::string& line : Lines(testutil::ReadText(std::string(ORVANE_SOURCE_DIR) + "/scripts/run_sample.sh")))
-    if (line.rfind("targets=(", 0) == 0) targets = line + " ";
+    if (line.rfind("targets=(", 0) == 0) targets = " " + line.substr(9, line.find(')') - 9) + " ";
   ASSERT_FALSE(targets.empty()) << "scripts/run_sample.sh names the targets it builds";
   for (const std::string& program : used) EXPECT_NE(targets.find(" " + program + " "), std::string::npos) << program;
 }
