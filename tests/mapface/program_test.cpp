@@ -35,6 +35,7 @@
 #include "shell/ov_archive.h"
 #include "shell/ov_shell.h"
 #include "support/hand_models.h"
+#include "support/late_editor.h"
 #include "support/required_tool.h"
 #include "support/screen_diff.h"
 #include "support/stopped_save.h"
@@ -1508,6 +1509,41 @@ TEST(Program, MaterialRowStepsOverTheMaterialsTheTableHolds) {
       EXPECT_EQ(now.MaterialOf(now.faces[0].back), c.material);
       EXPECT_EQ(now.MaterialOf(now.faces[1].material), "C");
     }
+  }
+}
+
+// Where the machine is busy, the timer thread is held up and pays the ticks it owes in one
+// batch, which can come just as the wait after a step begins: here it always does (the
+// editor built with its timer held up). A click of four polls of 20 ms, shorter than the
+// 10-tick wait, still steps the corner once and the shade once, under either driver; the
+// button held on, the shade runs.
+TEST(Program, AClickStepsOnceWhenTheTimerIsLate) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    Folder f;
+    testutil::TempDir out;
+    const std::string bin = latetimer::EditorFolder(out, "mapface");
+    Script s;
+    s.line("answer " + driver);
+    const auto click = [&s](int y, int held) { s.moveTo(582, y).press().wait(held - 1).release().wait(12); };
+    click(92, 4);    // Vertex "+": corner 1
+    click(136, 4);   // Shade "+"
+    click(92, 4);    // Vertex "+": corner 2
+    click(136, 40);  // Shade "+" held
+    Save(s, true);
+    s.line("key ESCAPE").wait(3);
+    const Outcome r = Mapface(f.path(), f.model, s.text(), "", bin, out.path());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const handmodel::FileModel now = handmodel::ReadModelFile(f.bytes());
+    ASSERT_TRUE(now.ok);
+    ASSERT_FALSE(now.faces.empty());
+    // Each step raises the shade by 0.01 from the file's 0.5.
+    const auto steps = [&](int corner) {
+      return std::lround((std::bit_cast<float>(now.faces[0].values[6 + corner]) - 0.5f) / 0.01f);
+    };
+    EXPECT_EQ(steps(0), 0);
+    EXPECT_EQ(steps(1), 1) << "the click on Vertex \"+\" stepped once, and so did the one on Shade \"+\"";
+    EXPECT_GE(steps(2), 3) << "the held button ran";
   }
 }
 
