@@ -496,6 +496,29 @@ TEST(Program, ObjectsBesideTheSceneAreFoundByTheirBareNames) {
   }
 }
 
+// LightWave writes object names with blanks: the name is the rest of the line, less the
+// blanks and the carriage return that end it; names without blanks read as before.
+TEST(Program, ObjectNamesWithBlanksAreReadWhole) {
+  SampleDir d;
+  fs::rename(d.path() + "/objects/tower.lwo", d.path() + "/objects/my tower.lwo");
+  std::string scene = testutil::ReadText(d.path() + "/sample.lws");
+  const std::string was = "LoadObject Objects\\tower.lwo\r\n";
+  ASSERT_NE(scene.find(was), std::string::npos);
+  scene.replace(scene.find(was), was.size(), "LoadObject  Objects\\my tower.lwo \t \r\n");
+  testutil::WriteText(d.path() + "/sample.lws", scene);
+  const Outcome r = Sceneport(d.path(), "sample.lws OUT.OVM");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  ASSERT_EQ(OV_AllocMaterials(512), 0);
+  const testutil::ModelPtr m(OV_LoadOVM((d.path() + "/OUT.OVM").c_str(), 0));
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->segmentCount, 4);
+  EXPECT_STREQ(m->segments[0].name, "Objects\\base.lwo");
+  EXPECT_STREQ(m->segments[1].name, "Objects\\my tower.lwo");
+  EXPECT_EQ(m->segments[1].faceCount, 16);
+  EXPECT_STREQ(m->segments[2].name, "Spinner");
+  EXPECT_STREQ(m->segments[3].name, "Objects\\pyramid.lwo");
+}
+
 TEST(Program, OptionPReadsModelFiles) {
   SampleDir d;
   // Convert once, then use the result as the one object of a second scene read with -p.
