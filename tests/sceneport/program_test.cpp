@@ -348,8 +348,6 @@ TEST(Program, FailedWriteNamesTheFileAndTheReason) {
     const char* what;
     std::string args, answers, out;
   } cases[] = {
-      {"a folder in its place", "sample.lws OUT.OVM", "answer ok\n",
-       "Cannot write OUT.OVM: Is a directory.\nNothing was written.\n"},
       {"a file in place of its folder", "sample.lws notes.txt/OUT.OVM", "",
        "Cannot write notes.txt/OUT.OVM: Not a directory.\nNothing was written.\n"},
       {"a full device", "sample.lws /dev/full", "answer ok\n", "Cannot write /dev/full: No space left on device.\n"},
@@ -365,6 +363,24 @@ TEST(Program, FailedWriteNamesTheFileAndTheReason) {
     const size_t at = r.out.find(c.out);
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_EQ(at + c.out.size(), r.out.size()) << "the report ends the output: " << r.out;
+    EXPECT_EQ(Snapshot(d.path()), before);
+  }
+}
+
+// A folder as the output is refused at once, before the question that asks to replace a
+// file, whatever the case of its name.
+TEST(Program, AFolderAsTheOutputIsRefusedAtOnce) {
+  SampleDir d;
+  fs::create_directory(d.path() + "/OUT.OVM");
+  const auto before = Snapshot(d.path());
+  for (const char* name : {"OUT.OVM", "out.ovm", "OUT.OVM/"}) {
+    SCOPED_TRACE(name);
+    const Outcome r = Sceneport(d.path(), std::string("sample.lws ") + name, "answer ok\n");
+    EXPECT_EQ(r.code, 1);
+    const std::string refusal = std::string("Cannot write ") + name + ": it is a folder.\n";
+    ASSERT_GE(r.out.size(), refusal.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - refusal.size()), refusal) << "the refusal ends the output: " << r.out;
+    EXPECT_EQ(r.err.find("Overwrite?"), std::string::npos) << r.err;
     EXPECT_EQ(Snapshot(d.path()), before);
   }
 }
