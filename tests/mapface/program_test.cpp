@@ -1512,6 +1512,56 @@ TEST(Program, MaterialRowStepsOverTheMaterialsTheTableHolds) {
   }
 }
 
+// Started from another folder with the model named by its path, the editor finds the
+// textures and shade tables beside the model: the screen is the one it shows started beside
+// the model, under either driver, and the save keeps their names as the file has them. A
+// texture in neither place is reported naming both.
+TEST(Program, FilesBesideTheModelAreFoundFromAnotherFolder) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir, out;
+    const std::string models = dir.file("my models");
+    std::filesystem::create_directory(models);
+    std::filesystem::copy(ORVANE_TEXTURED_SAMPLE, models, std::filesystem::copy_options::recursive);
+    const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(models + "/TEXTURED.OVM"));
+    const auto session = [&](const std::string& shot, bool save) {
+      Script s;
+      s.line("answer " + driver).moveTo(400, 440).screenshot(out.file(shot));
+      if (save) Save(s, true);
+      return s.line("key ESCAPE").wait(3).text();
+    };
+    Outcome r = Mapface(models, "TEXTURED.OVM", session("beside.png", false), "", ORVANE_BIN_DIR, out.path());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    r = Mapface(dir.path(), "my models/TEXTURED.OVM", session("elsewhere.png", true), "", ORVANE_BIN_DIR, out.path());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("Cannot read"), std::string::npos) << r.err;
+    // Below the line that names the file, the screens are alike: the view and the preview
+    // draw every texture.
+    const Shot elsewhere(out.file("elsewhere.png")), beside(out.file("beside.png"));
+    ASSERT_EQ(elsewhere.rgb.size(), beside.rgb.size());
+    const size_t below = static_cast<size_t>(beside.width) * 3 * 30;
+    EXPECT_TRUE(std::equal(beside.rgb.begin() + static_cast<std::ptrdiff_t>(below), beside.rgb.end(),
+                           elsewhere.rgb.begin() + static_cast<std::ptrdiff_t>(below)));
+    // The save lists the textures in the order of the engine's table; the names are the file's.
+    const auto sorted = [](std::vector<std::string> names) {
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(models + "/TEXTURED.OVM"));
+    EXPECT_EQ(sorted(now.textures), sorted(was.textures));
+    EXPECT_EQ(sorted(now.tables), sorted(was.tables));
+
+    std::filesystem::remove(models + "/SKY.PCX");
+    Script s;
+    s.line("answer " + driver).line("key ESCAPE").wait(3);
+    r = Mapface(dir.path(), "my models/TEXTURED.OVM", s.text(), "", ORVANE_BIN_DIR, out.path());
+    EXPECT_NE(r.err.find("Cannot read texture SKY.PCX: missing in the working folder " +
+                         std::filesystem::canonical(dir.path()).string() + " and beside the model in my models\n"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
 // Where the machine is busy, the timer thread is held up and pays the ticks it owes in one
 // batch, which can come just as the wait after a step begins: here it always does (the
 // editor built with its timer held up). A click of four polls of 20 ms, shorter than the

@@ -1023,6 +1023,38 @@ TEST_F(TintboxProgram, NameEntryHoldsTwelveCharactersOfALongName) {
   }
 }
 
+// Started from another folder with the model named by its path, the editor reads the
+// textures and shade tables beside the model, and the save keeps their names as the file has
+// them; a shade table in neither place is reported naming both. Under either driver.
+TEST(BesideTheModel, FilesAreFoundFromAnotherFolder) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir, out;
+    const std::string models = dir.file("my models");
+    fs::create_directory(models);
+    tintboxtest::CopySample(models);
+    const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(models + "/TEXTURED.OVM"));
+    Script s;
+    s.Line("answer " + driver).Line("wait 3");
+    Click(s, kSaveButton).Answer(kSaveLines, true);
+    s.Line("key ESCAPE");
+    Outcome r = RunTintbox(dir.path(), out.path(), s.text(), "", ORVANE_BIN_DIR, "my models/TEXTURED.OVM");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("Cannot read"), std::string::npos) << r.err;
+    const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(models + "/TEXTURED.OVM"));
+    EXPECT_EQ(now.textures, was.textures);
+    EXPECT_EQ(now.tables, was.tables);
+
+    fs::remove(models + "/GLASS.TAB");
+    r = RunTintbox(dir.path(), out.path(), "answer " + driver + "\nwait 3\nkey ESCAPE\n", "", ORVANE_BIN_DIR,
+                   "my models/TEXTURED.OVM");
+    EXPECT_NE(r.err.find("Cannot read shade table GLASS.TAB: missing in the working folder " +
+                         fs::canonical(dir.path()).string() + " and beside the model in my models\n"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
 // The timer held up as on a busy machine pays the ticks it owes in one batch just as each
 // wait begins (the editor built with its timer held up): the right button held on the render
 // method's "+" still steps once a 3-tick wait, not on every other poll. Polls come every 20 ms
