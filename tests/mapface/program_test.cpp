@@ -1222,8 +1222,9 @@ TEST(Program, UnreadableFilesAreReportedAndTheModelOpens) {
   }
 }
 
-// Opened from another folder than its textures', the model names every file it did not find;
-// the box lists a screenful of them and counts the rest.
+// Opened from another folder, the model finds its textures beside it, and names every file it
+// found in neither place, with both places; the box lists a screenful of them and counts the
+// rest.
 TEST(Program, ModelFromAnotherFolderNamesWhatWasNotFound) {
   Folder f;
   std::vector<std::string> more;
@@ -1235,10 +1236,12 @@ TEST(Program, ModelFromAnotherFolderNamesWhatWasNotFound) {
     std::filesystem::rename(f.dir.file(t), f.dir.file("models/" + t));
   const Outcome r = Mapface(f.path(), "models/BLOCKS.OVM", "answer no\nwait 3\nkey ESCAPE\nwait 3\n");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
-  std::vector<testutil::Unreadable> missing = {{"CHECKER.PCX", true, "missing"}, {"WIDE.PCX", true, "missing"}};
-  for (const std::string& name : more) missing.push_back({name, true, "missing"});
+  const std::string neither = "missing in the working folder " + std::filesystem::canonical(f.path()).string() +
+                              " and beside the model in models";
+  std::vector<testutil::Unreadable> missing;
+  for (const std::string& name : more) missing.push_back({name, true, neither});
   const std::string report = testutil::LoadReport("MAPFACE", missing);
-  ASSERT_NE(report.find("EXTRA17.PCX: missing\nand 7 more\n"), std::string::npos);  // 20 listed
+  ASSERT_NE(report.find("EXTRA19.PCX: " + neither + "\nand 5 more\n"), std::string::npos);  // 20 listed
   EXPECT_NE(r.err.find(report), std::string::npos) << r.err;
 }
 
