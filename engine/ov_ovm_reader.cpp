@@ -1,5 +1,7 @@
 #include "engine/ov_ovm_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -22,6 +24,7 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "engine/ov_whole_names.h"
+#include "platform/files.h"
 #include "shell/ov_archive.h"
 #include "shell/ov_names.h"
 
@@ -940,6 +943,21 @@ void StartRead() {
   LOVM_Error[0] = 0;
 }
 
+// The folder of a model file named by a path, with its closing separator; empty for a model
+// in the working folder, whose files need no second place to be looked for in.
+std::string ModelFolder(const char* name) {
+  if (OV_ArchiveName) return "";
+  const std::string file = name;
+  const size_t slash = file.find_last_of("/\\");
+  if (slash == std::string::npos) return "";
+  const std::string folder = file.substr(0, slash + 1);
+  struct stat here, there;
+  if (stat(".", &here) == 0 && stat(PL_ResolvePath(folder.c_str()).c_str(), &there) == 0 &&
+      here.st_dev == there.st_dev && here.st_ino == there.st_ino)
+    return "";
+  return folder;
+}
+
 OV_Model* Parse(const uint8_t* bytes, size_t size, int32_t flags) {
   if (!bytes || size == 0) return Refused({OV_LoadKind::Empty, ""});
   Checker check(bytes, size, flags);
@@ -978,6 +996,12 @@ OV_Model* OV_LoadOVM(const char* name, int32_t flags) {
   }
   OV_CloseArchiveFile();
   if (size > 0 && !bytes) return Refused({OV_LoadKind::NoRoom, "the file"});
+  // The files the model names are looked for in the working folder, then beside the model.
+  struct Beside {
+    std::string was = OV_SecondFolder;
+    explicit Beside(const char* model) { OV_SecondFolder = ModelFolder(model); }
+    ~Beside() { OV_SecondFolder = was; }
+  } beside(name);
   return Parse(bytes.get(), got, flags);
 }
 

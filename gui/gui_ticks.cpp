@@ -22,13 +22,24 @@ void GUI_Tick() { gui_ticks.fetch_add(1, std::memory_order_relaxed); }
 namespace {
 // Pumps until n ticks have passed, the window is gone, (with stopOnKey) a key waits, or (with
 // stopOnRelease) no mouse button is down.
+// A timer thread that was held up delivers the ticks it owes in one batch, which can come
+// just after the count was reset: the wait therefore also lasts n periods of the timer's own
+// clock from its start, so that a click shorter than the delay never repeats. The clock's
+// steps are summed per pump, so a long wait is not cut short by the 32-bit clock wrapping.
 void WaitTicks(int32_t n, bool stopOnKey, bool stopOnRelease) {
   gui_ticks = 0;
   if (n <= 0) return;
+  const uint64_t lasts = static_cast<uint64_t>(n) * OV_TimerPeriod;
+  uint64_t waited = 0;
+  uint32_t last = OV_TimerClock();
   for (;;) {
     if (stopOnKey && OV_KeyHit()) return;
     OV_ProcessMessages();
-    if (gui_ticks >= n || GUI_WindowGone() || (stopOnRelease && OV_MouseButtons == 0)) return;
+    const uint32_t now = OV_TimerClock();
+    waited += now - last;
+    last = now;
+    if ((gui_ticks >= n && waited >= lasts) || GUI_WindowGone() || (stopOnRelease && OV_MouseButtons == 0))
+      return;
     OV_IdleWait();
   }
 }

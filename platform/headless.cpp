@@ -326,9 +326,10 @@ class HeadlessBackend : public PlBackend {
 bool PL_ScriptLoad(const char* text, std::string* error) { return LoadInto(text, false, error); }
 
 bool PL_ScriptLoadFile(const char* path, std::string* error) {
+  errno = path ? 0 : ENOENT;
   FILE* f = path ? PL_fopen(path, "rb") : nullptr;
   if (!f) {
-    if (error) *error = "cannot be opened";
+    if (error) *error = std::string("cannot be opened: ") + std::strerror(errno ? errno : ENOENT);
     return false;
   }
   // A folder opens, and reads as nothing: it would pass for an empty script.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
@@ -319,11 +320,32 @@ class SdlBackend : public PlBackend {
 
 }  // namespace
 
+namespace {
+// Without XDG_RUNTIME_DIR a Wayland display can only be named by the path of its socket; for
+// any other name the Wayland client library, as SDL tries it, prints an error of its own on
+// standard error. SDL is then given its video drivers in their order, without Wayland's,
+// unless the user has chosen them.
+void PassOverUnreachableWayland() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if ((runtime && *runtime) || (wayland && wayland[0] == '/') || (chosen && *chosen)) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (!name || std::strcmp(name, "wayland") == 0) continue;
+    drivers += (drivers.empty() ? "" : ",") + std::string(name);
+  }
+  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+}  // namespace
+
 PlBackend* PL_CreateSdlBackend() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
   // The window's surface in plain memory: an accelerated one would make an OpenGL context
   // current on the main thread, where the Direct3D device's context must be.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  PassOverUnreachableWayland();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
     return nullptr;

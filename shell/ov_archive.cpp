@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/files.h"
 #include "shell/ov_names.h"
 
+std::string OV_SecondFolder;
 char* OV_ArchiveName = nullptr;
 FILE* OV_ArchiveFile = nullptr;
 int16_t OV_ArchiveFound = 0;
@@ -49,6 +51,19 @@ FILE* OpenForReading(const char* name) {
     return nullptr;
   }
   return f;
+}
+
+// Missing (and not merely unreadable) where the name leads from the working folder.
+bool MissingHere(const char* name) {
+  struct stat st;
+  return stat(PL_ResolvePath(name).c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// The name in the second folder, when one is set and the name is relative; else empty.
+std::string InSecondFolder(const char* name) {
+  if (OV_SecondFolder.empty() || !*name || name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':'))
+    return "";
+  return OV_SecondFolder + name;
 }
 
 uint32_t ReadU32(const uint8_t* p) {
@@ -243,6 +258,10 @@ OV_OpenStatus OV_OpenArchiveAware(const char* name, int64_t* size) {
     return OV_OPEN_OK;
   }
   OV_ArchiveFile = OpenForReading(name);
+  if (!OV_ArchiveFile && MissingHere(name)) {
+    const std::string beside = InSecondFolder(name);
+    if (!beside.empty()) OV_ArchiveFile = OpenForReading(beside.c_str());
+  }
   if (!OV_ArchiveFile) return OV_OPEN_FAILED;
   if (size) {
     const int64_t length = FileLength(OV_ArchiveFile);
@@ -258,6 +277,17 @@ OV_OpenStatus OV_OpenArchiveAware(const char* name, int64_t* size) {
 std::string OV_OpenFailure(const char* name) {
   const char* file = OV_ArchiveName ? OV_ArchiveName : name;
   if (!file) return "no file name";
+  if (!OV_ArchiveName && MissingHere(name)) {
+    const std::string beside = InSecondFolder(name);
+    if (!beside.empty()) {
+      const std::string there = OV_SecondFolder.substr(0, OV_SecondFolder.size() - 1);
+      if (!MissingHere(beside.c_str()))
+        return OV_OpenFailure(beside.c_str()) + " beside the model in " + there;
+      char here[4096];
+      return std::string("missing in the working folder ") + (getcwd(here, sizeof here) ? here : ".") +
+             " and beside the model in " + there;
+    }
+  }
   const std::string what = OV_ArchiveName ? std::string("the archive ") + OV_ArchiveName + " is " : "";
   struct stat st;
   if (stat(PL_ResolvePath(file).c_str(), &st) != 0) {

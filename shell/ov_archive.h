@@ -72,6 +72,11 @@ enum OV_OpenStatus {
   OV_OPEN_BAD_PASSWORD = 2,  // the archive's password test failed; OV_ArchiveFile is closed
 };
 
+// A second folder for plain files: a relative name missing from the working folder is looked
+// for there next (the model reader sets the model's own folder while it loads the files the
+// model names). Empty: none. Kept with its closing separator.
+extern std::string OV_SecondFolder;
+
 // The archive-aware open. With an archive selected: opens it into OV_ArchiveFile, reads its
 // header, finds the entry (absent: the program ends with code 1) and seeks to the entry's
 // data. Without one: opens the named file (through PL_fopen) into OV_ArchiveFile; a folder
@@ -81,4 +86,6 @@ OV_OpenStatus OV_OpenArchiveAware(const char* name, int64_t* size);
 void OV_CloseArchiveFile();
 // Why OV_OpenArchiveAware could not open the file (or the selected archive): "missing",
 // "a folder", "not readable (Permission denied)", ...; with an archive selected the text says so.
+// A file missing from the working folder that was looked for in the second folder too names
+// both: "missing in the working folder /home/ann and beside the model in models/house".
 std::string OV_OpenFailure(const char* name);

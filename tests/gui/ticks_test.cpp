@@ -3,6 +3,7 @@
 
 #include "gui_fixture.h"
 #include "shell/ov_timer.h"
+#include "support/late_timer.h"
 
 namespace {
 
@@ -12,7 +13,10 @@ class Ticks : public testing::Test {
     ASSERT_STREQ(PL_BackendName(), "headless");
     ASSERT_EQ(OV_CreateMainWindow(GetModuleHandleA(nullptr)), 1);
   }
-  void TearDown() override { GUI_StopTimer(); }
+  void TearDown() override {
+    GUI_StopTimer();
+    latetimer::Remove();
+  }
   void Script(const char* text) {
     std::string error;
     ASSERT_TRUE(PL_ScriptLoad(text, &error)) << error;
@@ -39,6 +43,36 @@ TEST_F(Ticks, DelayOfThreeTicksLastsAbout43Milliseconds) {
   EXPECT_GE(gui_ticks, 3);
   EXPECT_GE(ms, 42);
   EXPECT_LT(ms, 1000);
+}
+
+// A timer that was held up pays the ticks it owes in one batch, here just after a delay has
+// reset the count: each delay still lasts its number of periods from its start, the button
+// held or not, and the text entry's blink as long.
+TEST_F(Ticks, DelaysLastTheirPeriodsWhenTheTimerPaysABatchAsTheyBegin) {
+  latetimer::Install(12);
+  GUI_StartTimer();
+  Script("mouse 0 0 L\nwait 100000\nend none");
+  OV_ProcessMessages();
+  ASSERT_EQ(OV_MouseButtons, 1);
+  const struct {
+    const char* name;
+    int32_t ticks;
+    void (*wait)(int32_t);
+  } delays[] = {
+      {"GUI_Delay", 10, GUI_Delay},
+      {"GUI_DelayOrKey", 5, GUI_DelayOrKey},
+      {"GUI_DelayWhileHeld", 10, [](int32_t n) { EXPECT_TRUE(GUI_DelayWhileHeld(n)); }},
+  };
+  for (const auto& d : delays) {
+    const int32_t batches = latetimer::Batches();
+    const auto start = std::chrono::steady_clock::now();
+    d.wait(d.ticks);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(latetimer::Batches(), batches) << d.name << ": the ticks came in a batch as it began";
+    EXPECT_GE(gui_ticks, d.ticks) << d.name;
+    EXPECT_GE(ms, d.ticks * 1000.0 / GUI_TICK_RATE - 1.0) << d.name;
+    EXPECT_LT(ms, 5000.0) << d.name;
+  }
 }
 
 TEST_F(Ticks, StoppedTimerCountsNoMore) {

@@ -86,6 +86,38 @@ TEST(Editors, WithNeitherDisplayNorScriptSayNothingCanDriveThem) {
   }
 }
 
+// Without XDG_RUNTIME_DIR (as under sudo, ssh or cron) no Wayland display can be reached by
+// name: a display that cannot be reached is reported in the program's own line only, with
+// no library's message before it.
+TEST(Editors, WithoutARuntimeFolderOnlyTheProgramsOwnLineIsPrinted) {
+  const std::string dead = testutil::DeadXDisplay();
+  ASSERT_FALSE(dead.empty()) << "no free X display number";
+  const struct {
+    std::string wayland, said;
+  } cases[] = {
+      {"-u WAYLAND_DISPLAY", "the X display " + dead + " cannot be reached: running headless\n"},
+      {"WAYLAND_DISPLAY=wayland-9", "the X display " + dead + " and the Wayland display wayland-9 cannot be reached: running headless\n"},
+  };
+  for (const char* program : {"mapface", "tintbox"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(program) + ", " + c.wayland);
+      testutil::TempDir dir;
+      testutil::TempDir out;
+      mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
+      const Outcome r = Editor(program,
+                               "env -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER -u ORVANE_BACKEND -u ORVANE_SCRIPT " +
+                                   c.wayland + " DISPLAY=" + dead,
+                               dir, out);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.err, c.said);
+      EXPECT_NE(r.out.find(Caption(program) + ": there is no display and no input script (ORVANE_SCRIPT), so nothing "
+                                              "can drive it.\n"),
+                std::string::npos)
+          << r.out;
+    }
+  }
+}
+
 // SDL asked for where the display cannot be reached runs on a video driver that shows
 // nothing, and says so. A script then cannot drive it (only its answers reach SDL's boxes),
 // so the editor ends instead of waiting for a person who cannot reach it.

@@ -35,6 +35,7 @@
 #include "shell/ov_archive.h"
 #include "shell/ov_shell.h"
 #include "support/hand_models.h"
+#include "support/late_editor.h"
 #include "support/required_tool.h"
 #include "support/screen_diff.h"
 #include "support/program_run.h"
@@ -1215,8 +1216,9 @@ TEST(Program, UnreadableFilesAreReportedAndTheModelOpens) {
   }
 }
 
-// Opened from another folder than its textures', the model names every file it did not find;
-// the box lists a screenful of them and counts the rest.
+// Opened from another folder, the model finds its textures beside it, and names every file it
+// found in neither place, with both places; the box lists a screenful of them and counts the
+// rest.
 TEST(Program, ModelFromAnotherFolderNamesWhatWasNotFound) {
   Folder f;
   std::vector<std::string> more;
@@ -1228,10 +1230,12 @@ TEST(Program, ModelFromAnotherFolderNamesWhatWasNotFound) {
     std::filesystem::rename(f.dir.file(t), f.dir.file("models/" + t));
   const Outcome r = Mapface(f.path(), "models/BLOCKS.OVM", "answer no\nwait 3\nkey ESCAPE\nwait 3\n");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
-  std::vector<testutil::Unreadable> missing = {{"CHECKER.PCX", true, "missing"}, {"WIDE.PCX", true, "missing"}};
-  for (const std::string& name : more) missing.push_back({name, true, "missing"});
+  const std::string neither = "missing in the working folder " + std::filesystem::canonical(f.path()).string() +
+                              " and beside the model in models";
+  std::vector<testutil::Unreadable> missing;
+  for (const std::string& name : more) missing.push_back({name, true, neither});
   const std::string report = testutil::LoadReport("MAPFACE", missing);
-  ASSERT_NE(report.find("EXTRA17.PCX: missing\nand 7 more\n"), std::string::npos);  // 20 listed
+  ASSERT_NE(report.find("EXTRA19.PCX: " + neither + "\nand 5 more\n"), std::string::npos);  // 20 listed
   EXPECT_NE(r.err.find(report), std::string::npos) << r.err;
 }
 
@@ -1502,6 +1506,91 @@ TEST(Program, MaterialRowStepsOverTheMaterialsTheTableHolds) {
       EXPECT_EQ(now.MaterialOf(now.faces[0].back), c.material);
       EXPECT_EQ(now.MaterialOf(now.faces[1].material), "C");
     }
+  }
+}
+
+// Started from another folder with the model named by its path, the editor finds the
+// textures and shade tables beside the model: the screen is the one it shows started beside
+// the model, under either driver, and the save keeps their names as the file has them. A
+// texture in neither place is reported naming both.
+TEST(Program, FilesBesideTheModelAreFoundFromAnotherFolder) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir, out;
+    const std::string models = dir.file("my models");
+    std::filesystem::create_directory(models);
+    std::filesystem::copy(ORVANE_TEXTURED_SAMPLE, models, std::filesystem::copy_options::recursive);
+    const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(models + "/TEXTURED.OVM"));
+    const auto session = [&](const std::string& shot, bool save) {
+      Script s;
+      s.line("answer " + driver).moveTo(400, 440).screenshot(out.file(shot));
+      if (save) Save(s, true);
+      return s.line("key ESCAPE").wait(3).text();
+    };
+    Outcome r = Mapface(models, "TEXTURED.OVM", session("beside.png", false), "", ORVANE_BIN_DIR, out.path());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    r = Mapface(dir.path(), "my models/TEXTURED.OVM", session("elsewhere.png", true), "", ORVANE_BIN_DIR, out.path());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("Cannot read"), std::string::npos) << r.err;
+    // Below the line that names the file, the screens are alike: the view and the preview
+    // draw every texture.
+    const Shot elsewhere(out.file("elsewhere.png")), beside(out.file("beside.png"));
+    ASSERT_EQ(elsewhere.rgb.size(), beside.rgb.size());
+    const size_t below = static_cast<size_t>(beside.width) * 3 * 30;
+    EXPECT_TRUE(std::equal(beside.rgb.begin() + static_cast<std::ptrdiff_t>(below), beside.rgb.end(),
+                           elsewhere.rgb.begin() + static_cast<std::ptrdiff_t>(below)));
+    // The save lists the textures in the order of the engine's table; the names are the file's.
+    const auto sorted = [](std::vector<std::string> names) {
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(models + "/TEXTURED.OVM"));
+    EXPECT_EQ(sorted(now.textures), sorted(was.textures));
+    EXPECT_EQ(sorted(now.tables), sorted(was.tables));
+
+    std::filesystem::remove(models + "/SKY.PCX");
+    Script s;
+    s.line("answer " + driver).line("key ESCAPE").wait(3);
+    r = Mapface(dir.path(), "my models/TEXTURED.OVM", s.text(), "", ORVANE_BIN_DIR, out.path());
+    EXPECT_NE(r.err.find("Cannot read texture SKY.PCX: missing in the working folder " +
+                         std::filesystem::canonical(dir.path()).string() + " and beside the model in my models\n"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
+// Where the machine is busy, the timer thread is held up and pays the ticks it owes in one
+// batch, which can come just as the wait after a step begins: here it always does (the
+// editor built with its timer held up). A click of four polls of 20 ms, shorter than the
+// 10-tick wait, still steps the corner once and the shade once, under either driver; the
+// button held on, the shade runs.
+TEST(Program, AClickStepsOnceWhenTheTimerIsLate) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    Folder f;
+    testutil::TempDir out;
+    const std::string bin = latetimer::EditorFolder(out, "mapface");
+    Script s;
+    s.line("answer " + driver);
+    const auto click = [&s](int y, int held) { s.moveTo(582, y).press().wait(held - 1).release().wait(12); };
+    click(92, 4);    // Vertex "+": corner 1
+    click(136, 4);   // Shade "+"
+    click(92, 4);    // Vertex "+": corner 2
+    click(136, 40);  // Shade "+" held
+    Save(s, true);
+    s.line("key ESCAPE").wait(3);
+    const Outcome r = Mapface(f.path(), f.model, s.text(), "", bin, out.path());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const handmodel::FileModel now = handmodel::ReadModelFile(f.bytes());
+    ASSERT_TRUE(now.ok);
+    ASSERT_FALSE(now.faces.empty());
+    // Each step raises the shade by 0.01 from the file's 0.5.
+    const auto steps = [&](int corner) {
+      return std::lround((std::bit_cast<float>(now.faces[0].values[6 + corner]) - 0.5f) / 0.01f);
+    };
+    EXPECT_EQ(steps(0), 0);
+    EXPECT_EQ(steps(1), 1) << "the click on Vertex \"+\" stepped once, and so did the one on Shade \"+\"";
+    EXPECT_GE(steps(2), 3) << "the held button ran";
   }
 }
 

@@ -10,11 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,7 +26,9 @@
 
 #include "engine/ov_material.h"
 #include "engine/ov_ovm_reader.h"
+#include "platform/d3d.h"
 #include "platform/png.h"
+#include "support/hand_models.h"
 #include "support/program_run.h"
 #include "support/required_tool.h"
 #include "support/test_util.h"
@@ -105,6 +110,12 @@ struct Picture {
   std::vector<uint8_t> rgb;
   const uint8_t* at(int x, int y) const { return &rgb[static_cast<size_t>((y * width + x) * 3)]; }
   bool is(int x, int y, uint8_t v) const { return at(x, y)[0] == v && at(x, y)[1] == v && at(x, y)[2] == v; }
+  // Within the rounding of a 16-bit RGB565 page, as the Direct3D driver shows the GUI's greys.
+  bool near(int x, int y, uint8_t v) const {
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(at(x, y)[c] - v) > 4) return false;
+    return true;
+  }
 };
 
 struct Point {
@@ -113,13 +124,13 @@ struct Point {
 };
 
 // The software cursor's arrow: a column of the GUI's text colour with the highlight colour
-// right of it, from the mouse position down.
+// right of it, from the mouse position down (under either driver).
 std::optional<Point> FindCursor(const Picture& p) {
   for (int y = 0; y + 10 < p.height; ++y)
     for (int x = 0; x + 1 < p.width; ++x) {
       bool arrow = true;
-      for (int r = 2; r <= 10 && arrow; ++r) arrow = p.is(x, y + r, 100) && p.is(x + 1, y + r, 252);
-      if (arrow && p.is(x, y + 1, 100) && p.is(x + 1, y + 1, 100)) return Point{x, y};
+      for (int r = 2; r <= 10 && arrow; ++r) arrow = p.near(x, y + r, 100) && p.near(x + 1, y + r, 252);
+      if (arrow && p.near(x, y + 1, 100) && p.near(x + 1, y + 1, 100)) return Point{x, y};
     }
   return std::nullopt;
 }
@@ -289,6 +300,30 @@ bool RealWindowTools() {
   return true;
 }
 
+// "Save", then "Yes" in the question's box, which holds the mouse inside it; once the model
+// file has changed, a tap of Escape ends the editor with code 0.
+void SaveAndQuit(const Window& w, Process& editor, const std::string& model, const std::vector<uint8_t>& before,
+                 const std::function<std::string()>& output) {
+  ASSERT_TRUE(w.MoveTo(524, 420));
+  ASSERT_TRUE(w.Send("mousedown 1 mouseup 1"));
+  ASSERT_TRUE(w.Until([](const Picture& p) { return FindCursor(p) && FindCursor(p)->y == 250; })) << "the box";
+  ASSERT_TRUE(w.Send("mousemove_relative -- -2000 -2000"));
+  const std::optional<Picture> corner = w.Until([](const Picture& p) { return FindCursor(p) && FindCursor(p)->y == 150; });
+  ASSERT_TRUE(corner);
+  // "Yes" spans 10 to 70 pixels right of the box's left edge.
+  ASSERT_TRUE(w.Send("mousemove_relative -- 40 75"));
+  ASSERT_TRUE(w.Until([](const Picture& p) { return FindCursor(p) && FindCursor(p)->y == 225; }));
+  ASSERT_TRUE(w.Send("mousedown 1 mouseup 1"));
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (testutil::ReadFile(model) == before && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A tap of Escape: down and up with no time between.
+  ASSERT_TRUE(w.Send("key --delay 0 Escape"));
+  int code = -1;
+  ASSERT_TRUE(editor.Ended(30, &code)) << "Escape was not seen";
+  EXPECT_EQ(code, 0) << output();
+}
+
 // Under the software driver: the window of a 1280 x 1024 screen is 640 x 480 (a scale of 2
 // would not fit in 90% of it); a tap on the Shade "+" steps the shade once; a slow drag
 // turns the model back as far as one move turned it, and a fast drag as far again; taps
@@ -336,25 +371,7 @@ TEST(RealWindow, XEventsEditTheModelAsAPersonGivesThem) {
   const Picture unchanged = w.Capture();
   ASSERT_TRUE(w.Send("mousedown 1 mouseup 1"));
   ASSERT_TRUE(w.Until([&](const Picture& p) { return Differs(p, unchanged, 420, 130, 636, 142); }));
-  // "Save", then "Yes" in the question's box, which holds the mouse inside it.
-  ASSERT_TRUE(w.MoveTo(524, 420));
-  ASSERT_TRUE(w.Send("mousedown 1 mouseup 1"));
-  ASSERT_TRUE(w.Until([](const Picture& p) { return FindCursor(p) && FindCursor(p)->y == 250; })) << "the box";
-  ASSERT_TRUE(w.Send("mousemove_relative -- -2000 -2000"));
-  const std::optional<Picture> corner = w.Until([](const Picture& p) { return FindCursor(p) && FindCursor(p)->y == 150; });
-  ASSERT_TRUE(corner);
-  // "Yes" spans 10 to 70 pixels right of the box's left edge.
-  ASSERT_TRUE(w.Send("mousemove_relative -- 40 75"));
-  ASSERT_TRUE(w.Until([](const Picture& p) { return FindCursor(p) && FindCursor(p)->y == 225; }));
-  ASSERT_TRUE(w.Send("mousedown 1 mouseup 1"));
-  const auto until = Clock::now() + std::chrono::seconds(30);
-  while (testutil::ReadFile(dir.file("BLOCKS.OVM")) == before && Clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  // A tap of Escape: down and up with no time between.
-  ASSERT_TRUE(w.Send("key --delay 0 Escape"));
-  int code = -1;
-  ASSERT_TRUE(editor.Ended(30, &code)) << "Escape was not seen";
-  EXPECT_EQ(code, 0) << output();
+  SaveAndQuit(w, editor, dir.file("BLOCKS.OVM"), before, output);
 
   mapfacetest::SetUpReadBack();
   OV_Model* m = OV_LoadOVM(dir.file("BLOCKS.OVM").c_str(), 0);
@@ -365,6 +382,55 @@ TEST(RealWindow, XEventsEditTheModelAsAPersonGivesThem) {
   EXPECT_EQ(face.shade[0].fixed(), stepped) << "one step from 16 of 32 shades";
   EXPECT_EQ(face.shade[1].fixed(), 16 << 16);
   OV_FreeModel(m);
+}
+
+// A person's clicks, 100 ms on the Vertex "+" and 70 ms on the Shade "+" from press to
+// release (shorter than the 10-tick wait after a step), while busy loops take every core and
+// the timer thread, held up, pays the ticks it owes at once: each steps once, under either
+// driver, as the saved file shows (the shade stepped on corner 1 alone).
+TEST(RealWindow, ClicksStepOnceOnABusyMachine) {
+  ORVANE_SKIP_WITHOUT_TOOL(RealWindowTools(), "Xvfb, xdotool or import", "the real window is driven by them");
+  std::vector<bool> drivers = {false};
+  if (testutil::HaveTool(PL_OpenGLAvailable(), "OpenGL", "\"Yes\" would run the software driver")) drivers.push_back(true);
+  for (const bool direct3D : drivers) {
+    SCOPED_TRACE(direct3D ? "Direct3D" : "software");
+    testutil::TempDir dir;
+    mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
+    const std::vector<uint8_t> before = testutil::ReadFile(dir.file("BLOCKS.OVM"));
+    testutil::WriteText(dir.file("script.txt"), direct3D ? "answer yes\n" : "answer no\n");
+    XServer x(dir.path());
+    ASSERT_FALSE(x.display().empty()) << testutil::ReadText(dir.file("xvfb.log"));
+    Process editor({std::string(ORVANE_BIN_DIR) + "/mapface", "BLOCKS.OVM"},
+                   {"DISPLAY=" + x.display(), "ORVANE_BACKEND=sdl", "ORVANE_SCRIPT=" + dir.file("script.txt"),
+                    "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="},
+                   dir.path(), dir.file("output.txt"));
+    ASSERT_TRUE(editor.started());
+    auto output = [&] { return testutil::ReadText(dir.file("output.txt")); };
+    Window w(x.display(), dir.path());
+    ASSERT_TRUE(w.Find()) << output();
+    w.Focus();
+    {
+      std::vector<std::unique_ptr<Process>> busy;
+      for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        busy.push_back(std::make_unique<Process>(std::vector<std::string>{"sh", "-c", "while :; do :; done"},
+                                                 std::vector<std::string>{}, dir.path(), "/dev/null"));
+      for (const auto& [y, ms] : {std::pair{92, "0.1"}, std::pair{136, "0.07"}}) {
+        ASSERT_TRUE(w.MoveTo(582, y));
+        const Picture unchanged = w.Capture();
+        ASSERT_TRUE(w.Send(std::string("mousedown 1 sleep ") + ms + " mouseup 1"));
+        // The preview (its corner marker) or the panel's numbers change.
+        ASSERT_TRUE(w.Until([&](const Picture& p) { return Differs(p, unchanged, 410, 0, 639, 355); })) << output();
+      }
+    }  // the busy loops end
+    SaveAndQuit(w, editor, dir.file("BLOCKS.OVM"), before, output);
+    const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(dir.file("BLOCKS.OVM")));
+    ASSERT_TRUE(now.ok);
+    ASSERT_FALSE(now.faces.empty());
+    for (int corner = 0; corner < 3; ++corner) {
+      const float shade = std::bit_cast<float>(now.faces[0].values[6 + corner]);
+      EXPECT_EQ(std::lround((shade - 0.5f) / 0.01f), corner == 1 ? 1 : 0) << "corner " << corner;
+    }
+  }
 }
 
 // Every pixel a 16-bit RGB565 colour widened to 8 bits, as the Direct3D driver's pages show;

@@ -340,8 +340,6 @@ TEST(Program, FailedWriteNamesTheFileAndTheReason) {
     const char* what;
     std::string args, answers, out;
   } cases[] = {
-      {"a folder in its place", "sample.lws OUT.OVM", "answer ok\n",
-       "Cannot write OUT.OVM: Is a directory.\nNothing was written.\n"},
       {"a file in place of its folder", "sample.lws notes.txt/OUT.OVM", "",
        "Cannot write notes.txt/OUT.OVM: Not a directory.\nNothing was written.\n"},
       {"a full device", "sample.lws /dev/full", "answer ok\n", "Cannot write /dev/full: No space left on device.\n"},
@@ -357,6 +355,24 @@ TEST(Program, FailedWriteNamesTheFileAndTheReason) {
     const size_t at = r.out.find(c.out);
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_EQ(at + c.out.size(), r.out.size()) << "the report ends the output: " << r.out;
+    EXPECT_EQ(Snapshot(d.path()), before);
+  }
+}
+
+// A folder as the output is refused at once, before the question that asks to replace a
+// file, whatever the case of its name.
+TEST(Program, AFolderAsTheOutputIsRefusedAtOnce) {
+  SampleDir d;
+  fs::create_directory(d.path() + "/OUT.OVM");
+  const auto before = Snapshot(d.path());
+  for (const char* name : {"OUT.OVM", "out.ovm", "OUT.OVM/"}) {
+    SCOPED_TRACE(name);
+    const Outcome r = Sceneport(d.path(), std::string("sample.lws ") + name, "answer ok\n");
+    EXPECT_EQ(r.code, 1);
+    const std::string refusal = std::string("Cannot write ") + name + ": it is a folder.\n";
+    ASSERT_GE(r.out.size(), refusal.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - refusal.size()), refusal) << "the refusal ends the output: " << r.out;
+    EXPECT_EQ(r.err.find("Overwrite?"), std::string::npos) << r.err;
     EXPECT_EQ(Snapshot(d.path()), before);
   }
 }
@@ -483,6 +499,29 @@ TEST(Program, ObjectsBesideTheSceneAreFoundByTheirBareNames) {
     EXPECT_EQ(m->segments[1].faceCount, 16);
     EXPECT_STREQ(m->segments[1].name, "Objects\\tower.lwo");  // the scene's name, as before
   }
+}
+
+// LightWave writes object names with blanks: the name is the rest of the line, less the
+// blanks and the carriage return that end it; names without blanks read as before.
+TEST(Program, ObjectNamesWithBlanksAreReadWhole) {
+  SampleDir d;
+  fs::rename(d.path() + "/objects/tower.lwo", d.path() + "/objects/my tower.lwo");
+  std::string scene = testutil::ReadText(d.path() + "/sample.lws");
+  const std::string was = "LoadObject Objects\\tower.lwo\r\n";
+  ASSERT_NE(scene.find(was), std::string::npos);
+  scene.replace(scene.find(was), was.size(), "LoadObject  Objects\\my tower.lwo \t \r\n");
+  testutil::WriteText(d.path() + "/sample.lws", scene);
+  const Outcome r = Sceneport(d.path(), "sample.lws OUT.OVM");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  ASSERT_EQ(OV_AllocMaterials(512), 0);
+  const testutil::ModelPtr m(OV_LoadOVM((d.path() + "/OUT.OVM").c_str(), 0));
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->segmentCount, 4);
+  EXPECT_STREQ(m->segments[0].name, "Objects\\base.lwo");
+  EXPECT_STREQ(m->segments[1].name, "Objects\\my tower.lwo");
+  EXPECT_EQ(m->segments[1].faceCount, 16);
+  EXPECT_STREQ(m->segments[2].name, "Spinner");
+  EXPECT_STREQ(m->segments[3].name, "Objects\\pyramid.lwo");
 }
 
 TEST(Program, OptionPReadsModelFiles) {

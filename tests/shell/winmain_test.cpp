@@ -60,10 +60,12 @@ TEST(WinMain, ABadScriptIsReportedWithItsLine) {
 TEST(WinMain, AScriptThatIsNoFileIsRefused) {
   testutil::TempDir dir;
   std::filesystem::create_directory(dir.file("scripts"));
+  testutil::WriteText(dir.file("notes.txt"), "not a folder\n");
   struct Case {
     std::string script, said;
   } cases[] = {
-      {dir.file("absent.txt"), "ORVANE_SCRIPT " + dir.file("absent.txt") + ": cannot be opened\n"},
+      {dir.file("absent.txt"), "ORVANE_SCRIPT " + dir.file("absent.txt") + ": cannot be opened: No such file or directory\n"},
+      {dir.file("notes.txt/s.txt"), "ORVANE_SCRIPT " + dir.file("notes.txt/s.txt") + ": cannot be opened: Not a directory\n"},
       {dir.file("scripts"), "ORVANE_SCRIPT " + dir.file("scripts") + ": is a folder, not a script file\n"},
   };
   for (const Case& c : cases) {

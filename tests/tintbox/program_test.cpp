@@ -28,9 +28,11 @@
 #include "platform/d3d.h"
 #include "shell/ov_shell.h"
 #include "jix95/jix.h"
+#include "ovm/ovm_bytes.h"
 #include "platform/png.h"
 #include "shell/ov_archive.h"
 #include "support/hand_models.h"
+#include "support/late_editor.h"
 #include "support/program_run.h"
 #include "support/required_tool.h"
 #include "support/screen_diff.h"
@@ -1012,6 +1014,69 @@ TEST_F(TintboxProgram, NameEntryHoldsTwelveCharactersOfALongName) {
       EXPECT_EQ(now.textures, std::vector<std::string>{c.page == 1 ? c.saved : texture});
       EXPECT_EQ(now.tables, std::vector<std::string>{c.page == 2 ? c.saved : table});
     }
+  }
+}
+
+// Started from another folder with the model named by its path, the editor reads the
+// textures and shade tables beside the model, and the save keeps their names as the file has
+// them; a shade table in neither place is reported naming both. Under either driver.
+TEST(BesideTheModel, FilesAreFoundFromAnotherFolder) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir, out;
+    const std::string models = dir.file("my models");
+    fs::create_directory(models);
+    tintboxtest::CopySample(models);
+    const handmodel::FileModel was = handmodel::ReadModelFile(testutil::ReadFile(models + "/TEXTURED.OVM"));
+    Script s;
+    s.Line("answer " + driver).Line("wait 3");
+    Click(s, kSaveButton).Answer(kSaveLines, true);
+    s.Line("key ESCAPE");
+    Outcome r = RunTintbox(dir.path(), out.path(), s.text(), "", ORVANE_BIN_DIR, "my models/TEXTURED.OVM");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("Cannot read"), std::string::npos) << r.err;
+    const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(models + "/TEXTURED.OVM"));
+    EXPECT_EQ(now.textures, was.textures);
+    EXPECT_EQ(now.tables, was.tables);
+
+    fs::remove(models + "/GLASS.TAB");
+    r = RunTintbox(dir.path(), out.path(), "answer " + driver + "\nwait 3\nkey ESCAPE\n", "", ORVANE_BIN_DIR,
+                   "my models/TEXTURED.OVM");
+    EXPECT_NE(r.err.find("Cannot read shade table GLASS.TAB: missing in the working folder " +
+                         fs::canonical(dir.path()).string() + " and beside the model in my models\n"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
+// The timer held up as on a busy machine pays the ticks it owes in one batch just as each
+// wait begins (the editor built with its timer held up): the right button held on the render
+// method's "+" still steps once a 3-tick wait, not on every other poll. Polls come every 20 ms
+// (a wait for the timer's next tick times out), so a 3-tick wait takes three of them: 31 polls
+// held make at most 8 steps. A left click of four polls makes one.
+TEST(LateTimer, TheRightButtonRepeatsAtItsRate) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir, out;
+    tintboxtest::CopySample(dir.path());
+    const GUI_Box plus = MaterialPair(kMethodRow).plus;
+    Script s;
+    s.Line("answer " + driver).Line("wait 3");
+    s.Hold(X(plus), Y(plus), "L", 3).Line("wait 12");
+    s.Hold(X(plus), Y(plus), "R", 30).Line("wait 12");
+    Click(s, kSaveButton).Answer(kSaveLines, true);
+    s.Line("key ESCAPE");
+    const Outcome r = RunTintbox(dir.path(), out.path(), s.text(), "", latetimer::EditorFolder(out, "tintbox"));
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    // The first material's render method (CRATE's, 8 in the sample).
+    const std::vector<uint8_t> saved = testutil::ReadFile(dir.file("TEXTURED.OVM"));
+    std::string error;
+    int32_t method = -1;
+    for (const ovmtest::Chunk& c : ovmtest::WalkChunks(saved, &error))
+      if (c.id == 0x2102 && method < 0) method = ovmtest::I32At(saved, c.offset + 6);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_GE(method, 8 + 1 + 2) << "a left step and right steps";
+    EXPECT_LE(method, 8 + 1 + 8);
   }
 }
 

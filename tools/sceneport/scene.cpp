@@ -142,12 +142,19 @@ int32_t PropertyInt(const SceneFile& s, const char* keyword) {
   return v;
 }
 
-// The second word of an object line: the file or object name.
-void SecondWord(const SceneFile& s, const char* keyword, char* out) {
+// The name on an object line: its second word, or with `wholeRest` all that follows the
+// keyword, less the blanks and the carriage return that end the line (LightWave writes file
+// names with blanks, "LoadObject Objects\my box.lwo").
+void ObjectName(const SceneFile& s, const char* keyword, bool wholeRest, char* out) {
   const char* p = SkipWord(s.text);
   while (*p == ' ' || *p == '\t') ++p;
   size_t n = 0;
-  while (p[n] && p[n] != ' ' && p[n] != '\t' && p[n] != '\r' && p[n] != '\n') ++n;
+  if (wholeRest) {
+    while (p[n] && p[n] != '\n') ++n;
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t' || p[n - 1] == '\r')) --n;
+  } else {
+    while (p[n] && p[n] != ' ' && p[n] != '\t' && p[n] != '\r' && p[n] != '\n') ++n;
+  }
   if (n == 0) SceneError(s, s.line, "%s without a name", keyword);
   std::memcpy(out, p, n);
   out[n] = 0;
@@ -364,7 +371,7 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
   const int32_t objectLine = s.line;
   const bool isNull = Begins(s.text, "AddNullObject");
   char token[kReadSize];
-  SecondWord(s, isNull ? "AddNullObject" : "LoadObject", token);
+  ObjectName(s, isNull ? "AddNullObject" : "LoadObject", !isNull, token);
   if (k >= objectcount) SceneError(s, objectLine, "more objects than the first pass counted");
   char* name = nullptr;
   OV_Model* model = nullptr;
