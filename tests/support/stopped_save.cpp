@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/replace_file.h"
 #include "support/hand_models.h"
 #include "support/test_util.h"
 
@@ -108,10 +108,8 @@ std::vector<std::string> TemporaryFiles(const std::string& dir, const std::strin
   std::vector<std::string> found;
   DIR* d = opendir(dir.c_str());
   if (!d) return found;
-  const std::string prefix = file + ".";
   while (const dirent* e = readdir(d))
-    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0 && std::strlen(e->d_name) > prefix.size())
-      found.emplace_back(e->d_name);
+    if (PL_IsTemporaryOf(dir + "/" + e->d_name, dir + "/" + file)) found.emplace_back(e->d_name);
   closedir(d);
   return found;
 }

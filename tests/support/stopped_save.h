@@ -40,8 +40,7 @@ ChildEnd RunChild(const ChildProgram& p);
 // Waits for the file without any fixed delay: polling, for as long as the program runs.
 ChildEnd SignalDuringSave(const ChildProgram& p, const std::string& file, int sig);
 
-// The names in dir that a save of `file` gives its temporary file: the file's name, ".", and
-// more.
+// The names in dir that a save of `file` may have given its temporary file (PL_IsTemporaryOf).
 std::vector<std::string> TemporaryFiles(const std::string& dir, const std::string& file);
 
 // What a stopped save may leave at its file: the old bytes, or a whole model file of

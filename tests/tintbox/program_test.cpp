@@ -450,8 +450,7 @@ TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
             std::string::npos)
       << r.err;
   EXPECT_TRUE(Unchanged());
-  for (const auto& e : fs::directory_iterator(dir_.path()))
-    EXPECT_EQ(e.path().filename().string().find("TEXTURED.OVM."), std::string::npos) << e.path();
+  EXPECT_EQ(testutil::TemporaryFiles(dir_.path(), "TEXTURED.OVM"), std::vector<std::string>{});
 }
 
 testutil::ChildProgram Child(const std::string& dir, const std::string& outDir, const std::string& script,
@@ -580,8 +579,7 @@ TEST_F(TintboxProgram, SaveOverAFolderSaysWhyAndWritesNothing) {
               std::string::npos)
         << screen;
     EXPECT_TRUE(fs::is_directory(model) && fs::is_empty(model));
-    for (const auto& e : fs::directory_iterator(dir_.path()))
-      EXPECT_EQ(e.path().filename().string().find("TEXTURED.OVM."), std::string::npos) << e.path();
+    EXPECT_EQ(testutil::TemporaryFiles(dir_.path(), "TEXTURED.OVM"), std::vector<std::string>{});
   }
 }
 
