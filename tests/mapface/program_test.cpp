@@ -1123,15 +1123,15 @@ TEST(Program, SaveByRootKeepsTheOwner) {
 }
 
 // A save stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while it writes a
-// model of a million faces leaves the old file whole and no temporary file, and the program
-// ends as the signal ends it, under either driver.
+// model leaves the old file whole and no temporary file, and the program ends as the signal
+// ends it, under either driver.
 class StoppedSave : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(StoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
   const auto& [sig, direct3d] = GetParam();
   if (direct3d) ORVANE_SKIP_WITHOUT_TOOL(Direct3DAvailable(), "OpenGL", kNoDirect3D);
   testutil::TempDir dir, out;
-  handmodel::WriteLargeModel(dir.path(), "LARGE.OVM", 1000000);
+  handmodel::WriteLargeModel(dir.path(), "LARGE.OVM", handmodel::kStoppedSaveFaces);
   const std::vector<uint8_t> before = testutil::ReadFile(dir.file("LARGE.OVM"));
   Script s;
   s.line(direct3d ? "answer yes" : "answer no");
@@ -1142,7 +1142,7 @@ TEST_P(StoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_TRUE(r.signalledDuringSave) << r.err;
   EXPECT_EQ(r.signal, sig) << "exit code " << r.code << "\n" << r.err;
   EXPECT_EQ(testutil::TemporaryFiles(dir.path(), "LARGE.OVM"), std::vector<std::string>{});
-  EXPECT_TRUE(testutil::OldOrWholeModel(testutil::ReadFile(dir.file("LARGE.OVM")), before, 1000000));
+  EXPECT_EQ(testutil::ReadFile(dir.file("LARGE.OVM")), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedSave,

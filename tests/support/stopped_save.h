@@ -2,9 +2,6 @@
 // while the save's temporary file is there, or a limit on the size of files it may write.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@ struct ChildProgram {
   std::vector<std::string> env;   // "NAME=value", added to the test's environment
   std::string outDir;             // where stdout.txt and stderr.txt are written
   long fileSizeLimit = 0;         // the limit on a file's size (RLIMIT_FSIZE) in bytes; 0: none
+  std::vector<int> ignored;       // signals the program starts with ignored, as nohup starts it
 };
 
 // An editor (its name in the bin folder: "tintbox", "mapface") in dir on the model, driven
@@ -32,20 +30,17 @@ struct ChildEnd {
 };
 
 // Runs the program to its end, standard input /dev/null, TERM, INT, HUP and XFSZ at their
-// default action as in a shell.
+// default action as in a shell (but for p.ignored).
 ChildEnd RunChild(const ChildProgram& p);
 
-// Runs the program and, as soon as the temporary file of a save of `file` appears in p.dir,
-// stops it, makes sure the file is still there, and sends it `sig` (then lets it go on).
-// Waits for the file without any fixed delay: polling, for as long as the program runs.
+// Runs the program and holds it at its second write into the temporary file of a save of
+// `file` in p.dir (a part of the model written, the rest to come), makes sure the file is
+// there, and sends it `sig`; the write goes on once the signal has been taken or discarded.
+// The program's writes wait for the test's word through seccomp's user notification, so the
+// hold needs no timing and no model larger than two writes.
 ChildEnd SignalDuringSave(const ChildProgram& p, const std::string& file, int sig);
 
 // The names in dir that a save of `file` may have given its temporary file (PL_IsTemporaryOf).
 std::vector<std::string> TemporaryFiles(const std::string& dir, const std::string& file);
-
-// What a stopped save may leave at its file: the old bytes, or a whole model file of
-// `faces` faces.
-::testing::AssertionResult OldOrWholeModel(const std::vector<uint8_t>& now, const std::vector<uint8_t>& old,
-                                           size_t faces);
 
 }  // namespace testutil

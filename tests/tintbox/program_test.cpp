@@ -528,22 +528,22 @@ TEST_F(TintboxProgram, SaveKeepsTheOwnerWhereTheSystemAllows) {
 }
 
 // A save stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while it writes a
-// model of a million faces leaves the old file whole and no temporary file, and the program
-// ends as the signal ends it, under either driver.
+// model leaves the old file whole and no temporary file, and the program ends as the signal
+// ends it, under either driver.
 class TintboxStoppedSave : public ::testing::TestWithParam<std::tuple<int, std::string>> {};
 
 TEST_P(TintboxStoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
   const auto& [sig, driver] = GetParam();
   if (driver == "yes") ORVANE_SKIP_WITHOUT_TOOL(PL_OpenGLAvailable(), "OpenGL", kNoOpenGL);
   testutil::TempDir dir, out;
-  handmodel::WriteLargeModel(dir.path(), "LARGE.OVM", 1000000);
+  handmodel::WriteLargeModel(dir.path(), "LARGE.OVM", handmodel::kStoppedSaveFaces);
   const std::vector<uint8_t> before = testutil::ReadFile(dir.file("LARGE.OVM"));
   const testutil::ChildEnd r =
       testutil::SignalDuringSave(Child(dir.path(), out.path(), ChangeAndSave(driver), "LARGE.OVM"), "LARGE.OVM", sig);
   EXPECT_TRUE(r.signalledDuringSave) << r.err;
   EXPECT_EQ(r.signal, sig) << "exit code " << r.code << "\n" << r.err;
   EXPECT_EQ(testutil::TemporaryFiles(dir.path(), "LARGE.OVM"), std::vector<std::string>{});
-  EXPECT_TRUE(testutil::OldOrWholeModel(testutil::ReadFile(dir.file("LARGE.OVM")), before, 1000000));
+  EXPECT_EQ(testutil::ReadFile(dir.file("LARGE.OVM")), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TintboxStoppedSave,
