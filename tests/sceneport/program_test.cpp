@@ -455,6 +455,18 @@ TEST_P(StoppedOutput, LeavesTheOldFileAndNoTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedOutput, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// Started with HUP ignored (nohup), the program keeps it ignored while it writes its output:
+// a hang-up meanwhile changes nothing, the output is whole and the program ends as it does
+// undisturbed.
+TEST(Program, AHangUpDuringTheOutputIsIgnoredUnderNohup) {
+  testutil::TempDir out;
+  EXPECT_TRUE(testutil::IgnoredDuringSave(Child("", out.path(), {"large.lws", "OUT.OVM"}), "OUT.OVM", SIGHUP,
+                                          [](const std::string& folder) {
+                                            WriteLargeScene(folder);
+                                            testutil::WriteText(folder + "/OUT.OVM", "keep me");
+                                          }));
+}
+
 TEST(Program, ObjectsAreFoundBesideTheSceneFromAnyFolder) {
   SampleDir d;
   fs::create_directory(d.path() + "/elsewhere");

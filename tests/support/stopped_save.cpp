@@ -235,6 +235,30 @@ ChildEnd SignalDuringSave(const ChildProgram& p, const std::string& file, int si
   return r;
 }
 
+::testing::AssertionResult IgnoredDuringSave(ChildProgram p, const std::string& file, int sig,
+                                             const std::function<void(const std::string& folder)>& fill) {
+  p.ignored.push_back(sig);
+  TempDir quiet, signalled;
+  fill(quiet.path());
+  fill(signalled.path());
+  const std::vector<uint8_t> made = ReadFile(quiet.file(file));
+  p.dir = quiet.path();
+  const ChildEnd undisturbed = RunChild(p);
+  if (undisturbed.code != 0)
+    return ::testing::AssertionFailure() << "undisturbed: exit code " << undisturbed.code << "\n" << undisturbed.err;
+  const std::vector<uint8_t> saved = ReadFile(quiet.file(file));
+  if (saved == made) return ::testing::AssertionFailure() << "undisturbed: nothing saved\n" << undisturbed.err;
+  p.dir = signalled.path();
+  const ChildEnd r = SignalDuringSave(p, file, sig);
+  if (!r.signalledDuringSave) return ::testing::AssertionFailure() << "not signalled during the save\n" << r.err;
+  if (r.code != 0)
+    return ::testing::AssertionFailure() << "exit code " << r.code << ", signal " << r.signal << "\n" << r.out << r.err;
+  if (ReadFile(signalled.file(file)) != saved) return ::testing::AssertionFailure() << "not saved as undisturbed";
+  const std::vector<std::string> left = TemporaryFiles(signalled.path(), file);
+  if (!left.empty()) return ::testing::AssertionFailure() << "left " << left.front();
+  return ::testing::AssertionSuccess();
+}
+
 std::vector<std::string> TemporaryFiles(const std::string& dir, const std::string& file) {
   std::vector<std::string> found;
   DIR* d = opendir(dir.c_str());

@@ -554,6 +554,28 @@ INSTANTIATE_TEST_SUITE_P(Signals, TintboxStoppedSave,
                                   (std::get<1>(info.param) == "yes" ? "Direct3D" : "Software");
                          });
 
+// Started with HUP ignored (nohup), the editor keeps it ignored while it saves: a hang-up
+// while the save writes changes nothing, the save is whole and the editor goes on (a second
+// change and save) to its end, under either driver.
+TEST(TintboxNohup, AHangUpDuringTheSaveIsIgnored) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    Script s;
+    s.Line("answer " + driver).Line("wait 3");
+    for (int i = 0; i < 2; ++i) {
+      Click(s, MaterialPair(kMethodRow).plus);
+      Click(s, kSaveButton).Answer(kSaveLines, true);
+    }
+    s.Line("key ESCAPE");
+    testutil::TempDir out;
+    EXPECT_TRUE(testutil::IgnoredDuringSave(Child("", out.path(), s.text(), "LARGE.OVM"), "LARGE.OVM", SIGHUP,
+                                            [](const std::string& folder) {
+                                              handmodel::WriteLargeModel(folder, "LARGE.OVM",
+                                                                         handmodel::kStoppedSaveFaces);
+                                            }));
+  }
+}
+
 // The model replaced by a folder of its name while the editor has it open (here while the box
 // about the texture it could not read waits): the save names the file and the reason, and
 // writes nothing, under either driver.
