@@ -1,17 +1,11 @@
 #include "engine/ov_ovm_writer.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <bitset>
-#include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +23,7 @@
 #include "engine/ov_state.h"
 #include "engine/ov_texture.h"
 #include "engine/ov_whole_names.h"
-#include "platform/files.h"
+#include "platform/replace_file.h"
 #include "shell/ov_archive.h"
 
 namespace {
@@ -37,25 +31,24 @@ namespace {
 constexpr const char* kMemoryExhausted = "Memory exhausted";
 constexpr const char* kBeyond4GiB = "The model makes a file beyond 4 GiB";
 
-// The system's words for the error the failing call left in errno.
-std::string SystemReason() { return std::strerror(errno != 0 ? errno : EIO); }
-
 // The save under way (and, once it has failed, the last one that failed).
 OV_OVMFailure failure;
 
-// Starts a save of name: no reason yet, and whatever lies at the name as it is.
-void StartSave(const char* name) {
-  failure = {};
-  struct stat st {};
-  if (name && stat(PL_ResolvePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-    failure.left = OV_OVM_OLD_FILE_KEPT;
-}
+bool Fail(const std::string& reason = PL_SystemReason()) { return failure.Fail(reason); }
 
-// Notes why the save fails, unless an earlier step already did: the first failure is the
-// cause, the later ones (a close after a failed write) follow from it. Returns false.
-bool Fail(const std::string& reason = SystemReason()) {
-  if (failure.reason.empty()) failure.reason = reason;
-  return false;
+// Writes the file through the safe replacement of platform/replace_file.h.
+int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& write) {
+  return PL_ReplaceFile(
+             name,
+             [&](FILE* f, bool seekable) {
+               OV_ArchiveFile = f;  // the shared stream holds the one file open, the loaders' or this
+               const bool written = write(f, seekable);
+               OV_ArchiveFile = nullptr;
+               return written;
+             },
+             &failure)
+             ? 1
+             : 0;
 }
 
 // Bytes kept in memory in blocks of 2 MiB: growing never copies what is already there (nor
@@ -215,7 +208,7 @@ class Out {
   }
   // Notes why the output failed (the writer's own reason, or errno's), unless it already had.
   void Failed(const char* own = nullptr) {
-    if (why_.empty()) why_ = own ? own : SystemReason();
+    if (why_.empty()) why_ = own ? own : PL_SystemReason();
   }
   bool ok() const { return why_.empty(); }
   const std::string& why() const { return why_; }
@@ -580,184 +573,6 @@ bool Build(OV_Model* model, int32_t all, Out& o, std::vector<uint8_t>* reserve) 
   return o.ok();
 }
 
-// The pattern of the temporary file beside the target for mkstemp: the target's name and
-// ".XXXXXX", the name cut short (at a character's start) where the two would pass the
-// folder's limit on the length of a name.
-std::string TemporaryName(const std::string& target) {
-  const size_t slash = target.rfind('/');
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const std::string folder = target.substr(0, start);
-  std::string name = target.substr(start);
-  long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-  if (longest <= 0) longest = NAME_MAX;
-  const std::string suffix = ".XXXXXX";
-  size_t keep = static_cast<size_t>(longest) > suffix.size() ? static_cast<size_t>(longest) - suffix.size() : 1;
-  if (name.size() > keep) {
-    while (keep > 1 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-    name.resize(keep);
-  }
-  return folder + name + suffix;
-}
-
-// The temporary file of the save under way, for the handler of the signals that end the
-// program: a save they stop must not leave it behind. It points at the name SaveSignals
-// holds, which does not change while it is set.
-std::atomic<const char*> savingTemp{nullptr};
-// Set while the thread that saves creates the file, with the signals blocked there: a
-// signal delivered to another thread meanwhile waits for the name.
-std::atomic<bool> creatingTemp{false};
-static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "read in a signal handler");
-
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-// Removes the temporary file, then ends the program as the signal would have ended it:
-// with the default action, re-raised (it arrives once the handler returns). Only
-// async-signal-safe calls.
-extern "C" void EndStoppedSave(int sig) {
-  while (creatingTemp.load()) {
-    // Another thread is noting the file it has just created: a matter of moments.
-  }
-  if (const char* temp = savingTemp.load()) unlink(temp);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-// For the length of a save: the signals that would end the program remove the temporary
-// file first, and a write beyond the file-size limit fails (EFBIG, "File too large")
-// instead of ending the program. Only signals left at their default action are taken over:
-// one the program ignores (as under nohup) or handles itself stays as it is.
-class SaveSignals {
- public:
-  SaveSignals() {
-    sigemptyset(&ending_);
-    for (const int s : kEndingSignals) sigaddset(&ending_, s);
-    struct sigaction act {};
-    act.sa_handler = EndStoppedSave;
-    act.sa_mask = ending_;
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i) Take(kEndingSignals[i], act, &old_[i]);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    Take(SIGXFSZ, ignore, &oldFileSize_);
-  }
-  ~SaveSignals() {
-    savingTemp.store(nullptr);
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i) Restore(kEndingSignals[i], old_[i]);
-    Restore(SIGXFSZ, oldFileSize_);
-  }
-  SaveSignals(const SaveSignals&) = delete;
-  SaveSignals& operator=(const SaveSignals&) = delete;
-
-  // Creates the temporary file from the mkstemp pattern; the handler knows it from the
-  // moment it exists (the signals wait until it is noted).
-  int Create(const std::string& pattern) {
-    temp_ = pattern;
-    sigset_t was;
-    pthread_sigmask(SIG_BLOCK, &ending_, &was);
-    creatingTemp.store(true);
-    const int fd = mkstemp(temp_.data());
-    const int error = errno;
-    if (fd >= 0) savingTemp.store(temp_.c_str());
-    creatingTemp.store(false);
-    pthread_sigmask(SIG_SETMASK, &was, nullptr);
-    errno = error;
-    return fd;
-  }
-  const std::string& temp() const { return temp_; }
-  // The temporary file is gone (renamed into place or removed). Noted after the rename, not
-  // before: the handler removes it by its name, which names nothing once it has been renamed,
-  // while a signal between a note made before and the rename would leave it behind.
-  static void Gone() { savingTemp.store(nullptr); }
-
- private:
-  struct Old {
-    struct sigaction action {};
-    bool taken = false;
-  };
-  static void Take(int sig, const struct sigaction& act, Old* old) {
-    if (sigaction(sig, nullptr, &old->action) != 0) return;
-    if ((old->action.sa_flags & SA_SIGINFO) || old->action.sa_handler != SIG_DFL) return;
-    old->taken = sigaction(sig, &act, nullptr) == 0;
-  }
-  static void Restore(int sig, const Old& old) {
-    if (old.taken) sigaction(sig, &old.action, nullptr);
-  }
-
-  sigset_t ending_;
-  std::string temp_;
-  Old old_[std::size(kEndingSignals)];
-  Old oldFileSize_;
-};
-
-// Writes the target through write(file, seekable), which notes its own failure's reason
-// (Fail). A regular file (or a new one) is written beside the target under a temporary name
-// and renamed over it only when every byte was written, synced and closed; a target that is
-// not a regular file (a device) has nothing to rename over it and is written in place, where
-// the writer cannot go back (seekable false). Each failing step notes its errno.
-int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& write) {
-  std::string target = PL_ResolvePath(name);
-  struct stat st {};
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    FILE* f = std::fopen(target.c_str(), "wb");
-    if (!f) return Fail();
-    failure.left = OV_OVM_WRITTEN_IN_PLACE;
-    OV_ArchiveFile = f;
-    const bool written = write(f, false) && (std::fflush(f) == 0 || Fail());
-    OV_ArchiveFile = nullptr;
-    return ((std::fclose(f) == 0 || Fail()) && written) ? 1 : 0;
-  }
-  if (exists) {
-    // Replace the file a link points at, not the link.
-    if (char* real = realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-    // The rename below needs only the folder's permission: a file the user may not write
-    // is refused as a write in place would refuse it.
-    if (access(target.c_str(), W_OK) != 0) return Fail();
-  }
-
-  SaveSignals signals;
-  const int fd = signals.Create(TemporaryName(target));
-  if (fd < 0) return Fail();
-  const std::string& temp = signals.temp();
-  // The new file gets the old one's owner and group where the system allows it (root, or a
-  // group of the user's own), else it is the user's, as a new file would be; then the old
-  // one's permissions (after the owner, whose change may clear set-user-ID bits), or those a
-  // plain create would give.
-  mode_t mode;
-  if (exists) {
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Not allowed: saved as the user's.
-    }
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = fchmod(fd, mode) == 0 || Fail();
-  FILE* f = fdopen(fd, "wb");
-  if (!f) {
-    Fail();
-    close(fd);
-    unlink(temp.c_str());
-    SaveSignals::Gone();
-    return 0;
-  }
-  OV_ArchiveFile = f;
-  ok = write(f, true) && (std::fflush(f) == 0 || Fail()) && ok;
-  OV_ArchiveFile = nullptr;
-  ok = (fsync(fileno(f)) == 0 || Fail()) && ok;
-  ok = (std::fclose(f) == 0 || Fail()) && ok;
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = Fail();
-  if (!ok) unlink(temp.c_str());
-  SaveSignals::Gone();
-  return ok ? 1 : 0;
-}
-
 bool Put(FILE* f, const std::vector<uint8_t>& bytes) {
   return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() || Fail();
 }
@@ -838,7 +653,7 @@ bool OV_AddOVMSegment(OV_OVMStream* stream, const OV_Segment* segment) {
 
 int OV_FinishOVM(OV_OVMStream* stream, const char* name, const OV_Model* model) {
   const std::unique_ptr<OV_OVMStream> s(stream);
-  StartSave(name);
+  failure.Start(name);
   if (!s || !name || !model || static_cast<size_t>(SegmentCount(model)) != s->places.size())
     return Fail("The model does not hold the segments that were added");
   OV_Camera* camera = nullptr;
@@ -883,7 +698,7 @@ bool OV_BuildOVM(OV_Model* model, int32_t all, std::vector<uint8_t>* out) {
 }
 
 int OV_SaveOVM(const char* name, OV_Model* model, int32_t all) {
-  StartSave(name);
+  failure.Start(name);
   if (!name || !model) return Fail("No model or no file name");
   return WriteReplacing(name, [&](FILE* f, bool seekable) {
     std::vector<uint8_t> bytes;

@@ -6,18 +6,16 @@
 #include <vector>
 
 #include "engine/ov_records.h"
+#include "platform/replace_file.h"
 
 // Writes a model and the materials, textures and shade tables it needs into a model file.
 // all != 0 saves every item of the engine's tables; all == 0 only what the model's faces
 // use: their front and back materials, the distance materials these name (to any depth), and
 // those materials' textures and shade tables. A name is written as the file it was read from
-// had it (the record's `wholeName`) while its record still holds what the reader made of it. Items are renumbered consecutively in the file. The file is written beside the target
-// under a temporary name and renamed over it only when every byte was written and the file
-// closed; otherwise the old file stays as it was and the result is 0. Returns 1 on success.
-// The new file keeps the old one's permissions, and its owner and group where the system
-// allows it. While it is written, a signal that ends the program (TERM, INT, HUP, at their
-// default action) removes the temporary file first, and a write beyond the file-size limit
-// fails ("File too large") instead of ending the program.
+// had it (the record's `wholeName`) while its record still holds what the reader made of it.
+// Items are renumbered consecutively in the file. The file is replaced whole or not at all
+// (PL_ReplaceFile, with its owner, permissions and signals kept); the result is 1 on success,
+// else 0 with the old file as it was.
 // A camera without keys is given one key at frame 0 (in memory too). A face, material or
 // distance material that names an item not saved (an emptied slot) is written with the file's
 // first item of that kind. A face's corner values are written as the file had them unless
@@ -45,16 +43,7 @@ bool OV_AddOVMSegment(OV_OVMStream* stream, const OV_Segment* segment);
 // changed since, are taken from it. Returns 1 on success; 0 leaves the old file as it was.
 int OV_FinishOVM(OV_OVMStream* stream, const char* name, const OV_Model* model);
 
-// What the last OV_SaveOVM or OV_FinishOVM that returned 0 left at the name.
-enum OV_OVMLeft {
-  OV_OVM_OLD_FILE_KEPT,     // the file that was there, as it was
-  OV_OVM_NOTHING_WRITTEN,   // no file was there (or one that is not a regular file), and none is now
-  OV_OVM_WRITTEN_IN_PLACE,  // a device, written in place as far as the write went
-};
-struct OV_OVMFailure {
-  // The system's words for the error of the step that failed (open, write, sync, close,
-  // rename, ...), or the writer's own reason.
-  std::string reason;
-  OV_OVMLeft left = OV_OVM_NOTHING_WRITTEN;
-};
+// Why the last OV_SaveOVM or OV_FinishOVM that returned 0 failed, and what it left at the
+// name (the reason may be the writer's own: memory exhausted, a file beyond 4 GiB).
+using OV_OVMFailure = PL_ReplaceFailure;
 const OV_OVMFailure& OV_LastOVMFailure();

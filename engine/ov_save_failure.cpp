@@ -6,11 +6,11 @@ std::string OV_SaveFailureText(const char* name) {
   const OV_OVMFailure& f = OV_LastOVMFailure();
   std::string text = std::string("Cannot write ") + (name ? name : "") + ": " + f.reason + ".";
   switch (f.left) {
-    case OV_OVM_OLD_FILE_KEPT:
+    case PL_OLD_FILE_KEPT:
       return text + "\nThe old file is kept.";
-    case OV_OVM_NOTHING_WRITTEN:
+    case PL_NOTHING_WRITTEN:
       return text + "\nNothing was written.";
-    case OV_OVM_WRITTEN_IN_PLACE:
+    case PL_WRITTEN_IN_PLACE:
       break;
   }
   return text;

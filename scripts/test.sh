@@ -36,7 +36,8 @@ sanitizer_build() {
 }
 
 cd "$ORVANE_ROOT"
-step "plain build" orvane_build_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks are no test: they are built in a Release build of their own (README).
+step "plain build" orvane_build_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BENCH=OFF
 step "plain tests" orvane_run_tests build
 # The fuzz targets need clang and its coverage instrumentation of the engine; built in the
 # sanitizer build, they share its engine library, which is then compiled once for both.

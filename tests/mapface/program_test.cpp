@@ -1118,15 +1118,15 @@ TEST(Program, SaveByRootKeepsTheOwner) {
 }
 
 // A save stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while it writes a
-// model of a million faces leaves the old file whole and no temporary file, and the program
-// ends as the signal ends it, under either driver.
+// model leaves the old file whole and no temporary file, and the program ends as the signal
+// ends it, under either driver.
 class StoppedSave : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(StoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
   const auto& [sig, direct3d] = GetParam();
   if (direct3d) ORVANE_SKIP_WITHOUT_TOOL(Direct3DAvailable(), "OpenGL", kNoDirect3D);
   testutil::TempDir dir, out;
-  handmodel::WriteLargeModel(dir.path(), "LARGE.OVM", 1000000);
+  handmodel::WriteLargeModel(dir.path(), "LARGE.OVM", handmodel::kStoppedSaveFaces);
   const std::vector<uint8_t> before = testutil::ReadFile(dir.file("LARGE.OVM"));
   Script s;
   s.line(direct3d ? "answer yes" : "answer no");
@@ -1137,7 +1137,7 @@ TEST_P(StoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_TRUE(r.signalledDuringSave) << r.err;
   EXPECT_EQ(r.signal, sig) << "exit code " << r.code << "\n" << r.err;
   EXPECT_EQ(testutil::TemporaryFiles(dir.path(), "LARGE.OVM"), std::vector<std::string>{});
-  EXPECT_TRUE(testutil::OldOrWholeModel(testutil::ReadFile(dir.file("LARGE.OVM")), before, 1000000));
+  EXPECT_EQ(testutil::ReadFile(dir.file("LARGE.OVM")), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedSave,
@@ -1146,6 +1146,28 @@ INSTANTIATE_TEST_SUITE_P(Signals, StoppedSave,
                            return std::string(sigabbrev_np(std::get<0>(info.param))) +
                                   (std::get<1>(info.param) ? "Direct3D" : "Software");
                          });
+
+// Started with HUP ignored (nohup), the editor keeps it ignored while it saves: a hang-up
+// while the save writes changes nothing, the save is whole and the editor goes on (a second
+// change and save) to its end, under either driver.
+TEST(Program, AHangUpDuringTheSaveIsIgnoredUnderNohup) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    Script s;
+    s.line("answer " + driver);
+    for (int i = 0; i < 2; ++i) {
+      s.click(582, 136, "L", 40);  // shade "+"
+      Save(s, true);
+    }
+    s.line("key ESCAPE").wait(3);
+    testutil::TempDir out;
+    EXPECT_TRUE(testutil::IgnoredDuringSave(Child("", out.path(), s.text(), "LARGE.OVM"), "LARGE.OVM", SIGHUP,
+                                            [](const std::string& folder) {
+                                              handmodel::WriteLargeModel(folder, "LARGE.OVM",
+                                                                         handmodel::kStoppedSaveFaces);
+                                            }));
+  }
+}
 
 // The model replaced by a folder of its name while the editor has it open (here while the box
 // about the texture it could not read waits): the save names the file and the reason, and

@@ -416,9 +416,9 @@ TEST(Program, OutputByRootKeepsTheOwner) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-// A scene of ten objects of 50,000 quads: a million faces.
+// A scene of ten objects of 2,000 quads: 40,000 faces, a model file of several writes.
 void WriteLargeScene(const std::string& dir) {
-  constexpr int kW = 250, kH = 200;
+  constexpr int kW = 50, kH = 40;
   std::vector<lwob::Point> points;
   for (int z = 0; z <= kH; ++z)
     for (int x = 0; x <= kW; ++x) points.push_back({float(x), 0.01f * float((x + z) % 7), float(z)});
@@ -439,9 +439,9 @@ void WriteLargeScene(const std::string& dir) {
   testutil::WriteText(dir + "/large.lws", scene);
 }
 
-// An output stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while a model
-// of a million faces is written leaves the file that was there whole and no temporary file,
-// and the program ends as the signal ends it.
+// An output stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while the model
+// is written leaves the file that was there whole and no temporary file, and the program ends
+// as the signal ends it.
 class StoppedOutput : public ::testing::TestWithParam<int> {};
 
 TEST_P(StoppedOutput, LeavesTheOldFileAndNoTemporaryFile) {
@@ -454,11 +454,23 @@ TEST_P(StoppedOutput, LeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_TRUE(r.signalledDuringSave) << r.out << r.err;
   EXPECT_EQ(r.signal, GetParam()) << "exit code " << r.code << "\n" << r.out << r.err;
   EXPECT_EQ(testutil::TemporaryFiles(dir.path(), "OUT.OVM"), std::vector<std::string>{});
-  EXPECT_TRUE(testutil::OldOrWholeModel(testutil::ReadFile(dir.file("OUT.OVM")), before, 1000000));
+  EXPECT_EQ(testutil::ReadFile(dir.file("OUT.OVM")), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedOutput, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Started with HUP ignored (nohup), the program keeps it ignored while it writes its output:
+// a hang-up meanwhile changes nothing, the output is whole and the program ends as it does
+// undisturbed.
+TEST(Program, AHangUpDuringTheOutputIsIgnoredUnderNohup) {
+  testutil::TempDir out;
+  EXPECT_TRUE(testutil::IgnoredDuringSave(Child("", out.path(), {"large.lws", "OUT.OVM"}), "OUT.OVM", SIGHUP,
+                                          [](const std::string& folder) {
+                                            WriteLargeScene(folder);
+                                            testutil::WriteText(folder + "/OUT.OVM", "keep me");
+                                          }));
+}
 
 TEST(Program, ObjectsAreFoundBesideTheSceneFromAnyFolder) {
   SampleDir d;

@@ -96,8 +96,10 @@ void WriteTwoSidedModel(const std::string& folder, const std::string& name, int 
 void WriteShadesBeyondRangeModel(const std::string& folder, const std::string& name);
 
 // A model of `faces` faces on material "PLATE" ("T64.PCX", 32 shades, "SHADE.TAB") in ten
-// segments, for saves that take a while (a million faces make 61 MB).
+// segments, for saves of many writes (a million faces make 61 MB).
 void WriteLargeModel(const std::string& folder, const std::string& name, int faces);
+// Faces enough for a saved file of three writes of the model writer's 1 MiB, with some to spare.
+constexpr int kStoppedSaveFaces = 40000;
 
 // A model that names a texture, a shade table and a material twice, so that the tables hold
 // fewer items than the file numbers: textures "A.PCX", "B.PCX", "A.PCX"; tables "S.TAB",

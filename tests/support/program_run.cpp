@@ -76,6 +76,7 @@ std::string ReadBack(int fd, const std::string& path) {
   for (int fd = 3; fd < 1024; ++fd)
     if (fd != run.keepFd) close(fd);
   for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGXFSZ, SIGPIPE}) signal(s, SIG_DFL);
+  for (const int s : run.ignored) signal(s, SIG_IGN);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -83,6 +84,7 @@ std::string ReadBack(int fd, const std::string& path) {
     const rlimit limit{static_cast<rlim_t>(run.fileSizeLimit), static_cast<rlim_t>(run.fileSizeLimit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
   }
+  if (run.inChild && !run.inChild()) _exit(127);
   execvpe(program, argv, envp);
   _exit(127);
 }

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct ProgramRun {
   bool terminal = false;           // on a pseudo-terminal of its own (standard files and session),
                                    // read and typed on through RunningProgram::terminal()
   int keepFd = -1;                 // a descriptor it inherits; the test's others past 2 are closed
+  std::vector<int> ignored;        // signals it starts with ignored, as nohup starts it
+  // Run in the child just before the program, with only calls safe after a fork; false: the
+  // child ends with 127.
+  std::function<bool()> inChild;
   long fileSizeLimit = 0;          // RLIMIT_FSIZE in bytes; 0: none
   double timeoutSeconds = 0;       // killed when still running after this long; 0: waited for
 };

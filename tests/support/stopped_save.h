@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,18 +13,23 @@
 
 namespace testutil {
 
-// Runs the program and, as soon as the temporary file of a save of `file` appears in p.dir,
-// stops it, makes sure the file is still there, and sends it `sig` (then lets it go on).
-// Waits for the file without any fixed delay: polling, for as long as the program runs.
+// Runs the program and holds it at its second write into the temporary file of a save of
+// `file` in p.dir (a part of the model written, the rest to come), makes sure the file is
+// there, and sends it `sig`; the write goes on once the signal has been taken or discarded.
+// The program's writes wait for the test's word through seccomp's user notification, so the
+// hold needs no timing and no model larger than two writes.
 ProgramEnd SignalDuringSave(const ProgramRun& p, const std::string& file, int sig);
 
-// The names in dir that a save of `file` gives its temporary file: the file's name, ".", and
-// more.
-std::vector<std::string> TemporaryFiles(const std::string& dir, const std::string& file);
+// Runs the program twice, each time in a new folder that fill(folder) makes, started with
+// `sig` ignored as nohup starts it: once undisturbed, once sent `sig` during its save of
+// `file` (SignalDuringSave). Holds when the signal changed nothing: the signalled run was
+// signalled while the temporary file was there, went on to end with exit code 0 as the
+// undisturbed run did, and left `file` as that run left it (saved: no longer as fill made it)
+// and no temporary file.
+::testing::AssertionResult IgnoredDuringSave(ProgramRun p, const std::string& file, int sig,
+                                             const std::function<void(const std::string& folder)>& fill);
 
-// What a stopped save may leave at its file: the old bytes, or a whole model file of
-// `faces` faces.
-::testing::AssertionResult OldOrWholeModel(const std::vector<uint8_t>& now, const std::vector<uint8_t>& old,
-                                           size_t faces);
+// The names in dir that a save of `file` may have given its temporary file (PL_IsTemporaryOf).
+std::vector<std::string> TemporaryFiles(const std::string& dir, const std::string& file);
 
 }  // namespace testutil

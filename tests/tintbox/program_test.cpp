@@ -448,8 +448,7 @@ TEST_F(TintboxProgram, FailedSaveShowsAMessageAndKeepsTheFile) {
             std::string::npos)
       << r.err;
   EXPECT_TRUE(Unchanged());
-  for (const auto& e : fs::directory_iterator(dir_.path()))
-    EXPECT_EQ(e.path().filename().string().find("TEXTURED.OVM."), std::string::npos) << e.path();
+  EXPECT_EQ(testutil::TemporaryFiles(dir_.path(), "TEXTURED.OVM"), std::vector<std::string>{});
 }
 
 testutil::ProgramRun Child(const std::string& dir, const std::string& outDir, const std::string& script,
@@ -528,22 +527,22 @@ TEST_F(TintboxProgram, SaveKeepsTheOwnerWhereTheSystemAllows) {
 }
 
 // A save stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while it writes a
-// model of a million faces leaves the old file whole and no temporary file, and the program
-// ends as the signal ends it, under either driver.
+// model leaves the old file whole and no temporary file, and the program ends as the signal
+// ends it, under either driver.
 class TintboxStoppedSave : public ::testing::TestWithParam<std::tuple<int, std::string>> {};
 
 TEST_P(TintboxStoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
   const auto& [sig, driver] = GetParam();
   if (driver == "yes") ORVANE_SKIP_WITHOUT_TOOL(PL_OpenGLAvailable(), "OpenGL", kNoOpenGL);
   testutil::TempDir dir, out;
-  handmodel::WriteLargeModel(dir.path(), "LARGE.OVM", 1000000);
+  handmodel::WriteLargeModel(dir.path(), "LARGE.OVM", handmodel::kStoppedSaveFaces);
   const std::vector<uint8_t> before = testutil::ReadFile(dir.file("LARGE.OVM"));
   const testutil::ProgramEnd r =
       testutil::SignalDuringSave(Child(dir.path(), out.path(), ChangeAndSave(driver), "LARGE.OVM"), "LARGE.OVM", sig);
   EXPECT_TRUE(r.signalledDuringSave) << r.err;
   EXPECT_EQ(r.signal, sig) << "exit code " << r.code << "\n" << r.err;
   EXPECT_EQ(testutil::TemporaryFiles(dir.path(), "LARGE.OVM"), std::vector<std::string>{});
-  EXPECT_TRUE(testutil::OldOrWholeModel(testutil::ReadFile(dir.file("LARGE.OVM")), before, 1000000));
+  EXPECT_EQ(testutil::ReadFile(dir.file("LARGE.OVM")), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TintboxStoppedSave,
@@ -553,6 +552,28 @@ INSTANTIATE_TEST_SUITE_P(Signals, TintboxStoppedSave,
                            return std::string(sigabbrev_np(std::get<0>(info.param))) +
                                   (std::get<1>(info.param) == "yes" ? "Direct3D" : "Software");
                          });
+
+// Started with HUP ignored (nohup), the editor keeps it ignored while it saves: a hang-up
+// while the save writes changes nothing, the save is whole and the editor goes on (a second
+// change and save) to its end, under either driver.
+TEST(TintboxNohup, AHangUpDuringTheSaveIsIgnored) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    Script s;
+    s.Line("answer " + driver).Line("wait 3");
+    for (int i = 0; i < 2; ++i) {
+      Click(s, MaterialPair(kMethodRow).plus);
+      Click(s, kSaveButton).Answer(kSaveLines, true);
+    }
+    s.Line("key ESCAPE");
+    testutil::TempDir out;
+    EXPECT_TRUE(testutil::IgnoredDuringSave(Child("", out.path(), s.text(), "LARGE.OVM"), "LARGE.OVM", SIGHUP,
+                                            [](const std::string& folder) {
+                                              handmodel::WriteLargeModel(folder, "LARGE.OVM",
+                                                                         handmodel::kStoppedSaveFaces);
+                                            }));
+  }
+}
 
 // The model replaced by a folder of its name while the editor has it open (here while the box
 // about the texture it could not read waits): the save names the file and the reason, and
@@ -579,8 +600,7 @@ TEST_F(TintboxProgram, SaveOverAFolderSaysWhyAndWritesNothing) {
               std::string::npos)
         << screen;
     EXPECT_TRUE(fs::is_directory(model) && fs::is_empty(model));
-    for (const auto& e : fs::directory_iterator(dir_.path()))
-      EXPECT_EQ(e.path().filename().string().find("TEXTURED.OVM."), std::string::npos) << e.path();
+    EXPECT_EQ(testutil::TemporaryFiles(dir_.path(), "TEXTURED.OVM"), std::vector<std::string>{});
   }
 }
 
