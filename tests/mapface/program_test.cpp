@@ -1549,9 +1549,9 @@ TEST(Program, FilesBesideTheModelAreFoundFromAnotherFolder) {
       if (save) Save(s, true);
       return s.line("key ESCAPE").wait(3).text();
     };
-    Outcome r = Mapface(models, "TEXTURED.OVM", session("beside.png", false), "", ORVANE_BIN_DIR, out.path());
+    Outcome r = Mapface(models, "TEXTURED.OVM", session("beside.png", false), {}, ORVANE_BIN_DIR, out.path());
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    r = Mapface(dir.path(), "my models/TEXTURED.OVM", session("elsewhere.png", true), "", ORVANE_BIN_DIR, out.path());
+    r = Mapface(dir.path(), "my models/TEXTURED.OVM", session("elsewhere.png", true), {}, ORVANE_BIN_DIR, out.path());
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(r.err.find("Cannot read"), std::string::npos) << r.err;
     // Below the line that names the file, the screens are alike: the view and the preview
@@ -1573,7 +1573,7 @@ TEST(Program, FilesBesideTheModelAreFoundFromAnotherFolder) {
     std::filesystem::remove(models + "/SKY.PCX");
     Script s;
     s.line("answer " + driver).line("key ESCAPE").wait(3);
-    r = Mapface(dir.path(), "my models/TEXTURED.OVM", s.text(), "", ORVANE_BIN_DIR, out.path());
+    r = Mapface(dir.path(), "my models/TEXTURED.OVM", s.text(), {}, ORVANE_BIN_DIR, out.path());
     EXPECT_NE(r.err.find("Cannot read texture SKY.PCX: missing in the working folder " +
                          std::filesystem::canonical(dir.path()).string() + " and beside the model in my models\n"),
               std::string::npos)
@@ -1601,7 +1601,7 @@ TEST(Program, AClickStepsOnceWhenTheTimerIsLate) {
     click(136, 40);  // Shade "+" held
     Save(s, true);
     s.line("key ESCAPE").wait(3);
-    const Outcome r = Mapface(f.path(), f.model, s.text(), "", bin, out.path());
+    const Outcome r = Mapface(f.path(), f.model, s.text(), {}, bin, out.path());
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const handmodel::FileModel now = handmodel::ReadModelFile(f.bytes());
     ASSERT_TRUE(now.ok);

@@ -367,7 +367,7 @@ TEST(Program, AFolderAsTheOutputIsRefusedAtOnce) {
   const auto before = Snapshot(d.path());
   for (const char* name : {"OUT.OVM", "out.ovm", "OUT.OVM/"}) {
     SCOPED_TRACE(name);
-    const Outcome r = Sceneport(d.path(), std::string("sample.lws ") + name, "answer ok\n");
+    const Outcome r = Sceneport(d.path(), {"sample.lws", name}, "answer ok\n");
     EXPECT_EQ(r.code, 1);
     const std::string refusal = std::string("Cannot write ") + name + ": it is a folder.\n";
     ASSERT_GE(r.out.size(), refusal.size()) << r.out;
@@ -523,7 +523,7 @@ TEST(Program, ObjectNamesWithBlanksAreReadWhole) {
   ASSERT_NE(scene.find(was), std::string::npos);
   scene.replace(scene.find(was), was.size(), "LoadObject  Objects\\my tower.lwo \t \r\n");
   testutil::WriteText(d.path() + "/sample.lws", scene);
-  const Outcome r = Sceneport(d.path(), "sample.lws OUT.OVM");
+  const Outcome r = Sceneport(d.path(), {"sample.lws", "OUT.OVM"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   ASSERT_EQ(OV_AllocMaterials(512), 0);
   const testutil::ModelPtr m(OV_LoadOVM((d.path() + "/OUT.OVM").c_str(), 0));

@@ -1052,7 +1052,7 @@ TEST(BesideTheModel, FilesAreFoundFromAnotherFolder) {
     s.Line("answer " + driver).Line("wait 3");
     Click(s, kSaveButton).Answer(kSaveLines, true);
     s.Line("key ESCAPE");
-    Outcome r = RunTintbox(dir.path(), out.path(), s.text(), "", ORVANE_BIN_DIR, "my models/TEXTURED.OVM");
+    Outcome r = RunTintbox(dir.path(), out.path(), s.text(), {}, ORVANE_BIN_DIR, "my models/TEXTURED.OVM");
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(r.err.find("Cannot read"), std::string::npos) << r.err;
     const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(models + "/TEXTURED.OVM"));
@@ -1060,7 +1060,7 @@ TEST(BesideTheModel, FilesAreFoundFromAnotherFolder) {
     EXPECT_EQ(now.tables, was.tables);
 
     fs::remove(models + "/GLASS.TAB");
-    r = RunTintbox(dir.path(), out.path(), "answer " + driver + "\nwait 3\nkey ESCAPE\n", "", ORVANE_BIN_DIR,
+    r = RunTintbox(dir.path(), out.path(), "answer " + driver + "\nwait 3\nkey ESCAPE\n", {}, ORVANE_BIN_DIR,
                    "my models/TEXTURED.OVM");
     EXPECT_NE(r.err.find("Cannot read shade table GLASS.TAB: missing in the working folder " +
                          fs::canonical(dir.path()).string() + " and beside the model in my models\n"),
@@ -1086,7 +1086,7 @@ TEST(LateTimer, TheRightButtonRepeatsAtItsRate) {
     s.Hold(X(plus), Y(plus), "R", 30).Line("wait 12");
     Click(s, kSaveButton).Answer(kSaveLines, true);
     s.Line("key ESCAPE");
-    const Outcome r = RunTintbox(dir.path(), out.path(), s.text(), "", latetimer::EditorFolder(out, "tintbox"));
+    const Outcome r = RunTintbox(dir.path(), out.path(), s.text(), {}, latetimer::EditorFolder(out, "tintbox"));
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     // The first material's render method (CRATE's, 8 in the sample).
     const std::vector<uint8_t> saved = testutil::ReadFile(dir.file("TEXTURED.OVM"));
