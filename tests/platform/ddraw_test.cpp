@@ -494,17 +494,8 @@ TEST(Released, DirectInputObjectsFailSafelyOnceReleased) {
 // objects of other kinds are released after it.
 TEST(Released, ADeadObjectStillHeldOutlivesLaterReleases) {
   Screen sc;
-  ASSERT_EQ(sc.dd->SetDisplayMode(640, 480, 8, 0, 0), DD_OK);
-  DDSURFACEDESC d{};
-  d.dwSize = sizeof d;
-  d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-  d.dwBackBufferCount = 1;
-  d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-  IDirectDrawSurface* front = nullptr;
-  ASSERT_EQ(sc.dd->CreateSurface(&d, &front, nullptr), DD_OK);
-  DDSCAPS caps{DDSCAPS_BACKBUFFER};
-  IDirectDrawSurface* back = nullptr;
-  ASSERT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+  IDirectDrawSurface2 *front = nullptr, *back = nullptr;
+  sc.Pages(&front, &back);
   front->Release();  // takes the back buffer with it
   EXPECT_EQ(back->IsLost(), DDERR_INVALIDOBJECT);
   for (int i = 0; i < 200; ++i) {
