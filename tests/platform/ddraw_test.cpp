@@ -490,6 +490,17 @@ TEST(Released, DirectInputObjectsFailSafelyOnceReleased) {
   EXPECT_EQ(mouse->Release(), 0u);
 }
 
+// The 64 most recently released objects are kept, of whatever kind: a stale pointer to the
+// oldest of them still fails safely (a sanitizer build sees any use of freed memory).
+TEST(Released, TheLatestSixtyFourAreKept) {
+  Screen sc;
+  IDirectDrawPalette* oldest = NewPalette(sc);
+  EXPECT_EQ(oldest->Release(), 0u);
+  for (int i = 0; i < 63; ++i) sc.Block(4, 4)->Release();
+  DWORD caps = 0;
+  EXPECT_EQ(oldest->GetCaps(&caps), DDERR_INVALIDOBJECT);
+}
+
 // A surface that died with its primary while the program still holds it is kept however many
 // objects of other kinds are released after it.
 TEST(Released, ADeadObjectStillHeldOutlivesLaterReleases) {
