@@ -13,7 +13,8 @@
 namespace {
 
 PlBackend* g_backend = nullptr;
-std::string g_requested;  // PL_SelectBackend's choice, before the environment's
+std::string g_requested;    // PL_SelectBackend's choice, before the environment's
+std::string g_environment;  // ORVANE_BACKEND's, read once by the choice
 int g_failures[PL_FAILURE_COUNT] = {};
 
 const char* const kBackendNames[] = {"sdl", "headless"};
@@ -42,11 +43,6 @@ std::string RequestedByEnvironment() {
 // (PL_NoInputReason), as the choice of back end found it.
 std::string g_noInput = "there is no display and no input script (ORVANE_SCRIPT)";
 
-bool Named(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value && *value;
-}
-
 // SDL asked for: kept even on a video driver that shows nothing (tests and programs that set
 // no display mode run there), but said so, and why.
 PlBackend* ForcedSdl() {
@@ -57,8 +53,7 @@ PlBackend* ForcedSdl() {
   }
   if (b->Visible()) return b;
   const std::string driver = PL_SdlVideoDriver();
-  std::string why = PL_UnreachableDisplays();
-  if (why.empty() && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) why = "there is no display";
+  const std::string why = PL_DisplayProblem();
   std::fprintf(stderr, "SDL runs on its \"%s\" video driver: %s%snothing will be shown\n", driver.c_str(), why.c_str(),
                why.empty() ? "" : ", ");
   // Such a window takes only the script's answers: with or without a script nobody can work in it.
@@ -74,7 +69,7 @@ PlBackend* ForcedSdl() {
 PlBackend* SdlOnADisplay() {
   PlBackend* b = PL_CreateSdlBackend();
   if (b && b->Visible()) return b;
-  std::string why = PL_UnreachableDisplays();
+  std::string why = PL_DisplayProblem();
   if (why.empty())
     why = b ? "SDL runs on its \"" + std::string(PL_SdlVideoDriver()) + "\" video driver, which shows nothing"
             : "SDL's video could not start";
@@ -94,7 +89,8 @@ void LoadScript() {
 }
 
 PlBackend* Choose() {
-  const std::string env = RequestedByEnvironment();
+  g_environment = RequestedByEnvironment();
+  const std::string& env = g_environment;
   const std::string want = g_requested.empty() ? env : g_requested;
   // The script first: whether one drives the program decides what an invisible SDL means.
   LoadScript();
@@ -105,7 +101,7 @@ PlBackend* Choose() {
                   "(ORVANE_SCRIPT)";
   } else if (want == "sdl") {
     b = ForcedSdl();
-  } else if (Named("DISPLAY") || Named("WAYLAND_DISPLAY")) {
+  } else if (PL_DisplayNamed()) {
     b = SdlOnADisplay();
   }
   if (!b) b = PL_CreateHeadlessBackend();
@@ -120,8 +116,8 @@ PlBackend& PL_Backend() {
 }
 
 bool PL_HeadlessForced() {
-  const char* env = std::getenv("ORVANE_BACKEND");
-  return env && ::strcasecmp(env, "headless") == 0;
+  PL_Backend();  // the choice reads ORVANE_BACKEND
+  return g_environment == "headless";
 }
 
 const char* PL_BackendName() { return PL_Backend().Name(); }

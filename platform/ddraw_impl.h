@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ddraw.h"
+#include "platform/released.h"
 
 struct PlSurface;
 struct PlDDraw;
@@ -19,8 +20,9 @@ struct PlFace : Iface {
   ULONG refs = 0;
 };
 
-class PlPalette final : public IDirectDrawPalette {
+class PlPalette final : public IDirectDrawPalette, public PlReleased {
  public:
+  bool StillHeld() const override { return refs != 0; }
   HRESULT QueryInterface(REFIID iid, LPVOID* out) override;
   ULONG AddRef() override;
   ULONG Release() override;
@@ -29,19 +31,23 @@ class PlPalette final : public IDirectDrawPalette {
   HRESULT SetEntries(DWORD flags, DWORD start, DWORD count, LPPALETTEENTRY entries) override;
 
   ULONG refs = 0;
+  bool dead = false;  // released: every call fails (platform/released.h)
   DWORD caps = 0;
   int size = 256;
   PALETTEENTRY entries[256] = {};
   int primaryUses = 0;  // primary surfaces it is attached to
 };
 
-struct PlSurface {
+struct PlSurface final : PlReleased {
+  ~PlSurface() override;  // with its interfaces
+  bool StillHeld() const override { return TotalRefs() != 0; }
+
   PlDDraw* dd = nullptr;  // null once the DirectDraw object is gone
-  PlFace<IDirectDrawSurface, PlSurface>* face1 = nullptr;  // kept a while after the surface dies
+  PlFace<IDirectDrawSurface, PlSurface>* face1 = nullptr;
   PlFace<IDirectDrawSurface2, PlSurface>* face2 = nullptr;
   ULONG implicitRefs = 0;  // held by the surface it is attached to
   ULONG extraRefs = 0;     // held by interfaces that other parts of the layer add
-  bool dead = false;       // released: every call fails, the object itself is kept a while
+  bool dead = false;       // released: every call fails (platform/released.h)
 
   DWORD caps = 0;
   int width = 0, height = 0, pitch = 0;
@@ -70,11 +76,14 @@ struct PlSurface {
   ULONG TotalRefs() const;
 };
 
-struct PlDDraw {
+struct PlDDraw final : PlReleased {
+  ~PlDDraw() override;  // with its interfaces
+  bool StillHeld() const override { return face1->refs + face2->refs + extraRefs != 0; }
+
   PlFace<IDirectDraw, PlDDraw>* face1 = nullptr;
   PlFace<IDirectDraw2, PlDDraw>* face2 = nullptr;
   ULONG extraRefs = 0;
-  bool dead = false;
+  bool dead = false;  // released: every call fails (platform/released.h)
   bool exclusive = false;
   DWORD cooperativeFlags = 0;
   std::vector<PlSurface*> surfaces;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 
 #include "platform/backend.h"
 #include "platform/ddraw_impl.h"
@@ -62,8 +61,6 @@ using namespace pldd;
 
 namespace {
 
-void BuryDDraw(PlDDraw* dd);
-
 void DestroyDDraw(PlDDraw* dd) {
   dd->dead = true;
   // Its surfaces go with it; the interface objects stay so that stale pointers fail safely.
@@ -79,7 +76,7 @@ void DestroyDDraw(PlDDraw* dd) {
   }
   dd->exclusive = false;
   g.objects.erase(std::remove(g.objects.begin(), g.objects.end(), dd), g.objects.end());
-  BuryDDraw(dd);
+  PL_Bury(dd);
 }
 
 void MaybeDestroyDDraw(PlDDraw* dd) {
@@ -291,26 +288,12 @@ class DDrawFace2 final : public DDrawFace<IDirectDraw2> {
   }
 };
 
-// A released object stays, as a surface does, so that a stale pointer to it fails safely;
-// only the most recent ones are kept, and every one that something still holds.
-void BuryDDraw(PlDDraw* dd) {
-  constexpr size_t kKeptDeadObjects = 16;
-  static auto& dead = *new std::deque<PlDDraw*>;  // outlives the exit list, as the objects do
-  dead.push_back(dd);
-  while (dead.size() > kKeptDeadObjects) {
-    const auto free = std::find_if(dead.begin(), dead.end(), [](PlDDraw* d) {
-      return d->face1->refs + d->face2->refs + d->extraRefs == 0;
-    });
-    if (free == dead.end()) break;
-    PlDDraw* old = *free;
-    dead.erase(free);
-    delete static_cast<DDrawFace1*>(old->face1);
-    delete static_cast<DDrawFace2*>(old->face2);
-    delete old;
-  }
-}
-
 }  // namespace
+
+PlDDraw::~PlDDraw() {
+  delete static_cast<DDrawFace1*>(face1);
+  delete static_cast<DDrawFace2*>(face2);
+}
 
 void PL_DDrawReleaseExtra(PlDDraw* dd) {
   if (!dd || !dd->extraRefs) return;

@@ -35,27 +35,33 @@ HRESULT CreatePalette(PlDDraw* dd, DWORD flags, LPPALETTEENTRY entries, LPDIRECT
 HRESULT PlPalette::QueryInterface(REFIID iid, LPVOID* out) {
   if (!out) return DDERR_INVALIDPARAMS;
   *out = nullptr;
+  if (dead) return DDERR_INVALIDOBJECT;
   if (!IsEqualGUID(iid, IID_IDirectDrawPalette) && !IsEqualGUID(iid, IID_IUnknown)) return E_NOINTERFACE;
   AddRef();
   *out = static_cast<IDirectDrawPalette*>(this);
   return DD_OK;
 }
-ULONG PlPalette::AddRef() { return ++refs; }
+ULONG PlPalette::AddRef() { return dead ? 0 : ++refs; }
 // A surface holds a reference to the palette it shows: the last release is the last user.
 ULONG PlPalette::Release() {
   if (!refs) return 0;
   const ULONG left = --refs;
-  if (!left) delete this;
+  if (!left) {
+    dead = true;
+    PL_Bury(this);
+  }
   return left;
 }
 
 HRESULT PlPalette::GetCaps(DWORD* out) {
+  if (dead) return DDERR_INVALIDOBJECT;
   if (!out) return DDERR_INVALIDPARAMS;
   *out = caps;
   return DD_OK;
 }
 
 HRESULT PlPalette::GetEntries(DWORD, DWORD base, DWORD count, LPPALETTEENTRY out) {
+  if (dead) return DDERR_INVALIDOBJECT;
   if (!out || base >= static_cast<DWORD>(size) || count > static_cast<DWORD>(size) - base)
     return DDERR_INVALIDPARAMS;
   std::memcpy(out, entries + base, count * sizeof(PALETTEENTRY));
@@ -63,6 +69,7 @@ HRESULT PlPalette::GetEntries(DWORD, DWORD base, DWORD count, LPPALETTEENTRY out
 }
 
 HRESULT PlPalette::SetEntries(DWORD, DWORD start, DWORD count, LPPALETTEENTRY in) {
+  if (dead) return DDERR_INVALIDOBJECT;
   if (!in || start >= static_cast<DWORD>(size) || count > static_cast<DWORD>(size) - start)
     return DDERR_INVALIDPARAMS;
   std::memcpy(entries + start, in, count * sizeof(PALETTEENTRY));

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 
 #include "platform/backend.h"
 #include "platform/ddraw_impl.h"
@@ -30,8 +29,6 @@ HRESULT Usable(PlSurface* s) {
   if (s->locked) return DDERR_SURFACEBUSY;
   return DD_OK;
 }
-
-void Bury(PlSurface* s);
 
 void MaybeDestroy(PlSurface* s) {
   if (!s->dead && s->TotalRefs() == 0) Destroy(s);
@@ -68,7 +65,7 @@ void Destroy(PlSurface* s) {
       PL_Backend().FrameChanged(true);
     }
   }
-  Bury(s);
+  PL_Bury(s);
 }
 
 
@@ -236,7 +233,7 @@ HRESULT GetColorKey(PlSurface* s, DWORD flags, LPDDCOLORKEY key) {
 }
 
 HRESULT SetPalette(PlSurface* s, PlPalette* p) {
-  if (!Live(s)) return DDERR_INVALIDOBJECT;
+  if (!Live(s) || (p && p->dead)) return DDERR_INVALIDOBJECT;
   if (p && !(s->format.dwFlags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4)))
     return DDERR_INVALIDPIXELFORMAT;
   PL_SurfaceToMemory(s);
@@ -343,32 +340,12 @@ class SurfaceFace2 final : public SurfaceFace<IDirectDrawSurface2, LPDIRECTDRAWS
   HRESULT PageUnlock(DWORD) override { return Live(S()) ? DD_OK : DDERR_INVALIDOBJECT; }
 };
 
-// A released surface stays as a dead object, so that a stale pointer to it fails safely, but
-// only among the most recent ones: a program that makes and frees blocks all the time would
-// otherwise keep every one it ever made. An old one that something still holds is kept.
-constexpr size_t kKeptDeadSurfaces = 64;
-
 }  // namespace
 
-namespace pldd {
-
-void Bury(PlSurface* s) {
-  static auto& dead = *new std::deque<PlSurface*>;  // outlives the exit list, as the objects do
-  if (std::find(dead.begin(), dead.end(), s) != dead.end()) return;
-  dead.push_back(s);
-  // One that something still holds stays listed: dropped from the list it would be lost.
-  while (dead.size() > kKeptDeadSurfaces) {
-    const auto free = std::find_if(dead.begin(), dead.end(), [](PlSurface* d) { return d->TotalRefs() == 0; });
-    if (free == dead.end()) break;
-    PlSurface* old = *free;
-    dead.erase(free);
-    delete static_cast<SurfaceFace1*>(old->face1);
-    delete static_cast<SurfaceFace2*>(old->face2);
-    delete old;
-  }
+PlSurface::~PlSurface() {
+  delete static_cast<SurfaceFace1*>(face1);
+  delete static_cast<SurfaceFace2*>(face2);
 }
-
-}  // namespace pldd
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/headless.h"
+#include "platform/released.h"
 #include "platform/win32.h"
 
 #define PL_IID(name, n) const GUID name = {0x0A7E0100u + (n), 0x4F52, 0x5641, {0x4E, 0x45, 0x20, 0x32, 0x2E, 0x35, 0x01, 0x00}};
@@ -52,28 +53,34 @@ class Latch {
 class Device;
 std::vector<Device*> g_devices;  // live devices, for deactivation
 
-class Device final : public IDirectInputDeviceA {
+class Device final : public IDirectInputDeviceA, public PlReleased {
  public:
   explicit Device(Kind k) : kind_(k) { g_devices.push_back(this); }
+  bool StillHeld() const override { return refs_ != 0; }
 
   HRESULT QueryInterface(REFIID iid, LPVOID* out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (dead_) return DIERR_NOTINITIALIZED;
     if (!IsEqualGUID(iid, IID_IDirectInputDeviceA) && !IsEqualGUID(iid, IID_IUnknown)) return E_NOINTERFACE;
     AddRef();
     *out = static_cast<IDirectInputDeviceA*>(this);
     return DI_OK;
   }
-  ULONG AddRef() override { return ++refs_; }
+  ULONG AddRef() override { return dead_ ? 0 : ++refs_; }
   ULONG Release() override {
+    if (dead_) return 0;
     if (--refs_ > 0) return refs_;
     if (acquired_) Unacquire();
     g_devices.erase(std::remove(g_devices.begin(), g_devices.end(), this), g_devices.end());
-    delete this;
+    dead_ = true;
+    std::vector<Latch>().swap(latches_);
+    PL_Bury(this);
     return 0;
   }
 
   HRESULT Acquire() override {
+    if (dead_) return DIERR_NOTINITIALIZED;
     if (!format_) return DIERR_INVALIDPARAM;
     if (acquired_) return DI_NOEFFECT;
     if (PL_ShouldFail(kind_ == Kind::Mouse ? PL_FAIL_ACQUIRE_MOUSE : PL_FAIL_ACQUIRE_KEYBOARD))
@@ -93,12 +100,14 @@ class Device final : public IDirectInputDeviceA {
   }
 
   HRESULT Unacquire() override {
+    if (dead_) return DIERR_NOTINITIALIZED;
     if (!acquired_) return DI_NOEFFECT;
     Drop();
     return DI_OK;
   }
 
   HRESULT GetDeviceState(DWORD size, LPVOID data) override {
+    if (dead_) return DIERR_NOTINITIALIZED;
     if (!data || !format_ || size != format_->dwDataSize) return DIERR_INVALIDPARAM;
     if (lost_) {
       lost_ = false;
@@ -124,6 +133,7 @@ class Device final : public IDirectInputDeviceA {
   }
 
   HRESULT SetDataFormat(LPCDIDATAFORMAT format) override {
+    if (dead_) return DIERR_NOTINITIALIZED;
     if (!format) return DIERR_INVALIDPARAM;
     if (acquired_) return DIERR_ACQUIRED;
     if (PL_ShouldFail(PL_FAIL_SETDATAFORMAT)) return DIERR_INVALIDPARAM;
@@ -134,6 +144,7 @@ class Device final : public IDirectInputDeviceA {
   }
 
   HRESULT SetCooperativeLevel(HWND window, DWORD flags) override {
+    if (dead_) return DIERR_NOTINITIALIZED;
     if (acquired_) return DIERR_ACQUIRED;
     if (PL_ShouldFail(PL_FAIL_SETCOOPERATIVELEVEL_INPUT)) return DIERR_INVALIDPARAM;
     const bool ex = flags & DISCL_EXCLUSIVE, nonex = flags & DISCL_NONEXCLUSIVE;
@@ -160,6 +171,7 @@ class Device final : public IDirectInputDeviceA {
 
   Kind kind_;
   ULONG refs_ = 1;
+  bool dead_ = false;  // released: every call fails (platform/released.h)
   const DIDATAFORMAT* format_ = nullptr;
   HWND window_ = nullptr;
   DWORD flags_ = 0;
@@ -168,27 +180,33 @@ class Device final : public IDirectInputDeviceA {
   std::vector<Latch> latches_ = std::vector<Latch>(kind_ == Kind::Mouse ? 4 : 256);
 };
 
-class Input final : public IDirectInputA {
+class Input final : public IDirectInputA, public PlReleased {
  public:
+  bool StillHeld() const override { return refs_ != 0; }
+
   HRESULT QueryInterface(REFIID iid, LPVOID* out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (dead_) return DIERR_NOTINITIALIZED;
     if (!IsEqualGUID(iid, IID_IDirectInputA) && !IsEqualGUID(iid, IID_IUnknown)) return E_NOINTERFACE;
     AddRef();
     *out = static_cast<IDirectInputA*>(this);
     return DI_OK;
   }
-  ULONG AddRef() override { return ++refs_; }
+  ULONG AddRef() override { return dead_ ? 0 : ++refs_; }
   // Devices made by the object outlive it, as they hold no link to it.
   ULONG Release() override {
+    if (dead_) return 0;
     if (--refs_ > 0) return refs_;
-    delete this;
+    dead_ = true;
+    PL_Bury(this);
     return 0;
   }
 
   HRESULT CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICEA* out, IUnknown*) override {
     if (!out) return DIERR_INVALIDPARAM;
     *out = nullptr;
+    if (dead_) return DIERR_NOTINITIALIZED;
     if (IsEqualGUID(guid, GUID_SysMouse)) {
       if (PL_ShouldFail(PL_FAIL_CREATEDEVICE_MOUSE)) return DIERR_DEVICENOTREG;
       *out = new Device(Kind::Mouse);
@@ -202,11 +220,13 @@ class Input final : public IDirectInputA {
   }
 
   HRESULT GetDeviceStatus(REFGUID guid) override {
+    if (dead_) return DIERR_NOTINITIALIZED;
     return IsEqualGUID(guid, GUID_SysMouse) || IsEqualGUID(guid, GUID_SysKeyboard) ? DI_OK : DIERR_DEVICENOTREG;
   }
 
  private:
   ULONG refs_ = 1;
+  bool dead_ = false;  // released: every call fails (platform/released.h)
 };
 
 }  // namespace

@@ -43,6 +43,8 @@ bool WaylandAnswers(const char* name) {
 
 }  // namespace
 
+bool PL_DisplayNamed() { return Named(std::getenv("DISPLAY")) || Named(std::getenv("WAYLAND_DISPLAY")); }
+
 std::string PL_UnreachableDisplays() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -54,3 +56,5 @@ std::string PL_UnreachableDisplays() {
   if (who.empty()) return {};
   return who + " cannot be reached";
 }
+
+std::string PL_DisplayProblem() { return PL_DisplayNamed() ? PL_UnreachableDisplays() : "there is no display"; }

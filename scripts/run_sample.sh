@@ -34,18 +34,13 @@ else
 fi
 cd "$work"
 
-# A display the environment names but that does not answer (a stale DISPLAY) is no display:
-# MAPFACE then runs headless, which needs the script below.
-display_answers() {
-  if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then return 0; fi
-  local w=${WAYLAND_DISPLAY:-}
-  [ -n "$w" ] || return 1
-  case $w in /*) ;; *) w="${XDG_RUNTIME_DIR:-/nonexistent}/$w" ;; esac
-  [ -S "$w" ]
-}
-
-if display_answers && [ "${ORVANE_BACKEND:-sdl}" != headless ]; then
-  echo "Opening $work/$model in MAPFACE"
+# Whether MAPFACE shows its window here is the program's own answer (the display the
+# environment names and whether it answers, and ORVANE_BACKEND): 0 yes, 2 no. Another code is
+# a mistake the program names itself, when it is run.
+shows=0
+"$ORVANE_ROOT/build/bin/mapface" --shows-window 2>/dev/null </dev/null || shows=$?
+if [ "$shows" -ne 2 ]; then
+  [ "$shows" -ne 0 ] || echo "Opening $work/$model in MAPFACE"
   exec "$ORVANE_ROOT/build/bin/mapface" "$model"
 fi
 

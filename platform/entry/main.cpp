@@ -3,11 +3,16 @@
 // runs either way.
 #include <cstring>
 
+#include "platform/backend.h"
 #include "platform/win32.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 
 int main(int argc, char** argv) {
+  // Asked only whether the program would show its window here (scripts ask it rather than
+  // probe the display themselves): 0 it would, 2 it would run without one; the reason, when
+  // there is one, on standard error as a run gives it.
+  if (argc == 2 && std::strcmp(argv[1], "--shows-window") == 0) return PL_Backend().Visible() ? 0 : 2;
   PL_SetCommandLine(argc, argv);
   // WinMain's own argument is the line without the program name.
   char* line = GetCommandLineA();

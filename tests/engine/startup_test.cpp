@@ -9,12 +9,14 @@
 #include <functional>
 
 #include "ddraw/ovglobal.h"
-#include "engine/ov_fixed.h"
 #include "engine/ov_driver.h"
+#include "engine/ov_errorlog.h"
+#include "engine/ov_fixed.h"
 #include "platform/ddraw.h"
 #include "platform/headless.h"
 #include "platform/win32.h"
 #include "shell/ov_shell.h"
+#include "support/test_util.h"
 
 namespace {
 
@@ -169,6 +171,31 @@ TEST(StartupDeathTest, FatalErrorRestoresTheDisplayThenRunsTheExitList) {
       testing::ExitedWithCode(1),
       testing::ContainsRegex("\\[message box\\] LOVM_File_Open: Incorrect password(.|\n)*exit list ran: mode "
                              "restored, normal, sort arrays freed, restores 1"));
+}
+
+// The fatal path traces its steps only when tracing (bit value 2) is on.
+TEST(StartupDeathTest, FatalErrorTracesOnlyWhenTracingIsOn) {
+  const struct {
+    uint8_t flags;
+    bool traced;
+  } cases[] = {{2, true}, {1, false}, {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    testutil::TempDir dir;
+    testutil::ScopedChdir in(dir.path());
+    EXPECT_EXIT(
+        {
+          MakeMainWindow();
+          OV_Init(50);
+          OV_DebugFlags = c.flags;
+          OV_FatalError("Incorrect password", "LOVM_File_Open");
+        },
+        testing::ExitedWithCode(1), HasSubstr("[message box] LOVM_File_Open: Incorrect password"));
+    const std::string log = testutil::FileExists(dir.file("jix95.log")) ? testutil::ReadText(dir.file("jix95.log")) : "";
+    for (const char* step :
+         {"Incorrect password LOVM_File_Open\n", "Restored display mode\n", "Reset cooperative level\n", "Shutting down Orvane\n"})
+      EXPECT_EQ(log.find(step) != std::string::npos, c.traced) << step << log;
+  }
 }
 
 TEST(Startup, FixedMulAndAmbient) {

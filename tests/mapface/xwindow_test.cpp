@@ -28,6 +28,7 @@
 #include "engine/ov_ovm_reader.h"
 #include "platform/d3d.h"
 #include "platform/png.h"
+#include "support/dead_display.h"
 #include "support/hand_models.h"
 #include "support/program_run.h"
 #include "support/required_tool.h"
@@ -589,6 +590,47 @@ TEST(RealWindow, ADisplayThatAnswersIsNotCalledUnreachable) {
             std::string::npos)
       << output;
   EXPECT_EQ(output.find("cannot be reached"), std::string::npos) << output;
+}
+
+// Whether the program would show its window is its own answer to --shows-window, as a run
+// decides it: 0 on a display that answers, 2 where it would run without a window (the reason
+// said as a run says it); a back end named wrongly is the run's own error.
+TEST(RealWindow, TheProgramSaysWhetherItWouldShowItsWindow) {
+  ORVANE_SKIP_WITHOUT_TOOL(Installed("Xvfb"), "Xvfb", "the display that answers is one");
+  testutil::TempDir dir;
+  XServer x(dir.path());
+  ASSERT_FALSE(x.display().empty()) << testutil::ReadText(dir.file("xvfb.log"));
+  const std::string dead = testutil::DeadXDisplay();
+  ASSERT_FALSE(dead.empty());
+  const struct {
+    const char* how;
+    std::string display, backend;
+    int code;
+    std::string said;
+  } cases[] = {
+      {"a display that answers", x.display(), "", 0, ""},
+      {"SDL asked for on it", x.display(), "sdl", 0, ""},
+      {"headless asked for", x.display(), "headless", 2, ""},
+      {"no display", "", "", 2, ""},
+      {"a display nobody serves", dead, "", 2, "the X display " + dead + " cannot be reached: running headless\n"},
+      {"a back end named wrongly", x.display(), "gdi", 1, "ORVANE_BACKEND=gdi names no back end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Process query({std::string(ORVANE_BIN_DIR) + "/mapface", "--shows-window"},
+                  {"DISPLAY=" + c.display, "ORVANE_BACKEND=" + c.backend, "ORVANE_SCRIPT=", "SDL_VIDEODRIVER=x11",
+                   "WAYLAND_DISPLAY="},
+                  dir.path(), dir.file("output.txt"));
+    ASSERT_TRUE(query.started());
+    int code = -1;
+    ASSERT_TRUE(query.Ended(30, &code));
+    const std::string output = testutil::ReadText(dir.file("output.txt"));
+    EXPECT_EQ(code, c.code) << output;
+    if (c.said.empty())
+      EXPECT_EQ(output, "");
+    else
+      EXPECT_NE(output.find(c.said), std::string::npos) << output;
+  }
 }
 
 }  // namespace

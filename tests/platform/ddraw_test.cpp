@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ddraw.h"
+#include "platform/dinput.h"
 #include "platform/headless.h"
 #include "platform/png.h"
 #include "platform/win32.h"
@@ -430,6 +431,94 @@ TEST(DirectDraw, HeadlessScreenshotShowsTheFrontPageThroughItsPalette) {
   ASSERT_EQ(h, 200);
   EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 6), (std::vector<uint8_t>{255, 0, 0, 0, 0, 0}));
   EXPECT_EQ(std::vector<uint8_t>(rgb.end() - 3, rgb.end()), (std::vector<uint8_t>{0, 0, 252}));
+}
+
+// Objects the program has released: a stale pointer of every kind fails safely, and a dead
+// object that something still holds outlives any number of later releases.
+IDirectDrawPalette* NewPalette(Screen& sc) {
+  PALETTEENTRY entries[256] = {};
+  IDirectDrawPalette* p = nullptr;
+  EXPECT_EQ(sc.dd->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &p, nullptr), DD_OK);
+  return p;
+}
+
+TEST(Released, APaletteFailsSafelyOnceReleased) {
+  Screen sc;
+  IDirectDrawPalette* p = NewPalette(sc);
+  IDirectDrawSurface2* block = sc.Block(4, 4);
+  ASSERT_EQ(block->SetPalette(p), DD_OK);  // the block holds it too
+  EXPECT_EQ(p->Release(), 1u);
+  PALETTEENTRY e[1] = {};
+  EXPECT_EQ(p->GetEntries(0, 0, 1, e), DD_OK);  // still the block's
+  EXPECT_EQ(block->Release(), 0u);                 // the last holder goes
+  DWORD caps = 0;
+  EXPECT_EQ(p->GetCaps(&caps), DDERR_INVALIDOBJECT);
+  EXPECT_EQ(p->GetEntries(0, 0, 1, e), DDERR_INVALIDOBJECT);
+  EXPECT_EQ(p->SetEntries(0, 0, 1, e), DDERR_INVALIDOBJECT);
+  void* none = e;
+  EXPECT_EQ(p->QueryInterface(IID_IDirectDrawPalette, &none), DDERR_INVALIDOBJECT);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(p->AddRef(), 0u);
+  EXPECT_EQ(p->Release(), 0u);
+  IDirectDrawSurface2* other = sc.Block(4, 4);
+  EXPECT_EQ(other->SetPalette(p), DDERR_INVALIDOBJECT);
+  other->Release();
+}
+
+TEST(Released, DirectInputObjectsFailSafelyOnceReleased) {
+  IDirectInputA* di = nullptr;
+  ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
+  IDirectInputDeviceA* mouse = nullptr;
+  ASSERT_EQ(di->CreateDevice(GUID_SysMouse, &mouse, nullptr), DI_OK);
+  EXPECT_EQ(di->Release(), 0u);
+  IDirectInputDeviceA* more = nullptr;
+  EXPECT_EQ(di->CreateDevice(GUID_SysKeyboard, &more, nullptr), DIERR_NOTINITIALIZED);
+  EXPECT_EQ(more, nullptr);
+  EXPECT_EQ(di->GetDeviceStatus(GUID_SysMouse), DIERR_NOTINITIALIZED);
+  EXPECT_EQ(di->Release(), 0u);
+
+  // The device outlives its DirectInput object, and then fails safely itself.
+  EXPECT_EQ(mouse->SetDataFormat(&c_dfDIMouse), DI_OK);
+  EXPECT_EQ(mouse->Release(), 0u);
+  DIMOUSESTATE st{};
+  EXPECT_EQ(mouse->SetDataFormat(&c_dfDIMouse), DIERR_NOTINITIALIZED);
+  EXPECT_EQ(mouse->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DIERR_NOTINITIALIZED);
+  EXPECT_EQ(mouse->Acquire(), DIERR_NOTINITIALIZED);
+  EXPECT_EQ(mouse->Unacquire(), DIERR_NOTINITIALIZED);
+  EXPECT_EQ(mouse->GetDeviceState(sizeof st, &st), DIERR_NOTINITIALIZED);
+  EXPECT_EQ(mouse->AddRef(), 0u);
+  EXPECT_EQ(mouse->Release(), 0u);
+}
+
+// The 64 most recently released objects are kept, of whatever kind: a stale pointer to the
+// oldest of them still fails safely (a sanitizer build sees any use of freed memory).
+TEST(Released, TheLatestSixtyFourAreKept) {
+  Screen sc;
+  IDirectDrawPalette* oldest = NewPalette(sc);
+  EXPECT_EQ(oldest->Release(), 0u);
+  for (int i = 0; i < 63; ++i) sc.Block(4, 4)->Release();
+  DWORD caps = 0;
+  EXPECT_EQ(oldest->GetCaps(&caps), DDERR_INVALIDOBJECT);
+}
+
+// A surface that died with its primary while the program still holds it is kept however many
+// objects of other kinds are released after it.
+TEST(Released, ADeadObjectStillHeldOutlivesLaterReleases) {
+  Screen sc;
+  IDirectDrawSurface2 *front = nullptr, *back = nullptr;
+  sc.Pages(&front, &back);
+  front->Release();  // takes the back buffer with it
+  EXPECT_EQ(back->IsLost(), DDERR_INVALIDOBJECT);
+  for (int i = 0; i < 200; ++i) {
+    NewPalette(sc)->Release();
+    sc.Block(4, 4)->Release();
+    IDirectInputA* di = nullptr;
+    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
+    di->Release();
+  }
+  EXPECT_EQ(back->IsLost(), DDERR_INVALIDOBJECT);
+  EXPECT_EQ(back->Release(), 0u);
+  EXPECT_EQ(back->IsLost(), DDERR_INVALIDOBJECT);
 }
 
 }  // namespace
