@@ -744,20 +744,11 @@ namespace {
 // Copies of the model of DamagedModels, one length field wrong each.
 std::vector<DamagedModel> LengthDamagedModels() {
   const std::vector<uint8_t> f = UndamagedModel();
-  std::string error;
-  const std::vector<ovmtest::Chunk> chunks = ovmtest::WalkChunks(f, &error);
-  EXPECT_EQ(error, "");
-  // The n-th chunk of an id (from 0).
-  auto find = [&](uint16_t id, int n = 0) {
-    for (const ovmtest::Chunk& c : chunks)
-      if (c.id == id && n-- == 0) return c;
-    ADD_FAILURE() << "no chunk " << Hex(id);
-    return chunks.front();
-  };
+  const std::vector<ovmtest::Chunk> chunks = ChunksOf(f);
+  auto find = [&](uint16_t id) { return Find(chunks, id); };
   auto changed = [&](const ovmtest::Chunk& c, int delta) {
     std::vector<uint8_t> d = f;
-    const uint32_t length = c.length + static_cast<uint32_t>(delta);
-    for (int k = 0; k < 4; ++k) d[c.offset + 2 + static_cast<size_t>(k)] = static_cast<uint8_t>(length >> (8 * k));
+    Put32(d, c.offset + 2, c.length + static_cast<uint32_t>(delta));
     return d;
   };
   auto at = [](const ovmtest::Chunk& c) { return " is damaged: chunk " + Hex(c.id) + " at byte " + std::to_string(c.offset); };
