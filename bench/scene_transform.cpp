@@ -1,4 +1,5 @@
-// Per-frame cost of the scene layer: transform, cull and project a 100,000-vertex model.
+// Per-frame cost of the scene layer: transform, cull and project a 100,000-vertex model, with
+// its normals kept or turned with the segments (the flag of environment-mapped models).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,7 +17,7 @@ namespace {
 
 // A sphere of vertices split over a few segments, the way a converted scene is.
 struct BigModel {
-  explicit BigModel(int vertices, int segmentCount) {
+  BigModel(int vertices, int segmentCount, uint32_t flags = 0) {
     segments.resize(static_cast<size_t>(segmentCount));
     verts.resize(static_cast<size_t>(vertices));
     transformed.resize(static_cast<size_t>(vertices));
@@ -40,6 +41,7 @@ struct BigModel {
       seg.vertices = &verts[static_cast<size_t>(s * per)];
       seg.transformed = &transformed[static_cast<size_t>(s * per)];
       seg.vertexCount = s == segmentCount - 1 ? vertices - s * per : per;
+      seg.flags = flags;
       for (int k = 0; k < 16; ++k) seg.localMatrix[k] = (k % 5 == 0) ? 1.0f : 0.0f;
       OV_SegmentBounds(&seg);
     }
@@ -67,7 +69,7 @@ void SetUpView(OV_Camera* camera, OV_Viewport* vp) {
 
 void BM_TransformCullProject(benchmark::State& state) {
   const int vertices = 100000;
-  BigModel big(vertices, static_cast<int>(state.range(0)));
+  BigModel big(vertices, static_cast<int>(state.range(0)), state.range(1) ? OV_SEG_ROTATE_NORMALS : 0);
   OV_Camera camera{};
   OV_Viewport vp{};
   SetUpView(&camera, &vp);
@@ -81,6 +83,6 @@ void BM_TransformCullProject(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * vertices);
 }
-BENCHMARK(BM_TransformCullProject)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransformCullProject)->ArgsProduct({{1, 100}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/ov_anim.h"
 #include "engine/ov_camera.h"
 #include "engine/ov_fatal.h"
+#include "engine/ov_fixed.h"
 #include "engine/ov_lights.h"
 #include "engine/ov_matrix.h"
 #include "engine/ov_model.h"
@@ -58,9 +59,6 @@ inline void ClipAndProject(OV_TransformedVertex& t, float* farClip, float nearCl
   t.sx = sx;
   t.sy = sy;
 }
-
-// Rounds toward zero into the 16 bits of a normal component.
-inline int16_t NormalComponent(float v) { return static_cast<int16_t>(static_cast<int32_t>(v)); }
 
 // The hierarchy walk. It runs on an explicit stack so that neither a long sibling chain
 // nor a deep hierarchy can exhaust the call stack, and marks every segment it takes so that
@@ -174,13 +172,14 @@ class Walk {
     seg->flags |= OV_SEG_VISIBLE;
     OV_ProjectSegmentVertices(seg->vertices, seg->transformed, seg->vertexCount, wv);
     if (seg->flags & OV_SEG_ROTATE_NORMALS) {
+      // Toward zero into 16 bits: what no normal holds (a turn by values no number holds) saturates, NaN is 0.
       const float* rw = Accumulated(seg);
       for (int32_t i = 0; i < seg->vertexCount; ++i) {
         OV_Vertex& v = seg->vertices[i];
         const float nx = v.nx, ny = v.ny, nz = v.nz;
-        v.rx = NormalComponent(nx * rw[0] + ny * rw[4] + nz * rw[8]);
-        v.ry = NormalComponent(nx * rw[1] + ny * rw[5] + nz * rw[9]);
-        v.rz = NormalComponent(nx * rw[2] + ny * rw[6] + nz * rw[10]);
+        v.rx = OV_Trunc16(nx * rw[0] + ny * rw[4] + nz * rw[8]);
+        v.ry = OV_Trunc16(nx * rw[1] + ny * rw[5] + nz * rw[9]);
+        v.rz = OV_Trunc16(nx * rw[2] + ny * rw[6] + nz * rw[10]);
       }
     }
   }

@@ -55,6 +55,11 @@ inline int32_t OV_Trunc(float f) {
   if (f < -2147483648.0f) return INT32_MIN;
   return static_cast<int32_t>(f);
 }
+// Truncation toward zero into 16 bits, saturating at their bounds; NaN gives 0.
+inline int16_t OV_Trunc16(float f) {
+  const int32_t t = OV_Trunc(f);
+  return static_cast<int16_t>(t < INT16_MIN ? INT16_MIN : t > INT16_MAX ? INT16_MAX : t);
+}
 
 // a / n truncated toward zero for a count n >= 1 (rows of an edge), the divide's own
 // quotient: counts up to kRowReciprocals multiply by a reciprocal instead, since for

@@ -8,6 +8,7 @@
 #include "engine/ov_driver.h"
 #include "engine/ov_entity.h"
 #include "engine/ov_fatal.h"
+#include "engine/ov_fixed.h"
 #include "engine/ov_scene_matrix.h"
 #include "engine/ov_state.h"
 
@@ -122,9 +123,9 @@ void OV_ComputeLightVectors(const OV_Entity* entity, const OV_Segment* segment, 
     const float len = std::sqrt(n);
     const float k = 1024.0f / len;
     l.distance = len;
-    l.direction[0] = static_cast<int32_t>(std::nearbyint(k * lx));
-    l.direction[1] = static_cast<int32_t>(std::nearbyint(k * ly));
-    l.direction[2] = static_cast<int32_t>(std::nearbyint(k * lz));
+    l.direction[0] = OV_Nearest(k * lx);
+    l.direction[1] = OV_Nearest(k * ly);
+    l.direction[2] = OV_Nearest(k * lz);
   }
 }
 

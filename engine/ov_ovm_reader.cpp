@@ -146,6 +146,36 @@ std::string String(const uint8_t* data, Range& r, size_t max, std::string* whole
   return s;
 }
 
+// Chunk kinds by what they are, for the reader's messages.
+struct Noun {
+  uint16_t id;
+  const char* noun;
+};
+// The top-level chunks a model has one of: a second would replace the first, which a save
+// would then lose.
+constexpr Noun kSingles[] = {{OVM_MODEL_NAME, "model name"},
+                             {OVM_SEGMENTS, "segment list"},
+                             {OVM_TABLE_NAMES, "shade-table name list"},
+                             {OVM_TEXTURE_NAMES, "texture name list"},
+                             {OVM_MATERIALS, "material list"}};
+// The sub-chunks of a segment, each at most once in it.
+constexpr Noun kSegmentParts[] = {{OVM_SEG_FLAGS, "flag word"},
+                                  {OVM_SEG_VERTICES, "vertex list"},
+                                  {OVM_SEG_FACES, "face list"},
+                                  {OVM_SEG_PIVOT, "pivot"},
+                                  {OVM_SEG_MATRIX, "local matrix"},
+                                  {OVM_SEG_ROTATION_KEYS, "rotation key list"},
+                                  {OVM_SEG_POSITION_KEYS, "position key list"},
+                                  {OVM_SEG_SCALE_KEYS, "scale key list"},
+                                  {OVM_SEG_LINKS, "set of hierarchy links"}};
+// Where a chunk kind is in a table; -1 when it is not there.
+template <size_t N>
+int IndexOf(const Noun (&table)[N], uint16_t id) {
+  for (size_t k = 0; k < N; ++k)
+    if (table[k].id == id) return static_cast<int>(k);
+  return -1;
+}
+
 // What the two passes walk: the file image.
 class Image {
  protected:
@@ -244,30 +274,11 @@ class Checker : Image {
     return Fail(pos, "counts " + Things(counted, one, many) + " and holds " + std::to_string(held));
   }
 
-  // The top-level chunks a model has one of: a second would replace the first, which a save
-  // would then lose.
-  static const char* Single(uint16_t id) {
-    switch (id) {
-      case OVM_MODEL_NAME:
-        return "model name";
-      case OVM_SEGMENTS:
-        return "segment list";
-      case OVM_TABLE_NAMES:
-        return "shade-table name list";
-      case OVM_TEXTURE_NAMES:
-        return "texture name list";
-      case OVM_MATERIALS:
-        return "material list";
-      default:
-        return nullptr;
-    }
-  }
-
   bool Main(uint16_t id, Range body) {
-    if (const char* what = Single(id)) {
-      if (std::find(singles_.begin(), singles_.end(), id) != singles_.end())
-        return Fail(body.pos - OVM_CHUNK_HEADER_SIZE, std::string("is a second ") + what + " of the model");
-      singles_.push_back(id);
+    if (const int k = IndexOf(kSingles, id); k >= 0) {
+      if (singles_ & (1u << k))
+        return Fail(body.pos - OVM_CHUNK_HEADER_SIZE, std::string("is a second ") + kSingles[k].noun + " of the model");
+      singles_ |= 1u << k;
     }
     if (Skipped(id)) return true;
     switch (id) {
@@ -383,34 +394,8 @@ class Checker : Image {
 
   // The bit of a segment sub-chunk kind; 0 for a chunk that is none.
   static uint32_t PartBit(uint16_t id) {
-    static constexpr uint16_t kParts[] = {OVM_SEG_FLAGS,         OVM_SEG_VERTICES,      OVM_SEG_FACES,
-                                          OVM_SEG_PIVOT,         OVM_SEG_MATRIX,        OVM_SEG_ROTATION_KEYS,
-                                          OVM_SEG_POSITION_KEYS, OVM_SEG_SCALE_KEYS,    OVM_SEG_LINKS};
-    for (uint32_t k = 0; k < std::size(kParts); ++k)
-      if (kParts[k] == id) return 1u << k;
-    return 0;
-  }
-  static const char* PartName(uint16_t id) {
-    switch (id) {
-      case OVM_SEG_FLAGS:
-        return "flag word";
-      case OVM_SEG_VERTICES:
-        return "vertex list";
-      case OVM_SEG_FACES:
-        return "face list";
-      case OVM_SEG_PIVOT:
-        return "pivot";
-      case OVM_SEG_MATRIX:
-        return "local matrix";
-      case OVM_SEG_ROTATION_KEYS:
-        return "rotation key list";
-      case OVM_SEG_POSITION_KEYS:
-        return "position key list";
-      case OVM_SEG_SCALE_KEYS:
-        return "scale key list";
-      default:
-        return "set of hierarchy links";
-    }
+    const int k = IndexOf(kSegmentParts, id);
+    return k < 0 ? 0 : 1u << k;
   }
 
   // Reads a count of fixed-size records that must fill the rest of the chunk; false when it
@@ -454,7 +439,8 @@ class Checker : Image {
     const size_t at = sub.pos - OVM_CHUNK_HEADER_SIZE;
     const Range whole = sub;
     int32_t n = 0;
-    if (seen.parts & PartBit(id)) return Fail(at, std::string("is a second ") + PartName(id) + " of its segment");
+    if (seen.parts & PartBit(id))
+      return Fail(at, std::string("is a second ") + kSegmentParts[IndexOf(kSegmentParts, id)].noun + " of its segment");
     seen.parts |= PartBit(id);
     switch (id) {
       case OVM_SEG_FLAGS:
@@ -498,7 +484,7 @@ class Checker : Image {
   }
 
   OV_LoadOutcome outcome_;
-  std::vector<uint16_t> singles_;  // the single top-level chunks met so far
+  uint32_t singles_ = 0;  // a bit for each of kSingles met so far
 };
 
 // The second pass, over a file the first pass found sound: builds the model, registers tables,

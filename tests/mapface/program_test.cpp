@@ -1321,6 +1321,36 @@ TEST(Program, SavesEveryValueAsTheFileHasIt) {
   }
 }
 
+// A model of NaN, infinities and 1e30 in its keys, matrices, pivot, vertices and texture
+// coordinates opens, is drawn with every segment selected in turn and turned both ways, and a save
+// without an edit gives the file back byte for byte. The sanitizer build stops the program at
+// any conversion to an integer that has no defined result.
+TEST(Program, ValuesNoIntegerHoldsAreDrawnAndSavedAsRead) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir;
+    handmodel::WriteNonFiniteModel(dir.path(), "ODD.OVM");
+    const std::vector<uint8_t> written = testutil::ReadFile(dir.file("ODD.OVM"));
+    ASSERT_TRUE(handmodel::ReadModelFile(written).ok);
+    Script s;
+    s.line("answer " + driver);
+    for (int k = 0; k < 11; ++k) s.click(582, 46, "L", 20);  // segment "+"
+    for (const char* button : {"L", "R"}) {  // the model turned about x and y, then z
+      s.moveTo(100, 100).press(button).at(204, 178);
+      for (int i = 0; i < 4; ++i) s.moveTo(216, 178, button).at(204, 178);
+      s.wait(1).release();
+    }
+    Save(s, true);
+    s.line("key ESCAPE").wait(3);
+    const Outcome r = Mapface(dir.path(), "ODD.OVM", s.text());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::vector<uint8_t> saved = testutil::ReadFile(dir.file("ODD.OVM"));
+    EXPECT_EQ(saved.size(), written.size());
+    const auto differ = std::mismatch(saved.begin(), saved.end(), written.begin(), written.end());
+    EXPECT_TRUE(differ.first == saved.end()) << "first difference at byte " << (differ.first - saved.begin());
+  }
+}
+
 // Material steps forth and back through 0-shade materials, a material whose texture was not
 // read and a 1 x 1 texture: each step keeps every fraction of the face (the face's texture
 // changes, not where the face lies on it), and the step back gives the loaded values again.

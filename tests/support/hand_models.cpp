@@ -1,6 +1,7 @@
 #include "support/hand_models.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cstdio>
@@ -261,6 +262,83 @@ void WriteUntexturedModel(const std::string& folder, const std::string& name) {
                             {0, {0, 2, 3}, {0, 1, 4}, {4, 0, 1}, {1.0f, 0.5f, 0.125f}},
                             {1, {0, 1, 3}, {0.5f, -1.5f, 3.0f}, {0.375f, 0.625f, 2.0f}, {0.25f, 0.5f, 1.5f}}}};
   testutil::WriteFile(folder + "/" + name, ModelFile("UNTEXTURED", {"SHADE.TAB"}, {}, materials, {sheet}));
+}
+
+void WriteNonFiniteModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/T64.PCX", Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity(),
+              huge = 1e30f;
+  const std::vector<MaterialEntry> materials = {
+      {"CHECK", 0, 32, 0}, {"GOURTEX", 0, 32, 0, 0, 30}, {"SHINY", 0, 32, 0, 0, 8, 0, 255, 255, 255, false, 1}};
+  struct Plate {
+    const char* name;
+    std::array<float, 4> turn = {0, 0, 0, 1};  // the rotation key's quaternion
+    std::array<float, 3> position = {0, 0, 0}, scale = {1, 1, 1}, pivot = {0, 0, 0};
+    std::array<float, 16> matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 12> xyz = {-2, -2, -1, 2, -2, -1, 2, 2, -1, -2, 2, -1};
+    std::array<int16_t, 3> normal = {0, 0, -1024};  // of every vertex
+    std::array<float, 3> u = {0, 0.5f, 1};        // of the first face
+  };
+  const Plate plates[] = {
+      {.name = "NANTURN", .turn = {nan, 0, 0, 1}},
+      {.name = "HUGETURN", .turn = {huge, 0, 0, 1}},
+      {.name = "ENDLESSTURN", .turn = {inf, -inf, 0, 1}},
+      {.name = "FARAWAY", .position = {huge, 0, 0}, .scale = {huge, huge, huge}},
+      {.name = "NOWHERE", .position = {nan, nan, nan}},
+      {.name = "ENDLESS", .position = {inf, -inf, 0}, .scale = {inf, -inf, inf}},
+      {.name = "PIVOTED", .pivot = {huge, nan, -inf}},
+      {.name = "MATRIX", .matrix = {nan, huge, 0, 0, -huge, inf, 0, 0, 0, 0, -inf, 0, huge, nan, inf, 1}},
+      {.name = "POINTS", .xyz = {nan, -2, -1, huge, -2, -1, 2, inf, -1, -2, 2, -huge}},
+      {.name = "NORMALS", .turn = {huge, huge, 0, 1}, .normal = {32767, -32768, -32768}},
+      {.name = "MAPPED", .u = {nan, inf, -huge}},
+  };
+  auto header = [](Bytes& b) { b.i32(0).u16(0).f32(0).f32(0).f32(0).zeros(8); };
+  testutil::WriteFile(
+      folder + "/" + name,
+      ModelFileWith("NONFINITE", {"SHADE.TAB"}, {"T64.PCX"}, materials, false, [&](Bytes& o) {
+        o.i32(static_cast<int32_t>(std::size(plates)));
+        for (size_t k = 0; k < std::size(plates); ++k) {
+          const Plate& p = plates[k];
+          o.chunk(0x1010, [&](Bytes& b) { b.str(p.name); });
+          o.chunk(0x1020, [](Bytes& b) { b.u32(0x20); });  // the normals turned with the segment
+          o.chunk(0x1030, [&](Bytes& b) {
+            b.i32(4);
+            for (int i = 0; i < 4; ++i)
+              b.f32(p.xyz[3 * i]).f32(p.xyz[3 * i + 1]).f32(p.xyz[3 * i + 2]).i16(p.normal[0]).i16(p.normal[1]).i16(
+                  p.normal[2]);
+          });
+          o.chunk(0x1040, [&](Bytes& b) {
+            b.i32(2);
+            const uint16_t first = static_cast<uint16_t>(k % 3), second = static_cast<uint16_t>((k + 1) % 3);
+            b.u16(first).u16(first).i32(0).i32(1).i32(2);
+            for (const float u : p.u) b.f32(u);
+            b.f32(0.25f).f32(0.75f).f32(0).f32(0.25f).f32(0.5f).f32(1);
+            b.i16(0).i16(0).i16(-1024).u8(0x6).u8(0).u8(0);
+            b.u16(second).u16(second).i32(0).i32(2).i32(3);
+            b.f32(0.125f).f32(1).f32(0).f32(1).f32(0.5f).f32(0.375f).f32(0.5f).f32(0.75f).f32(0.125f);
+            b.i16(0).i16(0).i16(-1024).u8(0x6).u8(0).u8(0);
+          });
+          o.chunk(0x1F00, [&](Bytes& b) { b.f32(p.pivot[0]).f32(p.pivot[1]).f32(p.pivot[2]); });
+          o.chunk(0x1F10, [&](Bytes& b) {
+            for (const float m : p.matrix) b.f32(m);
+          });
+          o.chunk(0x1F20, [&](Bytes& b) {
+            b.i32(1);
+            header(b);
+            for (const float q : p.turn) b.f32(q);
+            b.zeros(64);
+            for (const float q : p.turn) b.f32(q);
+          });
+          for (const auto& key : {std::pair{uint16_t{0x1F30}, p.position}, std::pair{uint16_t{0x1F40}, p.scale}})
+            o.chunk(key.first, [&](Bytes& b) {
+              b.i32(1);
+              header(b);
+              b.f32(key.second[0]).f32(key.second[1]).f32(key.second[2]).zeros(64);
+            });
+          o.chunk(0x1F50, [](Bytes& b) { b.i32(-1).i32(-1).i32(-1); });
+        }
+      }));
 }
 
 void WriteUnheldValuesModel(const std::string& folder, const std::string& name) {
@@ -666,20 +744,11 @@ namespace {
 // Copies of the model of DamagedModels, one length field wrong each.
 std::vector<DamagedModel> LengthDamagedModels() {
   const std::vector<uint8_t> f = UndamagedModel();
-  std::string error;
-  const std::vector<ovmtest::Chunk> chunks = ovmtest::WalkChunks(f, &error);
-  EXPECT_EQ(error, "");
-  // The n-th chunk of an id (from 0).
-  auto find = [&](uint16_t id, int n = 0) {
-    for (const ovmtest::Chunk& c : chunks)
-      if (c.id == id && n-- == 0) return c;
-    ADD_FAILURE() << "no chunk " << Hex(id);
-    return chunks.front();
-  };
+  const std::vector<ovmtest::Chunk> chunks = ChunksOf(f);
+  auto find = [&](uint16_t id) { return Find(chunks, id); };
   auto changed = [&](const ovmtest::Chunk& c, int delta) {
     std::vector<uint8_t> d = f;
-    const uint32_t length = c.length + static_cast<uint32_t>(delta);
-    for (int k = 0; k < 4; ++k) d[c.offset + 2 + static_cast<size_t>(k)] = static_cast<uint8_t>(length >> (8 * k));
+    Put32(d, c.offset + 2, c.length + static_cast<uint32_t>(delta));
     return d;
   };
   auto at = [](const ovmtest::Chunk& c) { return " is damaged: chunk " + Hex(c.id) + " at byte " + std::to_string(c.offset); };

@@ -72,6 +72,14 @@ void WriteUntexturedModel(const std::string& folder, const std::string& name);
 // the back material CHECK, NOSHADE over GOURTEX, and a face of NEAR.
 void WriteUnheldValuesModel(const std::string& folder, const std::string& name);
 
+// A model of values no integer holds: segments of four vertices and two faces (materials
+// CHECK, GOURTEX (Gouraud-textured) and SHINY (environment-mapped), texture "T64.PCX", table
+// "SHADE.TAB"), each with its normals turned with it (flag 0x20) and one key of each kind, one
+// segment for each of NaN, 1e30 and infinite rotation keys, position and scale keys far away,
+// NaN and infinite, a pivot, a local matrix and vertices of such values, 16-bit limit normals
+// turned by a 1e30 quaternion, and texture coordinates of NaN, infinity and -1e30.
+void WriteNonFiniteModel(const std::string& folder, const std::string& name);
+
 // A model of one face on texture "ASPECT.PCX" of w x h, corners at u = (0.125, 0.875, 0.875),
 // v = (0.875, 0.125, 0.875), material "PLATE" (16 shades, no shade table).
 void WriteAspectModel(const std::string& folder, const std::string& name, int w, int h);
