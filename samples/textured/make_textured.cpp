@@ -218,6 +218,22 @@ struct Corner {
   float u, v;
 };
 
+// Where the model stands. An editor opens a model with its eye at the height of the model's
+// origin, looking along z from as far in front of it as the model's box reaches to either
+// side: the props stand on a floor wide enough to keep the eye back, below the eye, and the
+// whole is tipped towards it, so that the floor is seen from above.
+constexpr float kFloorHalf = 16.0f;
+constexpr float kBelowEye = 2.0f;
+constexpr float kTipped = 0.35f;  // radians, about the x axis, the far side up
+
+void Place(float& x, float& y, float& z) {
+  (void)x;
+  const float lowered = y - kBelowEye;
+  const float c = std::cos(kTipped), s = std::sin(kTipped);
+  y = lowered * c + z * s;
+  z = z * c - lowered * s;
+}
+
 class SegmentBuilder {
  public:
   explicit SegmentBuilder(const char* name) : name_(name) {}
@@ -239,9 +255,11 @@ class SegmentBuilder {
     seg->vertices = static_cast<OV_Vertex*>(std::calloc(points_.size(), sizeof(OV_Vertex)));
     seg->transformed = static_cast<OV_TransformedVertex*>(std::calloc(points_.size(), sizeof(OV_TransformedVertex)));
     for (size_t i = 0; i < points_.size(); ++i) {
-      seg->vertices[i].x = points_[i].x;
-      seg->vertices[i].y = points_[i].y;
-      seg->vertices[i].z = points_[i].z;
+      float x = points_[i].x, y = points_[i].y, z = points_[i].z;
+      Place(x, y, z);
+      seg->vertices[i].x = x;
+      seg->vertices[i].y = y;
+      seg->vertices[i].z = z;
       seg->vertices[i].transformed = &seg->transformed[i];
     }
     seg->faceCount = static_cast<int32_t>(faces_.size());
@@ -309,7 +327,8 @@ void Box(SegmentBuilder& builder, uint16_t material, float x0, float y0, float z
 OV_Model* BuildModel() {
   std::vector<SegmentBuilder> parts;
   SegmentBuilder floor("FLOOR");
-  floor.Quad(M_FLOOR, {-4, 0, -4, 0, 4}, {-4, 0, 4, 0, 0}, {4, 0, 4, 4, 0}, {4, 0, -4, 4, 4});
+  const float f = kFloorHalf;
+  floor.Quad(M_FLOOR, {-f, 0, -f, 0, 4}, {-f, 0, f, 0, 0}, {f, 0, f, 4, 0}, {f, 0, -f, 4, 4});
   parts.push_back(floor);
   SegmentBuilder crate("CRATE");
   Box(crate, M_CRATE, -2.5f, 0, -1, -0.5f, 2, 1);

@@ -745,10 +745,36 @@ TEST(Program, BackFacesShowTheirWholeTextureUnderBothDrivers) {
   }
 }
 
-// The textured sample's orb is environment mapped: zoomed out and the model tipped towards
-// the viewer, it shows the sky's colours, not one flat colour, under both drivers.
+// The textured sample opens with the model in view under either driver: its floor, seen from
+// above, fills the lower half of the 3D view, and black (nothing drawn, above the floor's far
+// edge) is less than two fifths of the view.
+TEST(Program, TexturedSampleOpensWithTheModelInView) {
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    testutil::TempDir dir;
+    std::filesystem::copy(ORVANE_TEXTURED_SAMPLE, dir.path(), std::filesystem::copy_options::recursive);
+    Script s;
+    s.line("answer " + driver).moveTo(400, 440).screenshot("start.png");
+    s.line("key ESCAPE").wait(3);
+    const Outcome r = Mapface(dir.path(), "TEXTURED.OVM", s.text());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const Shot shot(dir.file("start.png"));
+    int black = 0, lowerBlack = 0;
+    for (int y = kView.y1; y <= kView.y2; ++y)
+      for (int x = kView.x1; x <= kView.x2; ++x) {
+        black += shot.black(x, y);
+        lowerBlack += y > (kView.y1 + kView.y2) / 2 && shot.black(x, y);
+      }
+    const int all = (kView.x2 - kView.x1 + 1) * (kView.y2 - kView.y1 + 1);
+    EXPECT_LT(lowerBlack, all / 100) << "black pixels in the lower half of the view";
+    EXPECT_LT(black, all * 2 / 5) << "black pixels in the view";
+  }
+}
+
+// The textured sample's orb is environment mapped: as the sample opens, seen from above, it
+// shows the sky's colours, not one flat colour, under both drivers.
 TEST(Program, TexturedSampleOrbShowsItsEnvironmentMap) {
-  const Rect orb{212, 116, 287, 211};
+  const Rect orb{204, 130, 279, 225};
   for (const bool direct3d : {false, true}) {
     if (direct3d && !Direct3DAvailable()) break;
     SCOPED_TRACE(direct3d ? "Direct3D" : "software");
@@ -756,9 +782,6 @@ TEST(Program, TexturedSampleOrbShowsItsEnvironmentMap) {
     std::filesystem::copy(ORVANE_TEXTURED_SAMPLE, dir.path(), std::filesystem::copy_options::recursive);
     Script s;
     s.line(direct3d ? "answer yes" : "answer no");
-    ZoomOut(s, 1).wait(2);
-    s.click(520, 368);  // "Rot Object": turned 40 degrees about x
-    s.moveTo(100, 100).press().at(204, 178).moveTo(204, 138, "L").at(204, 178).release();
     s.moveTo(400, 440).screenshot("orb.png");
     s.line("key ESCAPE").wait(3);
     const Outcome r = Mapface(dir.path(), "TEXTURED.OVM", s.text());
@@ -877,13 +900,16 @@ TEST_P(TexturedSampleSurface, LooksAlikeUnderBothDrivers) {
   ASSERT_TRUE(sample.ok);
   ASSERT_EQ(sample.MaterialOf(static_cast<uint16_t>(c.number)), c.material);
   testutil::WriteFile(dir.file("ONLY.OVM"), OnlyMaterial(testutil::ReadFile(dir.file("TEXTURED.OVM")), c.number, c.as));
-  const auto fromAbove = [](Script& s) {
-    ZoomOut(s, 2).wait(2);
-    s.click(520, 368);  // "Rot Object", then tipped towards the viewer
-    s.moveTo(100, 100).press().at(204, 178).moveTo(204, 198, "L").at(204, 178).release();
+  // As the sample opens, the camera brought a third of the way nearer ("Camera", the right
+  // button dragged down) and the model tipped a little further towards the viewer ("Rot Object").
+  const auto nearer = [](Script& s) {
+    s.click(520, 388);
+    s.moveTo(100, 100).press("R").at(204, 178).moveTo(204, 211, "R").at(204, 178).release();
+    s.click(520, 368);
+    s.moveTo(100, 100).press().at(204, 178).moveTo(204, 188, "L").at(204, 178).release();
   };
-  const Surface soft(Screenshot(dir.path(), "ONLY.OVM", false, "soft.png", fromAbove));
-  const Surface hard(Screenshot(dir.path(), "ONLY.OVM", true, "hard.png", fromAbove));
+  const Surface soft(Screenshot(dir.path(), "ONLY.OVM", false, "soft.png", nearer));
+  const Surface hard(Screenshot(dir.path(), "ONLY.OVM", true, "hard.png", nearer));
   EXPECT_GE(soft.pixels, c.least);
   EXPECT_GE(hard.pixels, c.least);
 
