@@ -41,7 +41,7 @@ int WriteReplacing(const char* name, const std::function<bool(FILE*, bool)>& wri
   return PL_ReplaceFile(
              name,
              [&](FILE* f, bool seekable) {
-               OV_ArchiveFile = f;  // the shared stream holds the one file open, the loaders' or this
+               OV_ArchiveFile = f;  // the one shared stream holds the open file: while saving, the model file
                const bool written = write(f, seekable);
                OV_ArchiveFile = nullptr;
                return written;

@@ -456,20 +456,26 @@ testutil::ProgramRun Child(const std::string& dir, const std::string& outDir, co
   return testutil::ScriptedEditor("tintbox", dir, outDir, script, model);
 }
 
+// The start question answered, then twice the first material's method stepped and the model
+// saved, then the program ended.
+std::string TwoChangesAndSaves(const std::string& answer) {
+  Script s;
+  s.Line("answer " + answer).Line("wait 3");
+  for (int i = 0; i < 2; ++i) {
+    Click(s, MaterialPair(kMethodRow).plus);
+    Click(s, kSaveButton).Answer(kSaveLines, true);
+  }
+  s.Line("key ESCAPE");
+  return s.text();
+}
+
 // Beyond the limit on the size of files (ulimit -f 4), a save fails with the system's reason
 // and the editor goes on: a second change and save says so again, and the program ends when
 // the user ends it. The old file is kept and no temporary file is left, under either driver.
 TEST_F(TintboxProgram, SaveBeyondTheFileSizeLimitSaysSoAndGoesOn) {
   for (const std::string& driver : Drivers()) {
     SCOPED_TRACE("Direct3D " + driver);
-    Script s;
-    s.Line("answer " + driver).Line("wait 3");
-    for (int i = 0; i < 2; ++i) {
-      Click(s, MaterialPair(kMethodRow).plus);
-      Click(s, kSaveButton).Answer(kSaveLines, true);
-    }
-    s.Line("key ESCAPE");
-    testutil::ProgramRun p = Child(dir_.path(), out_.path(), s.text());
+    testutil::ProgramRun p = Child(dir_.path(), out_.path(), TwoChangesAndSaves(driver));
     p.fileSizeLimit = 4096;  // the model is 5,780 bytes
     const testutil::ProgramEnd r = testutil::RunProgram(p);
     EXPECT_EQ(r.code, 0) << "signal " << r.signal << "\n" << r.err;
@@ -559,15 +565,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, TintboxStoppedSave,
 TEST(TintboxNohup, AHangUpDuringTheSaveIsIgnored) {
   for (const std::string& driver : Drivers()) {
     SCOPED_TRACE("Direct3D " + driver);
-    Script s;
-    s.Line("answer " + driver).Line("wait 3");
-    for (int i = 0; i < 2; ++i) {
-      Click(s, MaterialPair(kMethodRow).plus);
-      Click(s, kSaveButton).Answer(kSaveLines, true);
-    }
-    s.Line("key ESCAPE");
     testutil::TempDir out;
-    EXPECT_TRUE(testutil::IgnoredDuringSave(Child("", out.path(), s.text(), "LARGE.OVM"), "LARGE.OVM", SIGHUP,
+    EXPECT_TRUE(testutil::IgnoredDuringSave(Child("", out.path(), TwoChangesAndSaves(driver), "LARGE.OVM"),
+                                            "LARGE.OVM", SIGHUP,
                                             [](const std::string& folder) {
                                               handmodel::WriteLargeModel(folder, "LARGE.OVM",
                                                                          handmodel::kStoppedSaveFaces);
