@@ -1589,10 +1589,13 @@ TEST(Program, FilesBesideTheModelAreFoundFromAnotherFolder) {
     EXPECT_EQ(sorted(now.tables), sorted(was.tables));
 
     // The working folder comes first: a texture there that cannot be read is reported, though
-    // the one beside the model could be.
+    // the one beside the model could be, for what it is (an empty file, a folder).
     testutil::WriteFile(dir.file("CRATE.PCX"), {});
-    r = Mapface(dir.path(), "my models/TEXTURED.OVM", session("empty.png", false), "", ORVANE_BIN_DIR, out.path());
-    EXPECT_NE(r.err.find("Cannot read texture CRATE.PCX: empty\n"), std::string::npos) << r.err;
+    std::filesystem::create_directory(dir.file("BRICK.PCX"));
+    r = Mapface(dir.path(), "my models/TEXTURED.OVM", session("unread.png", false), "", ORVANE_BIN_DIR, out.path());
+    EXPECT_NE(r.err.find("Cannot read texture CRATE.PCX: empty\nCannot read texture BRICK.PCX: a folder\n"),
+              std::string::npos)
+        << r.err;
 
     std::filesystem::remove(models + "/SKY.PCX");
     Script s;
