@@ -1285,6 +1285,14 @@ TEST(Program, ModelFromAnotherFolderNamesWhatWasNotFound) {
   const std::string report = testutil::LoadReport("MAPFACE", missing);
   ASSERT_NE(report.find("EXTRA19.PCX: " + neither + "\nand 5 more\n"), std::string::npos);  // 20 listed
   EXPECT_NE(r.err.find(report), std::string::npos) << r.err;
+  // Started beside the model, named by a path that leads to the working folder: one place.
+  std::filesystem::rename(f.dir.file("models/CHECKER.PCX"), f.dir.file("CHECKER.PCX"));
+  std::filesystem::rename(f.dir.file("models/WIDE.PCX"), f.dir.file("WIDE.PCX"));
+  std::filesystem::rename(f.dir.file("models/BLOCKS.OVM"), f.dir.file("BLOCKS.OVM"));
+  const Outcome here = Mapface(f.path(), "./BLOCKS.OVM", "answer no\nwait 3\nkey ESCAPE\nwait 3\n");
+  ASSERT_EQ(here.code, 0) << here.out << here.err;
+  for (testutil::Unreadable& m : missing) m.reason = "missing";
+  EXPECT_NE(here.err.find(testutil::LoadReport("MAPFACE", missing)), std::string::npos) << here.err;
 }
 
 // A model file that cannot be read: the message says which file and why, under either driver.
@@ -1625,6 +1633,15 @@ TEST(Program, FilesBesideTheModelAreFoundFromAnotherFolder) {
     const handmodel::FileModel now = handmodel::ReadModelFile(testutil::ReadFile(models + "/TEXTURED.OVM"));
     EXPECT_EQ(sorted(now.textures), sorted(was.textures));
     EXPECT_EQ(sorted(now.tables), sorted(was.tables));
+
+    // The working folder comes first: a texture there that cannot be read is reported, though
+    // the one beside the model could be, for what it is (an empty file, a folder).
+    testutil::WriteFile(dir.file("CRATE.PCX"), {});
+    std::filesystem::create_directory(dir.file("BRICK.PCX"));
+    r = Mapface(dir.path(), "my models/TEXTURED.OVM", session("unread.png", false), "", ORVANE_BIN_DIR, out.path());
+    EXPECT_NE(r.err.find("Cannot read texture CRATE.PCX: empty\nCannot read texture BRICK.PCX: a folder\n"),
+              std::string::npos)
+        << r.err;
 
     std::filesystem::remove(models + "/SKY.PCX");
     Script s;
