@@ -137,7 +137,7 @@ void BM_LoadOVM(benchmark::State& state) {
   const size_t bytes = std::filesystem::file_size(path);
   for (auto _ : state) {
     OV_Model* model = OV_LoadOVM(path.c_str(), 0);
-    if (!model) state.SkipWithError("load failed");
+    if (!model) state.SkipWithError(("load failed: " + std::string(LOVM_Error)).c_str());
     benchmark::DoNotOptimize(model);
     // Models are never freed by the engine; free this one so the loop measures loading only.
     for (int32_t s = 0; model && s < model->segmentCount; ++s) {
@@ -195,7 +195,7 @@ void LoadMillionFaces(benchmark::State& state, uint8_t saved, uint8_t loaded, bo
   for (auto _ : state) {
     const size_t before = HeapInUse();
     OV_Model* model = OV_LoadOVM(path.c_str(), 0);
-    if (!model) state.SkipWithError("load failed");
+    if (!model) state.SkipWithError(("load failed: " + std::string(LOVM_Error)).c_str());
     benchmark::DoNotOptimize(model);
     state.PauseTiming();
     modelBytes = static_cast<double>(HeapInUse() - before);

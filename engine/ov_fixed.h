@@ -57,8 +57,16 @@ inline int32_t OV_Trunc(float f) {
 }
 // Truncation toward zero into 16 bits, saturating at their bounds; NaN gives 0.
 inline int16_t OV_Trunc16(float f) {
+#if defined(__SSE__) || defined(_M_X64)
+  // Branch-free, for per-vertex use: NaN masked to 0, then clamped, then the truncation.
+  __m128 x = _mm_set_ss(f);
+  x = _mm_and_ps(x, _mm_cmpord_ss(x, x));
+  x = _mm_min_ss(_mm_max_ss(x, _mm_set_ss(-32768.0f)), _mm_set_ss(32767.0f));
+  return static_cast<int16_t>(_mm_cvttss_si32(x));
+#else
   const int32_t t = OV_Trunc(f);
   return static_cast<int16_t>(t < INT16_MIN ? INT16_MIN : t > INT16_MAX ? INT16_MAX : t);
+#endif
 }
 
 // a / n truncated toward zero for a count n >= 1 (rows of an edge), the divide's own

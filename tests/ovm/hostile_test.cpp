@@ -483,6 +483,22 @@ const Row kRows[] = {
        EXPECT_EQ(m->segments[1].parent, &m->segments[2]);
        EXPECT_EQ(m->segments[2].parent, nullptr);
      }},
+    // The matrix is read as its 64 bytes, and nothing of the chunk after it.
+    {"LocalMatrixWithoutKeys",
+     [] {
+       return OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1F10, [](Bytes& b) {
+           for (int k = 0; k < 16; ++k) b.f32(static_cast<float>(k));
+         });
+         Links(s, -1, -1, -1);
+       });
+     },
+     [](OV_Model* m) {
+       EXPECT_EQ(m->segments[0].localMatrix[15], 15.0f);
+       EXPECT_EQ(m->segments[0].rotationKeyCount, 0);
+       EXPECT_EQ(m->segments[0].rotationKeys, nullptr);
+     }},
     {"SpriteWithTooFewVertices",
      [] {
        return OneSegment(2, [](Bytes& s) {
