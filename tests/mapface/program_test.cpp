@@ -1638,7 +1638,7 @@ TEST(Program, FilesBesideTheModelAreFoundFromAnotherFolder) {
     // the one beside the model could be, for what it is (an empty file, a folder).
     testutil::WriteFile(dir.file("CRATE.PCX"), {});
     std::filesystem::create_directory(dir.file("BRICK.PCX"));
-    r = Mapface(dir.path(), "my models/TEXTURED.OVM", session("unread.png", false), "", ORVANE_BIN_DIR, out.path());
+    r = Mapface(dir.path(), "my models/TEXTURED.OVM", session("unread.png", false), {}, ORVANE_BIN_DIR, out.path());
     EXPECT_NE(r.err.find("Cannot read texture CRATE.PCX: empty\nCannot read texture BRICK.PCX: a folder\n"),
               std::string::npos)
         << r.err;
