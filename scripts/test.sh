@@ -31,13 +31,18 @@ sanitizer_build() {
   if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*=.*clang++$' build-asan/CMakeCache.txt; then
     rm -rf build-asan/CMakeCache.txt build-asan/CMakeFiles
   fi
+  # Line tables are all a sanitizer's report reads of the debug information.
   orvane_build_tests build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON
+    -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON \
+    "-DCMAKE_C_FLAGS_DEBUG=-gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only"
 }
 
 cd "$ORVANE_ROOT"
-# The benchmarks are no test: they are built in a Release build of their own (README).
-step "plain build" orvane_build_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BENCH=OFF
+# The benchmarks are no test: they are built in a Release build of their own (README). The
+# plain build is optimised as always but carries no debug information, which no test reads
+# and which takes a third of its compile time.
+step "plain build" orvane_build_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BENCH=OFF \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
 step "plain tests" orvane_run_tests build
 # The fuzz targets need clang and its coverage instrumentation of the engine; built in the
 # sanitizer build, they share its engine library, which is then compiled once for both.

@@ -389,6 +389,14 @@ TEST(RealWindow, XEventsEditTheModelAsAPersonGivesThem) {
 // release (shorter than the 10-tick wait after a step), while busy loops take every core and
 // the timer thread, held up, pays the ticks it owes at once: each steps once, under either
 // driver, as the saved file shows (the shade stepped on corner 1 alone).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XWINDOW_TEST_SANITIZED 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(XWINDOW_TEST_SANITIZED)
+// The plain build's run alone: the sanitizers add nothing to a question of timing, and the
+// busy loops would take the test command's cores from every other test for a minute.
 TEST(RealWindow, ClicksStepOnceOnABusyMachine) {
   ORVANE_SKIP_WITHOUT_TOOL(RealWindowTools(), "Xvfb, xdotool or import", "the real window is driven by them");
   std::vector<bool> drivers = {false};
@@ -433,6 +441,7 @@ TEST(RealWindow, ClicksStepOnceOnABusyMachine) {
     }
   }
 }
+#endif
 
 // Every pixel a 16-bit RGB565 colour widened to 8 bits, as the Direct3D driver's pages show;
 // the software driver's colours, from a palette of 6-bit values, are not all of that form.
