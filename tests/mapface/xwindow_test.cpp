@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -420,7 +421,9 @@ TEST(RealWindow, ClicksStepOnceOnABusyMachine) {
     w.Focus();
     {
       std::vector<std::unique_ptr<Process>> busy;
-      for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+      cpu_set_t usable;
+      const int cores = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 2;
+      for (int i = 0; i < std::max(2, cores); ++i)  // a loop for every core the test may use
         busy.push_back(std::make_unique<Process>(std::vector<std::string>{"sh", "-c", "while :; do :; done"},
                                                  std::vector<std::string>{}, dir.path(), "/dev/null"));
       for (const auto& [y, ms] : {std::pair{92, "0.1"}, std::pair{136, "0.07"}}) {
