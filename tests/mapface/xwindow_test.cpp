@@ -107,6 +107,16 @@ class XServer {
   std::string display_;
 };
 
+// MAPFACE on BLOCKS.OVM in dir, in a window on the X server, its output in dir's output.txt;
+// the script file (none: "") answers the start question.
+Process MapfaceInWindow(const XServer& x, const testutil::TempDir& dir, const std::string& script,
+                        const std::string& input = "/dev/null") {
+  return Process({std::string(ORVANE_BIN_DIR) + "/mapface", "BLOCKS.OVM"},
+                 {"DISPLAY=" + x.display(), "ORVANE_BACKEND=sdl", "ORVANE_SCRIPT=" + script, "SDL_VIDEODRIVER=x11",
+                  "WAYLAND_DISPLAY="},
+                 dir.path(), dir.file("output.txt"), -1, input);
+}
+
 struct Picture {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;
@@ -338,10 +348,7 @@ TEST(RealWindow, XEventsEditTheModelAsAPersonGivesThem) {
   testutil::WriteText(dir.file("script.txt"), "answer no\n");  // only the answers count in a window
   XServer x(dir.path());
   ASSERT_FALSE(x.display().empty()) << testutil::ReadText(dir.file("xvfb.log"));
-  Process editor({std::string(ORVANE_BIN_DIR) + "/mapface", "BLOCKS.OVM"},
-                 {"DISPLAY=" + x.display(), "ORVANE_BACKEND=sdl", "ORVANE_SCRIPT=" + dir.file("script.txt"),
-                  "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="},
-                 dir.path(), dir.file("output.txt"));
+  Process editor = MapfaceInWindow(x, dir, dir.file("script.txt"));
   ASSERT_TRUE(editor.started());
   auto output = [&] { return testutil::ReadText(dir.file("output.txt")); };
   Window w(x.display(), dir.path());
@@ -410,10 +417,7 @@ TEST(RealWindow, ClicksStepOnceOnABusyMachine) {
     testutil::WriteText(dir.file("script.txt"), direct3D ? "answer yes\n" : "answer no\n");
     XServer x(dir.path());
     ASSERT_FALSE(x.display().empty()) << testutil::ReadText(dir.file("xvfb.log"));
-    Process editor({std::string(ORVANE_BIN_DIR) + "/mapface", "BLOCKS.OVM"},
-                   {"DISPLAY=" + x.display(), "ORVANE_BACKEND=sdl", "ORVANE_SCRIPT=" + dir.file("script.txt"),
-                    "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="},
-                   dir.path(), dir.file("output.txt"));
+    Process editor = MapfaceInWindow(x, dir, dir.file("script.txt"));
     ASSERT_TRUE(editor.started());
     auto output = [&] { return testutil::ReadText(dir.file("output.txt")); };
     Window w(x.display(), dir.path());
@@ -470,10 +474,7 @@ std::optional<Picture> Screen(const Window& w) {
 // MAPFACE in a window with nobody's answers scripted, standard input `input`.
 struct Editor {
   Editor(const XServer& x, const testutil::TempDir& dir, const std::string& input = "/dev/null")
-      : process({std::string(ORVANE_BIN_DIR) + "/mapface", "BLOCKS.OVM"},
-                {"DISPLAY=" + x.display(), "ORVANE_BACKEND=sdl", "ORVANE_SCRIPT=", "SDL_VIDEODRIVER=x11",
-                 "WAYLAND_DISPLAY="},
-                dir.path(), dir.file("output.txt"), -1, input),
+      : process(MapfaceInWindow(x, dir, "", input)),
         output(dir.file("output.txt")),
         window(x.display(), dir.path()) {}
   std::string Output() const { return testutil::ReadText(output); }
