@@ -10,13 +10,12 @@
 #include "ddraw/softdriver.h"
 #include "engine/ov_camera.h"
 #include "engine/ov_driver.h"
-#include "engine/ov_errorlog.h"
 #include "engine/ov_face_state.h"
 #include "engine/ov_fixed.h"
 #include "engine/ov_material.h"
 #include "engine/ov_sort.h"
-#include "jix95/jix95.h"
 #include "platform/d3d.h"
+#include "platform/logs.h"
 
 int32_t OV_D3DQueueOverflow = 0;
 
@@ -238,9 +237,9 @@ void OV_D3D_RenderList() {
     CallSetup(entry.material);
     Draw(entry.material, &entry.v[0], &entry.v[1], &entry.v[2]);
   }
-  if ((OV_DebugFlags & 2) && OV_D3DQueueOverflow > 0)
-    jlog("OV_D3D_RenderList: %d deferred triangles did not fit the queue and were drawn unsorted",
-         static_cast<int>(OV_D3DQueueOverflow));
+  if (OV_D3DQueueOverflow > 0)
+    OV_Trace("OV_D3D_RenderList: %d deferred triangles did not fit the queue and were drawn unsorted",
+             static_cast<int>(OV_D3DQueueOverflow));
   OV_D3DQueueOverflow = 0;
   if (OV_D3DDeviceInterface) OV_D3DDeviceInterface->EndScene();
 }

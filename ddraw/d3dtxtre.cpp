@@ -63,12 +63,12 @@ HRESULT OV_D3D_TextureFormatCallback(LPDDSURFACEDESC description, LPVOID) {
     f.greenBits = MaskBits(pf.dwGBitMask);
     f.blueBits = MaskBits(pf.dwBBitMask);
   }
-  OV_TRACE("EnumTextureFormat %i", OV_TextureFormatCount);
-  OV_TRACE(" Palette: %i", f.palettized);
-  OV_TRACE(" Index BPP: %i", f.indexBits);
-  OV_TRACE(" Red BPP: %i", f.redBits);
-  OV_TRACE(" Green BPP: %i", f.greenBits);
-  OV_TRACE(" Blue BPP: %i", f.blueBits);
+  OV_Trace("EnumTextureFormat %i", OV_TextureFormatCount);
+  OV_Trace(" Palette: %i", f.palettized);
+  OV_Trace(" Index BPP: %i", f.indexBits);
+  OV_Trace(" Red BPP: %i", f.redBits);
+  OV_Trace(" Green BPP: %i", f.greenBits);
+  OV_Trace(" Blue BPP: %i", f.blueBits);
   ++OV_TextureFormatCount;
   return D3DENUMRET_OK;
 }
@@ -79,25 +79,25 @@ void OV_D3D_EnumTextureFormats() {
     TraceFailure(__LINE__, r);
     OV_FatalError("Enumeration of texture formats failed.", "OV_D3D_EnumTextureFormats");
   }
-  OV_TRACE("Finding the default texture formats");
+  OV_Trace("Finding the default texture formats");
   int32_t p8 = -1, rgb565 = -1, rgb555 = -1;
   for (int32_t i = 0; i < OV_TextureFormatCount; ++i) {
     const OV_TextureFormat& f = OV_TextureFormats[i];
-    OV_TRACE(" Looking at %i", i);
+    OV_Trace(" Looking at %i", i);
     if (f.palettized) {
       if (f.indexBits == 8) {
         p8 = i;
-        OV_TRACE(" Found P8 at %i", i);
+        OV_Trace(" Found P8 at %i", i);
       }
       continue;
     }
     const DWORD bits = f.surfaceDesc.ddpfPixelFormat.dwRGBBitCount;
     if ((bits == 15 || bits == 16) && f.redBits == 5 && f.greenBits == 6 && f.blueBits == 5) {
       rgb565 = i;
-      OV_TRACE(" Found RGB565 at %i", i);
+      OV_Trace(" Found RGB565 at %i", i);
     } else if (f.redBits == 5 && f.greenBits == 5 && f.blueBits == 5) {
       rgb555 = i;
-      OV_TRACE(" Found RGB555 at %i", i);
+      OV_Trace(" Found RGB555 at %i", i);
     }
   }
   OV_TextureFormatP8 = p8;
@@ -171,25 +171,25 @@ void OV_D3D_ConvertTexels(OV_TextureConversion kind, const DDSURFACEDESC& format
 }
 
 OV_TextureConversion OV_D3D_ChooseTextureFormat(DDSURFACEDESC* format, int32_t* paletteKind) {
-  OV_TRACE("Determine texture format.. current format is %i", OV_TextureFormat16);
+  OV_Trace("Determine texture format.. current format is %i", OV_TextureFormat16);
   int32_t chosen = OV_TextureFormat16;
   OV_TextureConversion kind = OV_CONVERT_16;
   *paletteKind = 0;
   if (chosen < 0 && OV_TextureFormatP8 >= 0) {
-    OV_TRACE("  Still unknown texture format.. assuming 8 bit");
+    OV_Trace("  Still unknown texture format.. assuming 8 bit");
     chosen = OV_TextureFormatP8;
     kind = OV_CONVERT_8;
     *paletteKind = 1;
   } else if (chosen < 0) {
     // Texels can be converted only to 16-bit RGB or 8-bit indices: a device with neither
     // gets no textures.
-    OV_TRACE("  Still unknown texture format.. assuming first format");
-    OV_TRACE("  No texture format this device offers can be converted to");
+    OV_Trace("  Still unknown texture format.. assuming first format");
+    OV_Trace("  No texture format this device offers can be converted to");
     return OV_CONVERT_NONE;
   }
-  OV_TRACE("  Modified format is %i", chosen);
+  OV_Trace("  Modified format is %i", chosen);
   *format = OV_TextureFormats[chosen].surfaceDesc;
-  OV_TRACE("  Format Chosen: %i", chosen);
+  OV_Trace("  Format Chosen: %i", chosen);
   return kind;
 }
 
@@ -294,7 +294,7 @@ int32_t OV_D3D_AddTexture(const char* name, jblock block) {
     }
   if (slot < 0) return OV_TEXTURE_TABLE_FULL;
   if (block && OV_TextureFormat16 < 0 && OV_TextureFormatP8 < 0) {
-    OV_TRACE("Texture %s refused: the device offers no 16-bit RGB or 8-bit palettised format", name ? name : "");
+    OV_Trace("Texture %s refused: the device offers no 16-bit RGB or 8-bit palettised format", name ? name : "");
     return -2;
   }
   OV_Texture& t = OV_Textures[slot];

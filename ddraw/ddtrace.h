@@ -4,19 +4,12 @@
 
 #include "ddraw/ovglobal.h"
 #include "engine/ov_dxnames.h"
-#include "engine/ov_errorlog.h"
-#include "jix95/jix95.h"
+#include "platform/logs.h"
 #include "platform/wintypes.h"
 
 inline void OV_TraceDDFailure(const char* module, int line, HRESULT result) {
-  if (OV_DebugFlags & 2) jlog("File: %s\nLine: %d\nError: %s\n", module, line, OV_DDErrorName(result));
+  OV_Trace("File: %s\nLine: %d\nError: %s\n", module, line, OV_DDErrorName(result));
 }
-
-// A trace line of the engine's driver modules, written only while tracing is on.
-#define OV_TRACE(...)                        \
-  do {                                       \
-    if (OV_DebugFlags & 2) jlog(__VA_ARGS__); \
-  } while (0)
 
 // A DirectX call whose failure ends the program: traced as a failed call of the module,
 // then OV_FatalError with the message and caption.

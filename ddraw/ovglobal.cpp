@@ -4,17 +4,14 @@
 #include <cstdlib>
 
 #include "ddraw/ddtrace.h"
-#include "engine/ov_errorlog.h"
-#include "engine/ov_matrix.h"
-#include "jix95/jix95.h"
 #include "platform/ddraw.h"
+#include "platform/logs.h"
 #include "platform/win32.h"
 #include "shell/ov_shell.h"
 
 GUID OV_DDrawDevices[OV_MAX_DDRAW_DEVICES] = {};
 int32_t OV_DDrawDeviceCount = 0;
 IDirectDraw* OV_DirectDraw = nullptr;
-IDirectDraw2* OV_DirectDraw2 = nullptr;
 
 const GUID OV_3DfxDDrawGuid = {0x3A0CFD01, 0x9320, 0x11CF, {0xAC, 0xA1, 0x00, 0xA0, 0x24, 0x13, 0xC2, 0xE2}};
 
@@ -28,9 +25,9 @@ void TraceFailure(int line, HRESULT result) { OV_TraceDDFailure("Ovglobal", line
 void RestoreDisplay() {
   if (!OV_DirectDraw2) return;
   OV_DirectDraw2->RestoreDisplayMode();
-  if (OV_DebugFlags & 2) jlog("Restored display mode");
+  OV_Trace("Restored display mode");
   OV_DirectDraw2->SetCooperativeLevel(OV_MainWindow, DDSCL_NORMAL);
-  if (OV_DebugFlags & 2) jlog("Reset cooperative level");
+  OV_Trace("Reset cooperative level");
 }
 
 }  // namespace
@@ -48,19 +45,13 @@ int32_t OV_Init(int32_t capacity) {
     if (!OV_SortOrder || !OV_SortKeys || !OV_SortTempA || !OV_SortTempB)
       OV_FatalError("Not enough memory for the depth-sort arrays", "init");
   }
-  OV_MatrixIdentity(OV_PreViewMatrix);
-  OV_MatrixIdentity(OV_WorldMatrix);
-  OV_FrontToBack = 0;
-  OV_SortMethod = 1;
-  OV_CopyTexturePalette = 1;
-  OV_FirstTexture = 0;
-  OV_SetAmbient(0.0f);
+  OV_ResetRenderSettings();
   return OV_InitDDraw();
 }
 
 BOOL OV_EnumDDrawCallback(GUID* guid, LPSTR, LPSTR driverName, LPVOID) {
   if (OV_DDrawDeviceCount > OV_MAX_DDRAW_DEVICES - 1) return FALSE;
-  if (OV_DebugFlags & 2) jlog("DD Device Found: %s  Hardware: %i", Text(driverName), guid ? 1 : 0);
+  OV_Trace("DD Device Found: %s  Hardware: %i", Text(driverName), guid ? 1 : 0);
   if (guid) OV_DDrawDevices[OV_DDrawDeviceCount++] = *guid;
   return TRUE;
 }
@@ -83,9 +74,9 @@ int32_t OV_InitDDraw() {
   GUID* device = nullptr;
   if (OV_HardwareMode && OV_DDrawDeviceCount > 0) {
     int32_t n = OV_FindDDrawDevice(OV_3DfxDDrawGuid);
-    if (OV_DebugFlags & 2) jlog("3Dfx driver found - %i", n);
+    OV_Trace("3Dfx driver found - %i", n);
     if (n == -1) n = OV_DDrawDeviceCount - 1;
-    if (OV_DebugFlags & 2) jlog("Using driver number - %i", n);
+    OV_Trace("Using driver number - %i", n);
     device = &OV_DDrawDevices[n];
   }
   r = DirectDrawCreate(device, &OV_DirectDraw, nullptr);

@@ -5,16 +5,16 @@
 
 #include "engine/ov_fatal.h"
 #include "engine/ov_state.h"
+#include "jix95/jdisplay.h"
 #include "platform/wintypes.h"
 
 struct IDirectDraw;
-struct IDirectDraw2;
 
 constexpr int OV_MAX_DDRAW_DEVICES = 11;
 extern GUID OV_DDrawDevices[OV_MAX_DDRAW_DEVICES];
 extern int32_t OV_DDrawDeviceCount;
 extern IDirectDraw* OV_DirectDraw;
-extern IDirectDraw2* OV_DirectDraw2;
+// OV_DirectDraw2, its IDirectDraw2, is the display Jix draws on (jix95/jdisplay.h).
 
 // The 3Dfx DirectDraw device, preferred in hardware mode.
 extern const GUID OV_3DfxDDrawGuid;

@@ -4,11 +4,11 @@
 
 #include "ddraw/ddtrace.h"
 #include "ddraw/ovglobal.h"
-#include "engine/ov_errorlog.h"
 #include "jix95/jix.h"
 #include "platform/d3d.h"
 #include "platform/ddraw.h"
 #include "engine/ov_driver.h"
+#include "platform/logs.h"
 #include "render/ov_facepipe.h"
 
 OV_DisplayMode OV_DisplayModes[OV_DISPLAY_MODE_SLOTS] = {{-1, 0, 0, 0, 0, 0, 0}};
@@ -18,7 +18,6 @@ int32_t OV_D3DChosenDevice = 0;
 IDirect3D2* OV_Direct3D = nullptr;
 int32_t OV_D3DBilinear = 0, OV_D3DAlphaBlend = 0, OV_D3DAlphaStippled = 0, OV_D3DFogTable = 0;
 
-jblock OV_PrimarySurface = nullptr;
 jblock OV_BackBuffer = nullptr;
 int32_t OV_ScreenPages = 0;
 int32_t OV_ScreenBits = 0;
@@ -35,7 +34,7 @@ int32_t OV_DisplayModeCount() {
 void OV_AddDisplayMode(int32_t inUse, int32_t width, int32_t height, int32_t bits, int32_t refresh,
                        int32_t usable, int32_t pages) {
   const int32_t n = OV_DisplayModeCount();
-  if (OV_DebugFlags & 2) jlog("Mode Width: %i  Height %i  Bits: %i", width, height, bits & 0xFF);
+  OV_Trace("Mode Width: %i  Height %i  Bits: %i", width, height, bits & 0xFF);
   if (n >= OV_DISPLAY_MODE_SLOTS - 1) return;
   OV_DisplayModes[n] = {inUse, width, height, bits & 0xFF, refresh & 0xFF, usable & 0xFF, pages & 0xFF};
   OV_DisplayModes[n + 1].inUse = -1;

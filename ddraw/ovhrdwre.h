@@ -6,6 +6,7 @@
 
 #include "engine/ov_records.h"
 #include "engine/ov_state.h"
+#include "jix95/jdisplay.h"
 #include "platform/d3d.h"
 #include "platform/wintypes.h"
 
@@ -53,8 +54,8 @@ extern D3DMATERIALHANDLE OV_BackgroundHandle;
 struct OV_D3DTriangle;
 extern OV_D3DTriangle* OV_D3DQueue;
 
-// Screen state written by the set-modes.
-extern jblock OV_PrimarySurface;
+// Screen state written by the set-modes; the primary surface is the display Jix draws on
+// (OV_PrimarySurface, jix95/jdisplay.h).
 extern jblock OV_BackBuffer;
 extern int32_t OV_ScreenPages;
 extern int32_t OV_ScreenBits;

@@ -49,7 +49,7 @@ void ReleaseEarlierSetMode() {
 
 HRESULT OV_EnumD3DDeviceCallback(GUID* guid, LPSTR description, LPSTR name, LPD3DDEVICEDESC hardware,
                                  LPD3DDEVICEDESC, LPVOID) {
-  OV_TRACE("D3D Device Found: %s", name ? name : "");
+  OV_Trace("D3D Device Found: %s", name ? name : "");
   // Software emulation devices and ramp-only hardware have no RGB hardware colour model.
   if (!hardware || !(hardware->dcmColorModel & D3DCOLOR_RGB)) return D3DENUMRET_OK;
   if (OV_D3DDeviceCount >= OV_MAX_D3D_DEVICES) return D3DENUMRET_CANCEL;
@@ -62,11 +62,11 @@ HRESULT OV_EnumD3DDeviceCallback(GUID* guid, LPSTR description, LPSTR name, LPD3
   d.hardware = 1;
   d.perspective = (hardware->dpcTriCaps.dwTextureCaps & D3DPTEXTURECAPS_PERSPECTIVE) ? 1 : 0;
   d.zBuffer = hardware->dwDeviceZBufferBitDepth != 0 ? 1 : 0;
-  OV_TRACE("D3D Device OK");
-  OV_TRACE("  Device Name: %s", d.name);
-  OV_TRACE("  Device About:%s", d.description);
-  OV_TRACE("  Device Is Hardware: %i", d.hardware);
-  OV_TRACE("  Device uses Zbuffer: %i", d.zBuffer);
+  OV_Trace("D3D Device OK");
+  OV_Trace("  Device Name: %s", d.name);
+  OV_Trace("  Device About:%s", d.description);
+  OV_Trace("  Device Is Hardware: %i", d.hardware);
+  OV_Trace("  Device uses Zbuffer: %i", d.zBuffer);
   ++OV_D3DDeviceCount;
   return OV_D3DDeviceCount == OV_MAX_D3D_DEVICES ? D3DENUMRET_CANCEL : D3DENUMRET_OK;
 }
@@ -80,13 +80,13 @@ int32_t OV_DetectD3D() {
   const HRESULT r = OV_DirectDraw2->QueryInterface(IID_IDirect3D2, &d3d);
   if (FAILED(r) || !d3d) {
     TraceFailure(__LINE__, r);
-    OV_TRACE("No Direct3D on this machine");
+    OV_Trace("No Direct3D on this machine");
     return OV_DRIVER_PROBE;
   }
   OV_Direct3D = static_cast<IDirect3D2*>(d3d);
   OV_D3DDeviceCount = 0;
   OV_D3D_CHECK(OV_Direct3D->EnumDevices(OV_EnumD3DDeviceCallback, nullptr), "Enum Devices Failed", "OV_DetectD3D");
-  OV_TRACE("%i suitable device(s) found", OV_D3DDeviceCount);
+  OV_Trace("%i suitable device(s) found", OV_D3DDeviceCount);
   if (OV_D3DDeviceCount == 0) {
     // The software driver runs instead and never releases it.
     ReleaseAndClear(OV_Direct3D);
@@ -107,7 +107,7 @@ HRESULT OV_GetSurfaceDesc(DDSURFACEDESC* description, IDirectDrawSurface2* surfa
 }
 
 int32_t OV_D3D_CreateZBuffer(int32_t width, int32_t height) {
-  OV_TRACE("CreateZBuffer");
+  OV_Trace("CreateZBuffer");
   ReleaseAndClear(OV_ZBuffer);
   const OV_D3DDevice& device = OV_D3DDevices[OV_D3DChosenDevice];
   if (!device.zBuffer) return 1;
@@ -126,7 +126,7 @@ int32_t OV_D3D_CreateZBuffer(int32_t width, int32_t height) {
     depth = 8;
   else
     OV_FatalError("Unsupported Z-buffer depth requested by device.", "OV_D3D_CreateZBuffer");
-  OV_TRACE("ZBuffer Depth: %i", static_cast<int>(depth));
+  OV_Trace("ZBuffer Depth: %i", static_cast<int>(depth));
 
   DDSURFACEDESC desc{};
   desc.dwSize = sizeof desc;
@@ -174,12 +174,12 @@ void OV_D3D_GetDeviceCaps() {
   else if (tri.dwShadeCaps & D3DPSHADECAPS_ALPHAFLATSTIPPLED)
     OV_D3DAlphaStippled = 1;
   if (tri.dwTextureFilterCaps & D3DPTFILTERCAPS_LINEAR) OV_D3DBilinear = 1;
-  OV_TRACE("Device Caps:");
-  OV_TRACE("FogTable: %i", OV_D3DFogTable);
-  OV_TRACE("AlphaBlend: %i", OV_D3DAlphaBlend);
-  OV_TRACE("AlphaStippled: %i", OV_D3DAlphaStippled);
-  OV_TRACE("BilinearFilter: %i", OV_D3DBilinear);
-  OV_TRACE("RAlphaStippled: %i", static_cast<int>(tri.dwShadeCaps & D3DPSHADECAPS_ALPHAFLATSTIPPLED));
+  OV_Trace("Device Caps:");
+  OV_Trace("FogTable: %i", OV_D3DFogTable);
+  OV_Trace("AlphaBlend: %i", OV_D3DAlphaBlend);
+  OV_Trace("AlphaStippled: %i", OV_D3DAlphaStippled);
+  OV_Trace("BilinearFilter: %i", OV_D3DBilinear);
+  OV_Trace("RAlphaStippled: %i", static_cast<int>(tri.dwShadeCaps & D3DPSHADECAPS_ALPHAFLATSTIPPLED));
 }
 
 void OV_D3D_CreateBackground() {
@@ -218,7 +218,7 @@ int32_t OV_SetModeD3D(int32_t width, int32_t height, int32_t) {
   OV_ScreenBits = entry.bits;
   OV_CurrentPage = 0;
 
-  OV_TRACE("Making primary surface");
+  OV_Trace("Making primary surface");
   DDSURFACEDESC desc{};
   desc.dwSize = sizeof desc;
   desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
@@ -226,9 +226,9 @@ int32_t OV_SetModeD3D(int32_t width, int32_t height, int32_t) {
   desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
   IDirectDrawSurface* front = nullptr;
   OV_D3D_CHECK(OV_DirectDraw2->CreateSurface(&desc, &front, nullptr), "CreateSurface Failed", "init");
-  OV_TRACE("Done Making primary surface");
+  OV_Trace("Done Making primary surface");
 
-  OV_TRACE("Getting backbuffer");
+  OV_Trace("Getting backbuffer");
   DDSCAPS backCaps{DDSCAPS_BACKBUFFER};
   IDirectDrawSurface* back = nullptr;
   HRESULT r = front->GetAttachedSurface(&backCaps, &back);
@@ -237,26 +237,26 @@ int32_t OV_SetModeD3D(int32_t width, int32_t height, int32_t) {
     OV_DirectDraw2->RestoreDisplayMode();
     OV_FatalError("GetAttachedSurface Failed", "init");
   }
-  OV_TRACE("Done Getting backbuffer");
-  OV_TRACE("Querying backbuffer");
+  OV_Trace("Done Getting backbuffer");
+  OV_Trace("Querying backbuffer");
   void* second = nullptr;
   OV_D3D_CHECK(back->QueryInterface(IID_IDirectDrawSurface2, &second),
                "Could not query back buffer interface in setmode.", "");
   OV_BackBuffer = static_cast<IDirectDrawSurface2*>(second);
-  OV_TRACE("Done Querying backbuffer");
+  OV_Trace("Done Querying backbuffer");
 
   OV_D3D_CreateZBuffer(width, height);
 
-  OV_TRACE("Making 3D device");
+  OV_Trace("Making 3D device");
   OV_D3D_CHECK(OV_Direct3D->CreateDevice(OV_D3DDevices[OV_D3DChosenDevice].guid, back, &OV_D3DDeviceInterface),
                "Direct3D Create Device Failed", "OV_SetModeD3D");
-  OV_TRACE("Done Making 3D device");
-  OV_TRACE("Querying D3D device");
+  OV_Trace("Done Making 3D device");
+  OV_Trace("Querying D3D device");
   void* device1 = nullptr;
   OV_D3D_CHECK(OV_D3DDeviceInterface->QueryInterface(IID_IDirect3DDevice, &device1),
                "Could not query d3d interface in setmode.", "");
   OV_D3DDevice1Interface = static_cast<IDirect3DDevice*>(device1);
-  OV_TRACE("Done Querying D3D device");
+  OV_Trace("Done Querying D3D device");
 
   second = nullptr;
   OV_D3D_CHECK(front->QueryInterface(IID_IDirectDrawSurface2, &second),
@@ -295,29 +295,29 @@ int32_t OV_SetModeD3D(int32_t width, int32_t height, int32_t) {
 }
 
 void OV_ShutdownD3D() {
-  OV_TRACE("Shutting down D3D");
-  OV_TRACE("Releasing Background Material");
+  OV_Trace("Shutting down D3D");
+  OV_Trace("Releasing Background Material");
   ReleaseAndClear(OV_BackgroundMaterial);
-  OV_TRACE("Releasing D3D Device1");
+  OV_Trace("Releasing D3D Device1");
   ReleaseAndClear(OV_D3DDevice1Interface);
-  OV_TRACE("Releasing D3D Device2");
+  OV_Trace("Releasing D3D Device2");
   ReleaseAndClear(OV_D3DDeviceInterface);
-  OV_TRACE("Releasing Zbuffer");
+  OV_Trace("Releasing Zbuffer");
   ReleaseAndClear(OV_ZBuffer);
-  OV_TRACE("Releasing Primary surface");
+  OV_Trace("Releasing Primary surface");
   if (jcursurface == OV_PrimarySurface || jcursurface == OV_BackBuffer) jcursurface = nullptr;
   ReleaseAndClear(OV_PrimarySurface);
   OV_BackBuffer = nullptr;  // went with the primary
-  OV_TRACE("Releasing D3D");
+  OV_Trace("Releasing D3D");
   ReleaseAndClear(OV_Direct3D);
   if (OV_DirectDraw2) {
-    OV_TRACE("Restoring display mode");
+    OV_Trace("Restoring display mode");
     OV_DirectDraw2->RestoreDisplayMode();
   }
-  OV_TRACE("Releasing DDraw");
+  OV_Trace("Releasing DDraw");
   ReleaseAndClear(OV_DirectDraw2);
   ReleaseAndClear(OV_DirectDraw);
-  OV_TRACE("Done shutdown  D3D");
+  OV_Trace("Done shutdown  D3D");
   if (OV_MaxPolygons > 0) {
     std::free(OV_D3DQueue);
     OV_D3DQueue = nullptr;

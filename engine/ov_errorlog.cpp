@@ -1,12 +1,7 @@
 #include "engine/ov_errorlog.h"
 
-#include <cstdio>
-
 #include "engine/ov_results.h"
 
-const char* OV_ErrorLogName = nullptr;
-uint8_t OV_ErrorFlags = 0;
-uint8_t OV_DebugFlags = 0;
 std::string OV_LoadFault;
 
 const char* OV_ResultMessage(int code) {
@@ -19,17 +14,6 @@ const char* OV_ResultMessage(int code) {
   };
   if (code > 0 || code < -13) return nullptr;
   return messages[-code];
-}
-
-void OV_LogError(const char* message, const char* detail) {
-  if (!OV_ErrorLogName) return;
-  FILE* f = std::fopen(OV_ErrorLogName, "a");
-  if (!f) return;
-  if (detail)
-    std::fprintf(f, "%s (%s)\n", message, detail);
-  else
-    std::fprintf(f, "%s\n", message);
-  std::fclose(f);
 }
 
 void OV_LogResult(int code, const char* name) {

@@ -1,15 +1,11 @@
-// The optional error log and the engine's diagnostic switches.
+// The engine's part of the error log: the texts of its result codes, and why the last texture
+// or shade-table load fell short. The log itself and its switches are platform/logs.h.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-extern const char* OV_ErrorLogName;  // null: no error log
-extern uint8_t OV_ErrorFlags;        // 1 log model-reader load failures, 2 log directory switches
-extern uint8_t OV_DebugFlags;        // 2 trace lines to the trace log
+#include "platform/logs.h"
 
-// Appends "message (detail)" or "message" to the error log when it is switched on.
-void OV_LogError(const char* message, const char* detail);
 // Logs the message text of codes -13..0 with the item name as detail; other codes log nothing.
 void OV_LogResult(int code, const char* name);
 

@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 
-#include "engine/ov_errorlog.h"
 #include "engine/ov_state.h"
-#include "jix95/jix95.h"
+#include "platform/logs.h"
 #include "platform/win32.h"
 
 void (*OV_FatalRestoreDisplay)() = nullptr;
@@ -20,10 +19,10 @@ inline const char* Text(const char* s) { return s ? s : ""; }
   static bool ending = false;
   if (ending) std::_Exit(1);
   ending = true;
-  if (OV_DebugFlags & 2) jlog("%s %s", Text(message), Text(caption));
+  OV_Trace("%s %s", Text(message), Text(caption));
   if (OV_FatalRestoreDisplay) OV_FatalRestoreDisplay();
   OV_FreeSortArrays();
-  if (OV_DebugFlags & 2) jlog("Shutting down Orvane");
+  OV_Trace("Shutting down Orvane");
   MessageBoxA(nullptr, Text(message), Text(caption), MB_OK);
   std::exit(1);
 }

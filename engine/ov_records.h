@@ -10,9 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct IDirectDrawSurface2;
-// A Jix block: a DirectDraw surface. Width, height, pitch and pixels are asked of it.
-using jblock = IDirectDrawSurface2*;
+#include "jix95/jblock.h"
 
 // A face corner value (u, v or shade). Its meaning depends on the installed driver:
 // signed 16.16 fixed point under the software driver, a float under Direct3D.

@@ -40,4 +40,7 @@ extern uint8_t OV_FloatTexCoords;  // 0: face u/v/shade are 16.16; 1: floats
 extern float OV_TexCoordMin, OV_TexCoordMax;
 
 void OV_SetAmbient(float level);
+// Gives the render settings above, from OV_PreViewMatrix to OV_AmbientLevel, the values the
+// engine starts with: their one statement of them. OV_Init calls it again.
+void OV_ResetRenderSettings();
 void OV_FreeSortArrays();

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ov_errorlog.h"
 #include "jix95/jix.h"
+#include "platform/logs.h"
 
 namespace {
 
@@ -89,9 +89,9 @@ void jline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 // Callers pass lines inside the surface; clipping them anyway costs nothing and keeps a stray
 // line from writing outside it. Equal steps go x-major (the same pixels as y-major).
 void jfline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  if (OV_DebugFlags & 2) jlog("Entry of jfline");
+  OV_Trace("Entry of jfline");
   if (!StraightLine(x1, y1, x2, y2)) Stepper(x1, y1, x2, y2, Span(x1, x2) >= Span(y1, y2));
-  if (OV_DebugFlags & 2) jlog("Exit of jfline");
+  OV_Trace("Exit of jfline");
 }
 
 void jhline(int32_t x1, int32_t x2, int32_t y) { jline(x1, y, x2, y); }
@@ -99,7 +99,7 @@ void jhline(int32_t x1, int32_t x2, int32_t y) { jline(x1, y, x2, y); }
 void jvline(int32_t x, int32_t y1, int32_t y2) { jline(x, y1, x, y2); }
 
 void jrectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  if (OV_DebugFlags & 2) jlog("Entry of jrectangle");
+  OV_Trace("Entry of jrectangle");
   jline(x1, y1, x2, y1);
   jline(x2, y2, x1, y2);
   jline(x1, y1, x1, y2);
@@ -107,7 +107,7 @@ void jrectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void jbar(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  if (OV_DebugFlags & 2) jlog("Entry of jbar");
+  OV_Trace("Entry of jbar");
   int64_t ax = std::min(x1, x2), bx = std::max(x1, x2);
   int64_t ay = std::min(y1, y2), by = std::max(y1, y2);
   ax = std::max<int64_t>(ax, jclipx1);
@@ -116,5 +116,5 @@ void jbar(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   by = std::min<int64_t>(by, jclipy2);
   if (ax <= bx)
     for (int64_t y = ay; y <= by; ++y) std::memset(Row(y) + ax, jcurcolor, static_cast<size_t>(bx - ax + 1));
-  if (OV_DebugFlags & 2) jlog("Exit of jbar");
+  OV_Trace("Exit of jbar");
 }

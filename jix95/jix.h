@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/ov_records.h"  // jblock
-#include "jix95/jix95.h"        // jlog, jerrorname
+#include "jix95/jblock.h"
+#include "jix95/jix95.h"  // jerrorname
 
 struct IDirectDrawPalette;
 

@@ -1,30 +1,9 @@
 #include "jix95/jix95.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <ctime>
-
 #include "jix95/jix.h"
 #include "jix95/jtrace.h"
 #include "platform/ddraw.h"
 #include "platform/dxerrors.h"
-
-void jlog(const char* format, ...) {
-  FILE* f = std::fopen("jix95.log", "a");
-  if (!f) return;
-  char stamp[16];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%H:%M:%S ", &local);
-  std::fputs(stamp, f);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(f, format, args);
-  va_end(args);
-  std::fputc('\n', f);
-  std::fclose(f);
-}
 
 namespace {
 struct NamedCode {

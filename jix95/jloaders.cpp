@@ -51,7 +51,7 @@ jblock Load(const char* name, const char* kind, Decode decode) {
   if (ended) g_fault = "truncated at byte " + std::to_string(size);
   else if (!ok) g_fault = std::string("not ") + kind;
   if (!ok) {
-    JIX_TRACE("Cannot read image %s", name);
+    OV_Trace("Cannot read image %s", name);
     return nullptr;
   }
   jblock block = BlockFrom(image);
@@ -82,7 +82,7 @@ jblock jloadlbm(const char* name, uint8_t* palette) {
   jblock block = Load(name, "an IFF image",
                       [&](FILE* f, jpixels& img) { return jdecodeiff(f, &info, img, PaletteOr(palette, scratch)); });
   if (!block && info.refused) {
-    JIX_TRACE("%s: %s", name, info.refused);
+    OV_Trace("%s: %s", name, info.refused);
     g_fault = info.refused;
   }
   return block;

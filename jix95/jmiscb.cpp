@@ -5,7 +5,7 @@
 
 void jfreeblock(jblock block) {
   if (!block) {
-    JIX_TRACE("ERROR - Attempt to free NULL block");
+    OV_Trace("ERROR - Attempt to free NULL block");
     return;
   }
   block->Release();

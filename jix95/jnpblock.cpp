@@ -1,5 +1,5 @@
 // New blocks, copies of a screen rectangle and clipped block puts.
-#include "ddraw/ovglobal.h"
+#include "jix95/jdisplay.h"
 #include "jix95/jix.h"
 #include "jix95/jtrace.h"
 #include "platform/ddraw.h"
@@ -77,8 +77,8 @@ void jputblock(int32_t x, int32_t y, jblock block, int32_t mode) {
   const HRESULT hr = jcursurface->Blt(&dest, block, &source, DDBLT_WAIT | (mode ? DDBLT_KEYSRC : 0), nullptr);
   if (hr != DD_OK) {
     JIX_TRACE_DD(hr);
-    JIX_TRACE("Src x=%d, y=%d, x2=%d, y2=%d\n", source.left, source.top, source.right, source.bottom);
-    JIX_TRACE("Dst x=%d, y=%d, x2=%d, y2=%d\n", dest.left, dest.top, dest.right, dest.bottom);
-    JIX_TRACE("Clip (%d, %d, %d, %d)\n", jclipx1, jclipy1, jclipx2, jclipy2);
+    OV_Trace("Src x=%d, y=%d, x2=%d, y2=%d\n", source.left, source.top, source.right, source.bottom);
+    OV_Trace("Dst x=%d, y=%d, x2=%d, y2=%d\n", dest.left, dest.top, dest.right, dest.bottom);
+    OV_Trace("Clip (%d, %d, %d, %d)\n", jclipx1, jclipy1, jclipx2, jclipy2);
   }
 }

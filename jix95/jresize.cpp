@@ -1,10 +1,10 @@
 // Scaled block drawing: nearest-neighbour, 16.16 steps, clipped to the window.
 #include <algorithm>
 
-#include "engine/ov_errorlog.h"
 #include "jix95/jix.h"
 #include "jix95/jresize_core.h"
 #include "jix95/jtrace.h"
+#include "platform/logs.h"
 
 void jresizerow(const uint8_t* source, uint8_t* destination, int32_t wholeStep, uint16_t startFraction,
                 uint16_t fractionStep, int32_t count) {
@@ -84,7 +84,7 @@ void jresizepixels(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t
 
 void jresize(int32_t x1, int32_t y1, int32_t x2, int32_t y2, jblock block, int32_t transparent) {
   if (!block) {
-    JIX_TRACE("ERROR - Attempt to resize NULL block");
+    OV_Trace("ERROR - Attempt to resize NULL block");
     return;
   }
   const int32_t width = jblockwidth(block), height = jblockheight(block);

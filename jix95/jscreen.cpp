@@ -1,10 +1,13 @@
 // The drawing surface: which surface Jix draws on, its lock and its clip window.
 #include <algorithm>
 
-#include "ddraw/ovhrdwre.h"
+#include "jix95/jdisplay.h"
 #include "jix95/jix.h"
 #include "jix95/jtrace.h"
 #include "platform/ddraw.h"
+
+IDirectDraw2* OV_DirectDraw2 = nullptr;
+jblock OV_PrimarySurface = nullptr;
 
 jblock jcursurface = nullptr;
 uint8_t* jscreenptr = nullptr;
@@ -68,7 +71,7 @@ void jcopyrect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, jblock source, in
   RECT to{dx, dy, static_cast<LONG>(dx + bx - ax + 1), static_cast<LONG>(dy + by - ay + 1)};
   const HRESULT hr = destination->Blt(&to, source, &from, DDBLT_WAIT, nullptr);
   if (hr != DD_OK) {
-    JIX_TRACE("Source (%d,%d,%d,%d)     Dest (%d,%d)", from.left, from.top, from.right, from.bottom, dx, dy);
+    OV_Trace("Source (%d,%d,%d,%d)     Dest (%d,%d)", from.left, from.top, from.right, from.bottom, dx, dy);
     JIX_TRACE_DD(hr);
   }
 }

@@ -1,5 +1,5 @@
 // The current colour and palette entries.
-#include "ddraw/ovglobal.h"
+#include "jix95/jdisplay.h"
 #include "jix95/jix.h"
 #include "jix95/jtrace.h"
 #include "platform/ddraw.h"
@@ -17,7 +17,7 @@ void jsetrgb(uint8_t index, uint8_t r, uint8_t g, uint8_t b, uint8_t* palette) {
 // lie inside 0..255; any other range is refused.
 void jsetpalette(int32_t first, int32_t last, const uint8_t* palette) {
   if (!palette || first < 0 || last > 255 || first > last) {
-    JIX_TRACE("jsetpalette: range %d..%d refused", first, last);
+    OV_Trace("jsetpalette: range %d..%d refused", first, last);
     return;
   }
   PALETTEENTRY entries[256];

@@ -1,6 +1,5 @@
 // The display palette and the display-mode call.
-#include "ddraw/ovglobal.h"
-#include "ddraw/ovhrdwre.h"
+#include "jix95/jdisplay.h"
 #include "jix95/jix.h"
 #include "jix95/jtrace.h"
 #include "platform/ddraw.h"
@@ -29,6 +28,6 @@ int32_t jsetmode(int32_t width, int32_t height, int32_t bits, int32_t refresh, i
   if (hr != DD_OK) return hr;
   jscreenpitch = static_cast<int16_t>(width);
   jmodeheight = static_cast<int16_t>(height);
-  JIX_TRACE("setmode %i %i\n", width, height);
+  OV_Trace("setmode %i %i\n", width, height);
   return DD_OK;
 }

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/ov_errorlog.h"
 #include "jix95/jix.h"
+#include "platform/logs.h"
 #include "shell/ov_archive.h"
 
 int16_t jpenx = 0;
@@ -75,7 +75,7 @@ uint8_t* jloadfont(const char* name) {
   // A short read or a font whose glyphs do not lie inside the file is refused.
   if (font && (std::fread(font, 1, static_cast<size_t>(size), OV_ArchiveFile) != static_cast<size_t>(size) ||
                !jvalidfont(font, size))) {
-    if (OV_DebugFlags & 2) jlog("jloadfont: %s is not a usable font", name);
+    OV_Trace("jloadfont: %s is not a usable font", name);
     std::free(font);
     font = nullptr;
   }

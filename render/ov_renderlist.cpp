@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine/ov_driver.h"
-#include "engine/ov_errorlog.h"
 #include "engine/ov_sort.h"
 #include "engine/ov_state.h"
 #include "jix95/jix.h"
+#include "platform/logs.h"
 #include "render/ov_cover.h"
 #include "render/ov_raster.h"
 #include "render/ov_rasterblock.h"
@@ -77,8 +77,8 @@ void OV_SoftRenderList() {
     if (kept ? OV_FinishRaster(*kept, tri, &call) : chooser.ChooseFirst(tri, &call)) draw(tri, call);
   }
   locks.UnlockAll();
-  if ((OV_DebugFlags & 2) && OV_DroppedTriangles > 0)
-    jlog("OV_SoftRenderList: %d triangles did not fit the list", static_cast<int>(OV_DroppedTriangles));
+  if (OV_DroppedTriangles > 0)
+    OV_Trace("OV_SoftRenderList: %d triangles did not fit the list", static_cast<int>(OV_DroppedTriangles));
   OV_DroppedTriangles = 0;
   OVGFX_EndDraw();
 }

@@ -9,9 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/ov_errorlog.h"
-#include "jix95/jix95.h"
 #include "platform/files.h"
+#include "platform/logs.h"
 #include "shell/ov_names.h"
 
 std::string OV_SecondFolder;
@@ -137,7 +136,7 @@ void OV_ReadArchiveDirectory() {
     const int64_t d = p + OV_ARCHIVE_ENTRY_HEADER_SIZE;
     const int64_t size = ReadU32(entry + 15);
     if (size > length - d) {
-      if (OV_DebugFlags & 2) jlog("Archive entry at %lld runs past the end of the file", static_cast<long long>(p));
+      OV_Trace("Archive entry at %lld runs past the end of the file", static_cast<long long>(p));
       break;
     }
     // Lengths outside 0..12 are outside the format: cut to what the name field holds.

@@ -1,4 +1,5 @@
 // Start and user directories.
+#include "platform/logs.h"
 #include "shell/ov_paths.h"
 
 #include <cstdio>
@@ -6,8 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/ov_errorlog.h"
-#include "jix95/jix95.h"
 
 int32_t OV_StartDrive = 0;
 char OV_StartPath[_MAX_PATH] = {};
@@ -78,7 +77,7 @@ void OV_SwitchToUserPath() {
 
 void OV_ExitWithMessage(const char* text) {
   if (!text) text = "";
-  if (OV_DebugFlags & 2) jlog("%s", text);
+  OV_Trace("%s", text);
   std::printf("%s\n", text);
   std::fflush(stdout);
   std::exit(1);

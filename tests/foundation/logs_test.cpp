@@ -10,6 +10,7 @@
 #include "engine/ov_results.h"
 #include "jix95/jix95.h"
 #include "platform/dxerrors.h"
+#include "platform/logs.h"
 #include "support/test_util.h"
 
 namespace {
