@@ -215,30 +215,37 @@ void RecomputePending();
 
 // ---- Materials ---------------------------------------------------------------------------
 
-class Material final : public IDirect3DMaterial2 {
+// Each of the Direct3D objects below is dead once its count reaches 0: kept (PL_Bury), every
+// call of it fails and its releases answer 0.
+class Material final : public IDirect3DMaterial2, public PlReleased {
  public:
+  bool StillHeld() const override { return refs_ != 0; }
   HRESULT QueryInterface(REFIID iid, LPVOID* out) override {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
+    if (refs_ == 0) return DDERR_INVALIDOBJECT;
     if (!IsEqualGUID(iid, IID_IDirect3DMaterial2) && !IsEqualGUID(iid, IID_IUnknown)) return E_NOINTERFACE;
     ++refs_;
     *out = static_cast<IDirect3DMaterial2*>(this);
     return DD_OK;
   }
-  ULONG AddRef() override { return ++refs_; }
+  ULONG AddRef() override { return refs_ == 0 ? 0 : ++refs_; }
   ULONG Release() override {
     if (refs_ == 0) return 0;
     if (--refs_ > 0) return refs_;
     if (handle_) Reg().materials.erase(handle_);
-    delete this;
+    handle_ = 0;
+    PL_Bury(this);
     return 0;
   }
   HRESULT SetMaterial(LPD3DMATERIAL m) override {
+    if (refs_ == 0) return DDERR_INVALIDOBJECT;
     if (!m || m->dwSize != sizeof(D3DMATERIAL)) return DDERR_INVALIDPARAMS;
     data = *m;
     return DD_OK;
   }
   HRESULT GetHandle(LPDIRECT3DDEVICE2 device, D3DMATERIALHANDLE* out) override {
+    if (refs_ == 0) return DDERR_INVALIDOBJECT;
     if (!device || !out) return DDERR_INVALIDPARAMS;
     if (!handle_) {
       handle_ = ++Reg().next;
@@ -257,24 +264,29 @@ class Material final : public IDirect3DMaterial2 {
 
 // ---- Viewports ---------------------------------------------------------------------------
 
-class Viewport final : public IDirect3DViewport2 {
+class Viewport final : public IDirect3DViewport2, public PlReleased {
  public:
+  bool StillHeld() const override { return refs_ != 0; }
+  bool Dead() const { return refs_ == 0; }
   HRESULT QueryInterface(REFIID iid, LPVOID* out) override {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
+    if (Dead()) return DDERR_INVALIDOBJECT;
     if (!IsEqualGUID(iid, IID_IDirect3DViewport2) && !IsEqualGUID(iid, IID_IUnknown)) return E_NOINTERFACE;
     ++refs_;
     *out = static_cast<IDirect3DViewport2*>(this);
     return DD_OK;
   }
-  ULONG AddRef() override { return ++refs_; }
+  ULONG AddRef() override { return Dead() ? 0 : ++refs_; }
   ULONG Release() override;
   HRESULT SetViewport(LPD3DVIEWPORT v) override {
+    if (Dead()) return DDERR_INVALIDOBJECT;
     if (!v || v->dwSize != sizeof(D3DVIEWPORT)) return DDERR_INVALIDPARAMS;
     data = *v;
     return DD_OK;
   }
   HRESULT SetBackground(D3DMATERIALHANDLE h) override {
+    if (Dead()) return DDERR_INVALIDOBJECT;
     if (h && !Reg().materials.count(h)) return DDERR_INVALIDPARAMS;
     background = h;
     return DD_OK;
@@ -305,8 +317,9 @@ class DeviceFace1 final : public IDirect3DDevice {
 
 constexpr int kStates = 64;
 
-class Device final : public IDirect3DDevice2 {
+class Device final : public IDirect3DDevice2, public PlReleased {
  public:
+  bool StillHeld() const override { return refs1_ + refs2_ != 0; }
   Device(PlSurface* target, const PlD3DDevice& desc) : target_(target), desc_(desc) {
     first_.device = this;
     ++target_->extraRefs;
@@ -328,6 +341,7 @@ class Device final : public IDirect3DDevice2 {
   HRESULT QueryInterface(REFIID iid, LPVOID* out) override {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
+    if (dead_) return DDERR_INVALIDOBJECT;
     if (IsEqualGUID(iid, IID_IDirect3DDevice2) || IsEqualGUID(iid, IID_IUnknown)) {
       ++refs2_;
       *out = static_cast<IDirect3DDevice2*>(this);
@@ -340,14 +354,14 @@ class Device final : public IDirect3DDevice2 {
     }
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return ++refs2_; }
+  ULONG AddRef() override { return dead_ ? 0 : ++refs2_; }
   ULONG Release() override {
     if (refs2_ == 0) return 0;
     const ULONG left = --refs2_;
     MaybeDestroy();
     return left;
   }
-  ULONG AddRef1() { return ++refs1_; }
+  ULONG AddRef1() { return dead_ ? 0 : ++refs1_; }
   ULONG Release1() {
     if (refs1_ == 0) return 0;
     const ULONG left = --refs1_;
@@ -356,6 +370,7 @@ class Device final : public IDirect3DDevice2 {
   }
 
   HRESULT GetCaps(LPD3DDEVICEDESC hw, LPD3DDEVICEDESC hel) override {
+    if (dead_) return DDERR_INVALIDOBJECT;
     if (!hw || !hel || hw->dwSize != sizeof(D3DDEVICEDESC) || hel->dwSize != sizeof(D3DDEVICEDESC))
       return DDERR_INVALIDPARAMS;
     *hw = desc_.hardware;
@@ -363,8 +378,10 @@ class Device final : public IDirect3DDevice2 {
     return DD_OK;
   }
   HRESULT AddViewport(LPDIRECT3DVIEWPORT2 v) override {
+    if (dead_) return DDERR_INVALIDOBJECT;
     if (!v) return DDERR_INVALIDPARAMS;
     auto* vp = static_cast<Viewport*>(v);
+    if (vp->Dead()) return DDERR_INVALIDOBJECT;
     if (vp->device == this) return DD_OK;
     if (vp->device) vp->device->DropViewport(vp);
     vp->device = this;
@@ -374,21 +391,25 @@ class Device final : public IDirect3DDevice2 {
   }
   HRESULT EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK cb, LPVOID ctx) override;
   HRESULT BeginScene() override {
+    if (dead_) return DDERR_INVALIDOBJECT;
     inScene_ = true;
     return DD_OK;
   }
   HRESULT EndScene() override {
+    if (dead_) return DDERR_INVALIDOBJECT;
     Flush();
     inScene_ = false;
     return DD_OK;
   }
   HRESULT SetCurrentViewport(LPDIRECT3DVIEWPORT2 v) override {
+    if (dead_) return DDERR_INVALIDOBJECT;
     auto* vp = static_cast<Viewport*>(v);
     if (!vp || vp->device != this) return DDERR_INVALIDPARAMS;
     current_ = vp;
     return DD_OK;
   }
   HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override {
+    if (dead_) return DDERR_INVALIDOBJECT;
     if (static_cast<DWORD>(s) >= static_cast<DWORD>(kStates)) return DDERR_INVALIDPARAMS;
     if (rs_[s] == v) return DD_OK;
     Flush();
@@ -396,6 +417,7 @@ class Device final : public IDirect3DDevice2 {
     return DD_OK;
   }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vt, LPVOID vertices, DWORD count, DWORD) override {
+    if (dead_) return DDERR_INVALIDOBJECT;
     if (type != D3DPT_TRIANGLELIST || vt != D3DVT_TLVERTEX || !vertices) return DDERR_INVALIDPARAMS;
     ++g_stats.primitives;
     const DWORD n = count - count % 3;
@@ -437,6 +459,7 @@ class Device final : public IDirect3DDevice2 {
   std::vector<Viewport*> viewports_;
   Viewport* current_ = nullptr;
   bool inScene_ = false;
+  bool dead_ = false;
   GLuint fbo_ = 0, depth_ = 0, attached_ = 0;
   int depthBits_ = 0, depthWidth_ = 0, depthHeight_ = 0;
 };
@@ -461,8 +484,13 @@ void Device::MaybeDestroy() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
   }
+  fbo_ = depth_ = 0;
+  std::vector<D3DTLVERTEX>().swap(batch_);
+  std::vector<Viewport*>().swap(viewports_);
+  dead_ = true;
   PlSurface* t = target_;
-  delete this;
+  target_ = nullptr;
+  PL_Bury(this);
   PL_SurfaceReleaseExtra(t);
 }
 
@@ -470,7 +498,7 @@ ULONG Viewport::Release() {
   if (refs_ == 0) return 0;
   if (--refs_ > 0) return refs_;
   if (device) device->DropViewport(this);
-  delete this;
+  PL_Bury(this);
   return 0;
 }
 
@@ -481,6 +509,7 @@ HRESULT Viewport::Clear(DWORD count, LPD3DRECT rects, DWORD flags) {
 }
 
 HRESULT Device::EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK cb, LPVOID ctx) {
+  if (dead_) return DDERR_INVALIDOBJECT;
   if (!cb) return DDERR_INVALIDPARAMS;
   DDSURFACEDESC formats[] = {PL_D3DTextureFormat(DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0),
                              PL_D3DTextureFormat(DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x7C00, 0x03E0, 0x001F, 0x8000),
@@ -654,9 +683,11 @@ void RecomputePending() {
 }  // namespace
 
 // The IDirect3DTexture of one surface. While the interface is held, so is the surface.
-class PlD3DTexture final : public IDirect3DTexture {
+class PlD3DTexture final : public IDirect3DTexture, public PlReleased {
  public:
   explicit PlD3DTexture(PlSurface* s) : surface(s) {}
+  // Dead once both the surface and the last count are gone.
+  bool StillHeld() const override { return refs != 0; }
   HRESULT QueryInterface(REFIID iid, LPVOID* out) override {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
@@ -669,6 +700,7 @@ class PlD3DTexture final : public IDirect3DTexture {
     return surface->face1->QueryInterface(iid, out);
   }
   ULONG AddRef() override {
+    if (!surface && refs == 0) return 0;
     if (refs++ == 0 && surface) ++surface->extraRefs;
     return refs;
   }
@@ -678,7 +710,7 @@ class PlD3DTexture final : public IDirect3DTexture {
     // The surface may go now, and this object with it.
     PlSurface* s = surface;
     if (s) PL_SurfaceReleaseExtra(s);
-    else delete this;
+    else PL_Bury(this);
     return 0;
   }
   HRESULT GetHandle(LPDIRECT3DDEVICE device, D3DTEXTUREHANDLE* out) override {
@@ -724,7 +756,7 @@ void PL_D3DTextureGone(PlSurface* s, PlSurfaceImage* im) {
   if (t->handle) Reg().textures.erase(t->handle);
   t->handle = 0;
   t->surface = nullptr;
-  if (t->refs == 0) delete t;  // else the last Release ends it
+  if (t->refs == 0) PL_Bury(t);  // else the last Release ends it
 }
 
 HRESULT PL_GLQueryTexture(PlSurface* s, LPVOID* out) {
@@ -740,12 +772,14 @@ HRESULT PL_GLQueryTexture(PlSurface* s, LPVOID* out) {
 
 namespace {
 
-class Direct3D final : public IDirect3D2 {
+class Direct3D final : public IDirect3D2, public PlReleased {
  public:
   explicit Direct3D(PlDDraw* dd) : dd_(dd) { ++dd_->extraRefs; }
+  bool StillHeld() const override { return refs_ != 0; }
   HRESULT QueryInterface(REFIID iid, LPVOID* out) override {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
+    if (!dd_) return DDERR_INVALIDOBJECT;
     if (IsEqualGUID(iid, IID_IDirect3D2) || IsEqualGUID(iid, IID_IUnknown)) {
       AddRef();
       *out = static_cast<IDirect3D2*>(this);
@@ -753,9 +787,10 @@ class Direct3D final : public IDirect3D2 {
     }
     return dd_->face1->QueryInterface(iid, out);
   }
-  ULONG AddRef() override { return ++refs_; }
+  ULONG AddRef() override { return dd_ ? ++refs_ : 0; }
   ULONG Release() override;
   HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK cb, LPVOID ctx) override {
+    if (!dd_) return DDERR_INVALIDOBJECT;
     if (!cb) return DDERR_INVALIDPARAMS;
     std::vector<PlD3DDevice> list = PL_D3DDevices();  // a callback may change the list
     for (PlD3DDevice& d : list)
@@ -764,11 +799,13 @@ class Direct3D final : public IDirect3D2 {
     return DD_OK;
   }
   HRESULT CreateMaterial(LPDIRECT3DMATERIAL2* out, IUnknown*) override {
+    if (!dd_) return DDERR_INVALIDOBJECT;
     if (!out) return DDERR_INVALIDPARAMS;
     *out = new Material;
     return DD_OK;
   }
   HRESULT CreateViewport(LPDIRECT3DVIEWPORT2* out, IUnknown*) override {
+    if (!dd_) return DDERR_INVALIDOBJECT;
     if (!out) return DDERR_INVALIDPARAMS;
     *out = new Viewport;
     return DD_OK;
@@ -776,6 +813,7 @@ class Direct3D final : public IDirect3D2 {
   HRESULT CreateDevice(REFCLSID guid, LPDIRECTDRAWSURFACE surface, LPDIRECT3DDEVICE2* out) override {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
+    if (!dd_) return DDERR_INVALIDOBJECT;
     PlSurface* s = PL_SurfaceOf(surface);
     if (!pldd::Live(s)) return DDERR_INVALIDPARAMS;
     const PlD3DDevice* found = nullptr;
@@ -806,7 +844,8 @@ ULONG Direct3D::Release() {
   if (--refs_ > 0) return refs_;
   Objects().erase(dd_);
   PlDDraw* dd = dd_;
-  delete this;
+  dd_ = nullptr;
+  PL_Bury(this);
   PL_DDrawReleaseExtra(dd);
   return 0;
 }

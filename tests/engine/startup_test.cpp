@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "ddraw/ovglobal.h"
 #include "engine/ov_driver.h"
@@ -65,6 +66,22 @@ TEST(Startup, InitAllocatesResetsAndOpensDirectDrawExclusively) {
   EXPECT_TRUE(st.exclusive);
   EXPECT_EQ(st.cooperativeFlags, 0x51u);
   EXPECT_EQ(st.cooperativeWindow, OV_MainWindow);
+}
+
+// The render settings before anything has run, and as OV_Init leaves them, are one set of
+// values: a program that draws without OV_Init draws as one after it.
+TEST(Startup, RenderSettingsStartAsInitLeavesThem) {
+  const auto settings = [] {
+    std::vector<float> v(OV_PreViewMatrix, OV_PreViewMatrix + 16);
+    v.insert(v.end(), OV_WorldMatrix, OV_WorldMatrix + 16);
+    for (int32_t i : {OV_FrontToBack, OV_SortMethod, OV_CopyTexturePalette, OV_FirstTexture, OV_AmbientLevel})
+      v.push_back(static_cast<float>(i));
+    return v;
+  };
+  const std::vector<float> start = settings();
+  MakeMainWindow();
+  ASSERT_EQ(OV_Init(16), 1);
+  EXPECT_EQ(start, settings());
 }
 
 TEST(Startup, AtMostElevenDeviceGuidsAreKept) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "d3d/d3d_scene.h"
 #include "platform/ddraw.h"
 #include "platform/dinput.h"
 #include "platform/headless.h"
@@ -488,6 +490,96 @@ TEST(Released, DirectInputObjectsFailSafelyOnceReleased) {
   EXPECT_EQ(mouse->GetDeviceState(sizeof st, &st), DIERR_NOTINITIALIZED);
   EXPECT_EQ(mouse->AddRef(), 0u);
   EXPECT_EQ(mouse->Release(), 0u);
+}
+
+// Every Direct3D kind dies at its last release like the others: a stale pointer's calls fail,
+// and a second release answers 0 (a sanitizer build sees any use of freed memory).
+TEST(Released, Direct3DObjectsFailSafelyOnceReleased) {
+  d3dtest::Scene s(8, 8);
+  ASSERT_NE(s.device, nullptr);
+  D3DMATERIAL material{};
+  material.dwSize = sizeof material;
+  D3DVIEWPORT view{};
+  view.dwSize = sizeof view;
+  struct Kind {
+    const char* name;
+    std::function<IUnknown*()> make;  // a new object that one count holds
+    std::function<HRESULT(IUnknown*)> call;
+  };
+  const Kind kinds[] = {
+      {"material",
+       [&] {
+         IDirect3DMaterial2* m = nullptr;
+         EXPECT_EQ(s.d3d->CreateMaterial(&m, nullptr), DD_OK);
+         return m;
+       },
+       [&](IUnknown* u) { return static_cast<IDirect3DMaterial2*>(u)->SetMaterial(&material); }},
+      {"viewport",
+       [&] {
+         IDirect3DViewport2* v = nullptr;
+         EXPECT_EQ(s.d3d->CreateViewport(&v, nullptr), DD_OK);
+         return v;
+       },
+       [&](IUnknown* u) { return static_cast<IDirect3DViewport2*>(u)->SetViewport(&view); }},
+      {"device",
+       [&] {
+         IDirect3DDevice2* d = nullptr;
+         EXPECT_EQ(s.d3d->CreateDevice(IID_IDirect3DHALDevice, s.page, &d), DD_OK);
+         return d;
+       },
+       [](IUnknown* u) { return static_cast<IDirect3DDevice2*>(u)->BeginScene(); }},
+      {"device's first interface",
+       [&] {
+         IDirect3DDevice2* d = nullptr;
+         EXPECT_EQ(s.d3d->CreateDevice(IID_IDirect3DHALDevice, s.page, &d), DD_OK);
+         IDirect3DDevice* first = nullptr;
+         EXPECT_EQ(d->QueryInterface(IID_IDirect3DDevice, reinterpret_cast<void**>(&first)), DD_OK);
+         d->Release();
+         return first;
+       },
+       [](IUnknown* u) {
+         D3DDEVICEDESC hw{}, hel{};
+         hw.dwSize = hel.dwSize = sizeof(D3DDEVICEDESC);
+         return static_cast<IDirect3DDevice*>(u)->GetCaps(&hw, &hel);
+       }},
+      {"texture",
+       [&] {
+         IDirectDrawSurface* surface = s.MakeTexture(2, 2, d3dtest::Rgb565(), DDSCAPS_SYSTEMMEMORY, nullptr);
+         IDirect3DTexture* t = d3dtest::Scene::TextureOf(surface);
+         surface->Release();  // the texture holds it
+         return t;
+       },
+       [&](IUnknown* u) {
+         D3DTEXTUREHANDLE h = 0;
+         return static_cast<IDirect3DTexture*>(u)->GetHandle(s.device1, &h);
+       }},
+      {"Direct3D object",
+       [] {
+         IDirectDraw* dd = nullptr;
+         EXPECT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+         IDirect3D2* d3d = nullptr;
+         EXPECT_EQ(dd->QueryInterface(IID_IDirect3D2, reinterpret_cast<void**>(&d3d)), DD_OK);
+         dd->Release();  // the Direct3D object holds it
+         return d3d;
+       },
+       [](IUnknown* u) {
+         IDirect3DMaterial2* m = nullptr;
+         return static_cast<IDirect3D2*>(u)->CreateMaterial(&m, nullptr);
+       }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    IUnknown* u = k.make();
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(k.call(u), DD_OK);
+    EXPECT_EQ(u->Release(), 0u);
+    EXPECT_EQ(u->Release(), 0u);
+    EXPECT_EQ(u->AddRef(), 0u);
+    EXPECT_EQ(k.call(u), DDERR_INVALIDOBJECT);
+    void* none = &none;
+    EXPECT_EQ(u->QueryInterface(IID_IUnknown, &none), DDERR_INVALIDOBJECT);
+    EXPECT_EQ(none, nullptr);
+  }
 }
 
 // The 64 most recently released objects are kept, of whatever kind: a stale pointer to the
