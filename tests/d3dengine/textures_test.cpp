@@ -1,6 +1,9 @@
 // The Direct3D texture slots against a recording device: fit, conversion, download, least
 // recently used eviction and selection.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "d3d_engine_fixture.h"
 #include "engine/ov_results.h"
@@ -161,6 +164,36 @@ TEST(Direct3DTextures, ADeviceWithoutAConvertibleFormatRefusesTextures) {
   EXPECT_TRUE(traced);
   // A name without an image is still registered.
   EXPECT_EQ(OVGFX_AddTexture("NAMEONLY", nullptr), 0);
+}
+
+// The trace of adding texture X on a device offering only the format given.
+std::vector<std::string> TraceOfAddingOn(const DDSURFACEDESC& format) {
+  testutil::TempDir dir;
+  testutil::ScopedChdir cd(dir.path());
+  OV_DebugFlags = 2;
+  RecordingD3D rec;
+  rec.textureFormats = {format};
+  EXPECT_TRUE(d3dtest::StartD3DMode());
+  jblock b = Block(8, 8, [](int, int) { return 1; });
+  if (OVGFX_AddTexture("X", b) < 0) jfreeblock(b);
+  OV_DebugFlags = 0;
+  return d3dtest::TraceLines();
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The format choice is traced whole: a device with 8-bit indices but no 16-bit RGB takes the
+// indices; one with neither refuses the texture and says why.
+TEST(Direct3DTextures, AnIndexOnlyDeviceIsTracedTakingIndices) {
+  EXPECT_TRUE(Has(TraceOfAddingOn(RecordingD3D::Format(DDPF_RGB | DDPF_PALETTEINDEXED8, 8, 0, 0, 0, 0)),
+                  "  Still unknown texture format.. assuming 8 bit"));
+}
+
+TEST(Direct3DTextures, ARefusedTextureIsTracedWithItsReason) {
+  EXPECT_TRUE(Has(TraceOfAddingOn(RecordingD3D::Format(DDPF_RGB, 32, 0xFF0000, 0xFF00, 0xFF, 0)),
+                  "Texture X refused: the device offers no 16-bit RGB or 8-bit palettised format"));
 }
 
 TEST(Direct3DTextures, TableFullAt33) {

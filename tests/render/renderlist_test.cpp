@@ -2,15 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "block_fixture.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "platform/headless.h"
+#include "platform/logs.h"
 #include "pipe_fixture.h"
 #include "render/ov_cover.h"
 #include "render/ov_renderlist.h"
+#include "support/test_util.h"
 
 namespace {
 
@@ -49,6 +52,23 @@ TEST_F(RenderListTest, EmptyFrameLocksOnce) {
   EXPECT_EQ(PageSlots::locks, 1);
   EXPECT_EQ(PageSlots::unlocks, 1);
   EXPECT_EQ(page_->CountWritten(), 0);
+}
+
+// While tracing is on, a frame whose list lost triangles says how many; one that lost none
+// says nothing.
+TEST_F(RenderListTest, TracesTheTrianglesTheListLost) {
+  testutil::TempDir dir;
+  testutil::ScopedChdir in(dir.path());
+  OV_DebugFlags = 2;
+  Queue(1, 0, 20, 5);
+  OV_SoftRenderList();
+  EXPECT_FALSE(testutil::FileExists(dir.file("jix95.log")));
+  OV_DroppedTriangles = 3;
+  OV_SoftRenderList();
+  OV_DebugFlags = 0;
+  const std::string log = testutil::FileExists(dir.file("jix95.log")) ? testutil::ReadText(dir.file("jix95.log")) : "";
+  EXPECT_NE(log.find(" OV_SoftRenderList: 3 triangles did not fit the list\n"), std::string::npos) << log;
+  EXPECT_EQ(OV_DroppedTriangles, 0);
 }
 
 TEST_F(RenderListTest, FarthestFirstEqualKeysInQueueOrder) {
