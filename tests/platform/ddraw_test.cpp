@@ -564,7 +564,9 @@ TEST(Released, Direct3DObjectsFailSafelyOnceReleased) {
        },
        [](IUnknown* u) {
          IDirect3DMaterial2* m = nullptr;
-         return static_cast<IDirect3D2*>(u)->CreateMaterial(&m, nullptr);
+         const HRESULT r = static_cast<IDirect3D2*>(u)->CreateMaterial(&m, nullptr);
+         if (m) m->Release();
+         return r;
        }},
   };
   for (const Kind& k : kinds) {
