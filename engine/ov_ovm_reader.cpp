@@ -441,15 +441,18 @@ class Checker : Image {
         const int32_t t = segments[s].links[k];
         if (t < 0 || t >= count) continue;
         const size_t at = segments[s].linksAt;
-        const std::string says = "makes segment " + std::to_string(t) + " the " + kLinks[k] + " of segment " + std::to_string(s);
+        auto refuse = [&](const std::string& why) {
+          return Fail(at, "makes segment " + std::to_string(t) + " the " + kLinks[k] + " of segment " +
+                              std::to_string(s) + why);
+        };
         if (t == s) return Fail(at, "makes segment " + std::to_string(s) + " its own " + kLinks[k]);
         if (k == 2) {
-          if (!up.Join(t, s)) return Fail(at, says + ", which closes a circle of parents");
+          if (!up.Join(t, s)) return refuse(", which closes a circle of parents");
           continue;
         }
-        if (linkedFrom[t] >= 0) return Fail(at, says + ", but segment " + std::to_string(linkedFrom[t]) + " links to it already");
+        if (linkedFrom[t] >= 0) return refuse(", but segment " + std::to_string(linkedFrom[t]) + " links to it already");
         linkedFrom[t] = s;
-        if (!down.Join(s, t)) return Fail(at, says + ", which closes a circle of links");
+        if (!down.Join(s, t)) return refuse(", which closes a circle of links");
       }
     return true;
   }
@@ -725,7 +728,8 @@ class Builder : Image {
     // them once the whole map is known.
     for (size_t j = 0; j < added.size(); ++j) {
       OV_Material& m = OV_Materials[added[j]];
-      for (int k = 0; k < 4; ++k) m.mipMapMaterial[k] = static_cast<uint16_t>(materialMap_[Listed(fileMips[j][k], count)]);
+      for (int k = 0; k < 4; ++k)
+        m.mipMapMaterial[k] = static_cast<uint16_t>(materialMap_[Listed(fileMips[j][k], count)]);
     }
   }
 

@@ -813,6 +813,64 @@ TEST(HostileReasons, RefusalsSayWhy) {
   EXPECT_STREQ(LOVM_Error, "");
 }
 
+// Every kind of chunk its model, segment or material has at most once, twice: refused, naming
+// the second.
+TEST(HostileReasons, EveryKindHeldOnceIsRefusedTwice) {
+  SetUpTables();
+  using Body = std::function<void(Bytes&)>;
+  const struct {
+    uint16_t id;
+    Body body;
+    const char* noun;
+  } main[] = {{0x0100, [](Bytes& b) { b.str("M"); }, "model name"},
+              {0x1000, [](Bytes& b) { b.i32(0); }, "segment list"},
+              {0x2000, [](Bytes& b) { b.u16(0); }, "shade-table name list"},
+              {0x2010, [](Bytes& b) { b.u16(0); }, "texture name list"},
+              {0x2100, [](Bytes&) {}, "material list"},
+              {0x3000, [](Bytes& b) { CameraRecord(b, 0); }, "camera"}},
+    segment[] = {{0x1020, [](Bytes& b) { b.u32(0); }, "flag word"},
+                 {0x1030, [](Bytes& b) { b.i32(0); }, "vertex list"},
+                 {0x1040, [](Bytes& b) { b.i32(0); }, "face list"},
+                 {0x1F00, [](Bytes& b) { b.zeros(12); }, "pivot"},
+                 {0x1F10, [](Bytes& b) { b.zeros(64); }, "local matrix"},
+                 {0x1F20, [](Bytes& b) { b.i32(0); }, "rotation key list"},
+                 {0x1F30, [](Bytes& b) { b.i32(0); }, "position key list"},
+                 {0x1F40, [](Bytes& b) { b.i32(0); }, "scale key list"},
+                 {0x1F50, [](Bytes& b) { b.i32(-1).i32(-1).i32(-1); }, "set of hierarchy links"}},
+    material[] = {{0x2102, [](Bytes& b) { b.i32(8); }, "render method"},
+                  {0x2103, [](Bytes& b) { b.i32(0); }, "texture number"},
+                  {0x2104, [](Bytes& b) { b.u8(0); }, "base colour"},
+                  {0x2105, [](Bytes& b) { b.i32(16); }, "number of shades"},
+                  {0x2106, [](Bytes& b) { b.u8(0); }, "shade-table number"},
+                  {0x2107, [](Bytes& b) { b.u8(0).u8(0); }, "environment mapping"},
+                  {0x2108, [](Bytes& b) { b.zeros(13); }, "mip-map record"},
+                  {0x2109, [](Bytes& b) { b.zeros(16); }, "colour"}};
+  // Refused, naming the second chunk of the kind.
+  const auto expect = [](const std::vector<uint8_t>& file, uint16_t id, const char* noun, const char* of) {
+    SCOPED_TRACE(noun);
+    EXPECT_EQ(OV_ParseOVM(file.data(), file.size(), 0), nullptr);
+    const std::string reason = LOVM_Error;
+    char chunk[32];
+    std::snprintf(chunk, sizeof chunk, "damaged: chunk 0x%04X at byte ", id);
+    EXPECT_EQ(reason.rfind(chunk, 0), 0u) << reason;
+    EXPECT_TRUE(reason.ends_with(std::string(" is a second ") + noun + " " + of)) << reason;
+  };
+  for (const auto& k : main)
+    expect(MainFile([&](Bytes& o) { o.chunk(k.id, k.body).chunk(k.id, k.body); }), k.id, k.noun, "of the model");
+  for (const auto& k : segment)
+    expect(OneSegment(1, [&](Bytes& s) { Name(s, "A"); s.chunk(k.id, k.body).chunk(k.id, k.body); }), k.id, k.noun,
+           "of its segment");
+  for (const auto& k : material)
+    expect(MainFile([&](Bytes& o) {
+             o.chunk(0x2100, [&](Bytes& m) {
+               m.chunk(0x2101, [](Bytes& b) { b.str("M"); });
+               m.chunk(k.id, k.body).chunk(k.id, k.body);
+               m.chunk(0x2199, [](Bytes&) {});
+             });
+           }),
+           k.id, k.noun, "of its material");
+}
+
 // Every length field of the golden file (the main chunk, each top-level chunk, each material
 // and segment sub-chunk, the camera) one short and one long: the file is refused as damaged,
 // or as cut short where the main chunk claims more than the file holds, and nothing reaches
