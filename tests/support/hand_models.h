@@ -135,7 +135,9 @@ void WriteSegmentsModel(const std::string& folder, const std::string& name, cons
 // order or vertex indices disagree with what they hold (a count of segments, vertices, faces,
 // keys, camera keys or names one off, segment sub-chunks ahead of the name, a corner naming a
 // vertex beyond the segment's, a second vertex list, face list or segment list, faces ahead of
-// the vertices, a material never ended or without its name). `fault` is what the reader's refusal says after the
+// the vertices, a material never ended or without its name, a second camera, a segment list in
+// the material list and a material in the segment list, counts far beyond what is held or
+// below 0, hierarchy links that make no tree). `fault` is what the reader's refusal says after the
 // file's name: " is damaged: chunk 0x3000 at byte 700 runs 1 byte past the end of the chunk
 // that holds it"; where the wrong length makes the next header read from the wrong place, only
 // " is damaged: chunk 0x" (the chunk read there is no chunk the file has).
