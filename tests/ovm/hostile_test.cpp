@@ -506,6 +506,18 @@ const Row kRows[] = {
        EXPECT_EQ(m->segments[0].flags, 0x180u);
        EXPECT_EQ(m->segments[1].flags, 0x100u);
      }},
+    // What is read and ignored may stand twice: nothing of it is lost.
+    {"VersionAndValueTwice",
+     [] {
+       return MainFile([](Bytes& o) {
+         for (int k = 0; k < 2; ++k) {
+           o.chunk(0x0000, [](Bytes& b) { b.f32(2.5f); });
+           o.chunk(0x0101, [](Bytes& b) { b.i32(0); });
+         }
+         o.chunk(0x0100, [](Bytes& b) { b.str("TWICE"); });
+       });
+     },
+     [](OV_Model* m) { EXPECT_STREQ(m->name, "TWICE"); }},
     {"UnterminatedString",
      [] { return MainFile([](Bytes& o) { o.chunk(0x0100, [](Bytes& b) { b.u8('C').u8('U'); }); }); },
      [](OV_Model* m) { EXPECT_STREQ(m->name, "CU"); }},
