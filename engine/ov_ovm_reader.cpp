@@ -146,35 +146,62 @@ std::string String(const uint8_t* data, Range& r, size_t max, std::string* whole
   return s;
 }
 
-// Chunk kinds by what they are, for the reader's messages.
-struct Noun {
+// Every chunk kind the format knows: the list that holds it, what it is (for the reader's
+// messages), and whether its model, segment or material has at most one of it (a second would
+// replace the first, which a save would then lose). A known chunk in any other list is damage:
+// skipped as unknown, what it holds would be lost.
+struct Kind {
   uint16_t id;
+  uint16_t holder;
   const char* noun;
+  bool once;
 };
-// The top-level chunks a model has one of: a second would replace the first, which a save
-// would then lose.
-constexpr Noun kSingles[] = {{OVM_MODEL_NAME, "model name"},
-                             {OVM_SEGMENTS, "segment list"},
-                             {OVM_TABLE_NAMES, "shade-table name list"},
-                             {OVM_TEXTURE_NAMES, "texture name list"},
-                             {OVM_MATERIALS, "material list"}};
-// The sub-chunks of a segment, each at most once in it.
-constexpr Noun kSegmentParts[] = {{OVM_SEG_FLAGS, "flag word"},
-                                  {OVM_SEG_VERTICES, "vertex list"},
-                                  {OVM_SEG_FACES, "face list"},
-                                  {OVM_SEG_PIVOT, "pivot"},
-                                  {OVM_SEG_MATRIX, "local matrix"},
-                                  {OVM_SEG_ROTATION_KEYS, "rotation key list"},
-                                  {OVM_SEG_POSITION_KEYS, "position key list"},
-                                  {OVM_SEG_SCALE_KEYS, "scale key list"},
-                                  {OVM_SEG_LINKS, "set of hierarchy links"}};
-// Where a chunk kind is in a table; -1 when it is not there.
-template <size_t N>
-int IndexOf(const Noun (&table)[N], uint16_t id) {
-  for (size_t k = 0; k < N; ++k)
-    if (table[k].id == id) return static_cast<int>(k);
-  return -1;
+constexpr uint16_t kTheFile = 0xFFFF;  // the holder of the main chunk: no chunk
+constexpr Kind kKinds[] = {{OVM_MAIN, kTheFile, "main chunk", false},
+                           {OVM_VERSION, OVM_MAIN, "version", false},
+                           {OVM_MODEL_NAME, OVM_MAIN, "model name", true},
+                           {OVM_MODEL_VALUE, OVM_MAIN, "model value", false},
+                           {OVM_SEGMENTS, OVM_MAIN, "segment list", true},
+                           {OVM_TABLE_NAMES, OVM_MAIN, "shade-table name list", true},
+                           {OVM_TEXTURE_NAMES, OVM_MAIN, "texture name list", true},
+                           {OVM_MATERIALS, OVM_MAIN, "material list", true},
+                           {OVM_CAMERA, OVM_MAIN, "camera", true},
+                           {OVM_SEG_NAME, OVM_SEGMENTS, "segment name", false},
+                           {OVM_SEG_FLAGS, OVM_SEGMENTS, "flag word", true},
+                           {OVM_SEG_VERTICES, OVM_SEGMENTS, "vertex list", true},
+                           {OVM_SEG_FACES, OVM_SEGMENTS, "face list", true},
+                           {OVM_SEG_PIVOT, OVM_SEGMENTS, "pivot", true},
+                           {OVM_SEG_MATRIX, OVM_SEGMENTS, "local matrix", true},
+                           {OVM_SEG_ROTATION_KEYS, OVM_SEGMENTS, "rotation key list", true},
+                           {OVM_SEG_POSITION_KEYS, OVM_SEGMENTS, "position key list", true},
+                           {OVM_SEG_SCALE_KEYS, OVM_SEGMENTS, "scale key list", true},
+                           {OVM_SEG_LINKS, OVM_SEGMENTS, "set of hierarchy links", true},
+                           {OVM_MAT_NAME, OVM_MATERIALS, "material name", false},
+                           {OVM_MAT_METHOD, OVM_MATERIALS, "render method", true},
+                           {OVM_MAT_TEXTURE, OVM_MATERIALS, "texture number", true},
+                           {OVM_MAT_BASE_COLOR, OVM_MATERIALS, "base colour", true},
+                           {OVM_MAT_SHADES, OVM_MATERIALS, "number of shades", true},
+                           {OVM_MAT_SHADE_TABLE, OVM_MATERIALS, "shade-table number", true},
+                           {OVM_MAT_ENVIRONMENT, OVM_MATERIALS, "environment mapping", true},
+                           {OVM_MAT_MIPMAP, OVM_MATERIALS, "mip-map record", true},
+                           {OVM_MAT_COLOR, OVM_MATERIALS, "colour", true},
+                           {OVM_MAT_END, OVM_MATERIALS, "material end", false}};
+static_assert(std::size(kKinds) <= 32, "a bit for each kind");
+// The kind of a chunk id; null for one the format does not know.
+const Kind* KindOf(uint16_t id) {
+  for (const Kind& k : kKinds)
+    if (k.id == id) return &k;
+  return nullptr;
 }
+// The bit of a kind in a set of kinds met; 0 for an id the format does not know.
+uint32_t KindBit(uint16_t id) {
+  const Kind* k = KindOf(id);
+  return k ? 1u << (k - kKinds) : 0;
+}
+
+// The entry of a list of `listed` entries that a file's number names: the number itself, or
+// entry 0 for a number beyond the list.
+int32_t Listed(int32_t number, int32_t listed) { return number >= 0 && number < listed ? number : 0; }
 
 // What the two passes walk: the file image.
 class Image {
@@ -213,6 +240,8 @@ class Checker : Image {
     // would be lost on a save.
     if (length < size_)
       return Fail(0, "ends " + Bytes(size_ - length) + " before the end of the file, at byte " + std::to_string(length));
+    const int32_t listed = std::min(textureNames_, OVM_MAX_FILE_TEXTURES);
+    for (const int32_t t : texturesOfMaterials_) texturesNamed[Listed(t, listed)] = 1;
     return true;
   }
   const OV_LoadOutcome& outcome() const { return outcome_; }
@@ -252,6 +281,10 @@ class Checker : Image {
       if (length < OVM_CHUNK_HEADER_SIZE) return Fail(p, "is shorter than its header");
       if (length > body.end - p)
         return Fail(p, "runs " + Bytes(length - (body.end - p)) + " past the end of the chunk that holds it");
+      const Kind* kind = KindOf(U16(At(p)));
+      if (kind && kind->holder != U16(At(parent)))
+        return Fail(p, std::string("is ") + (std::strchr("aeiou", kind->noun[0]) ? "an " : "a ") + kind->noun +
+                           " inside the " + KindOf(U16(At(parent)))->noun);
       if (!visit(U16(At(p)), Range{p + OVM_CHUNK_HEADER_SIZE, p + length}))
         return Fail(p, "is too short for what it holds");
       p += length;
@@ -274,19 +307,26 @@ class Checker : Image {
     return Fail(pos, "counts " + Things(counted, one, many) + " and holds " + std::to_string(held));
   }
 
+  // The chunk at pos, of kind id, is a second one of a kind its model, segment or material
+  // (`of`) has once; `seen` holds the kinds met there so far.
+  bool Once(uint32_t& seen, uint16_t id, size_t pos, const char* of) {
+    const Kind* kind = KindOf(id);
+    if (!kind || !kind->once) return true;
+    if (seen & KindBit(id)) return Fail(pos, std::string("is a second ") + kind->noun + " " + of);
+    seen |= KindBit(id);
+    return true;
+  }
+
   bool Main(uint16_t id, Range body) {
-    if (const int k = IndexOf(kSingles, id); k >= 0) {
-      if (singles_ & (1u << k))
-        return Fail(body.pos - OVM_CHUNK_HEADER_SIZE, std::string("is a second ") + kSingles[k].noun + " of the model");
-      singles_ |= 1u << k;
-    }
+    if (!Once(singles_, id, body.pos - OVM_CHUNK_HEADER_SIZE, "of the model")) return false;
     if (Skipped(id)) return true;
     switch (id) {
       case OVM_SEGMENTS:
         return Segments(body);
       case OVM_TABLE_NAMES:
+        return Names(body, nullptr);
       case OVM_TEXTURE_NAMES:
-        return Names(body);
+        return Names(body, &textureNames_);
       case OVM_MATERIALS:
         return Materials(body);
       case OVM_CAMERA:
@@ -296,17 +336,16 @@ class Checker : Image {
     }
   }
 
-  // 0x2000 and 0x2010: a count, then that many names, and nothing after them.
-  bool Names(Range body) {
+  // 0x2000 and 0x2010: a count, then that many names, and nothing after them. `listed` gets
+  // the count.
+  bool Names(Range body, int32_t* listed) {
     if (body.left() < 2) return false;
     const size_t at = body.pos - OVM_CHUNK_HEADER_SIZE;
     const uint16_t count = U16(At(body.pos));
     body.pos += 2;
-    if (count > body.left()) return false;  // every name takes at least its 0 byte
+    if (listed) *listed = count;
     int64_t held = 0;
     for (; body.left() > 0; ++held) String(data_, body, 0);
-    // Fewer names than counted: the chunk is too short for what it holds.
-    if (held < count) return false;
     return held == count || Disagree(at, count, held, "name", "names");
   }
 
@@ -318,9 +357,6 @@ class Checker : Image {
     } kFields[] = {{OVM_MAT_METHOD, 4}, {OVM_MAT_TEXTURE, 4},     {OVM_MAT_BASE_COLOR, 1},
                    {OVM_MAT_SHADES, 4}, {OVM_MAT_SHADE_TABLE, 1}, {OVM_MAT_ENVIRONMENT, 2},
                    {OVM_MAT_MIPMAP, 13}, {OVM_MAT_COLOR, 16}};
-    static constexpr const char* kNames[] = {"render method",     "texture number",      "base colour",
-                                             "number of shades",  "shade-table number",  "environment mapping",
-                                             "mip-map record",    "colour"};
     // A material runs from its name to its end, each field at most once: a field outside one
     // would be given to a material it does not belong to, a second one would replace the first.
     int32_t texture = 0, count = 0;
@@ -341,14 +377,13 @@ class Checker : Image {
       if (!open) return Fail(at, "comes before its material's name");
       if (field >= 0) {
         if (!Fits(sub, kFields[field].size)) return false;
-        if (fields & (1u << field)) return Fail(at, std::string("is a second ") + kNames[field] + " of its material");
-        fields |= 1u << field;
+        if (!Once(fields, id, at, "of its material")) return false;
         if (id == OVM_MAT_TEXTURE) texture = I32(At(sub.pos));
         return true;
       }
       open = false;
       if (count < OVM_MAX_FILE_MATERIALS) {  // beyond that, what a file can number
-        if (texture >= 0 && texture < OVM_MAX_FILE_TEXTURES) texturesNamed[texture] = 1;
+        texturesOfMaterials_.push_back(texture);
         ++count;
       }
       return true;
@@ -364,6 +399,9 @@ class Checker : Image {
     // A face list ahead of any vertex list: its corners are checked when the segment ends.
     bool facesWaiting = false;
     Range faces{0, 0};
+    // Its hierarchy links (first child, next sibling, parent) and where they stand; 0 without.
+    std::array<int32_t, 3> links{-1, -1, -1};
+    size_t linksAt = 0;
   };
 
   // 0x1000: the segment count, then each segment's sub-chunks from its 0x1010 on.
@@ -372,30 +410,51 @@ class Checker : Image {
     const size_t start = body.pos - OVM_CHUNK_HEADER_SIZE;
     const int32_t count = I32(At(body.pos));
     body.pos += 4;
-    // Every segment has at least a name chunk of 7 bytes.
-    if (count < 0 || static_cast<uint64_t>(count) * 7 > body.left()) return false;
-    int64_t held = 0;
-    SegmentSeen seen;
+    std::vector<SegmentSeen> seen;  // each segment's, the last one's in hand
     const bool ok = Walk(start, body, [&](uint16_t id, Range sub) {
       if (id == OVM_SEG_NAME) {
-        if (held > 0 && !EndSegment(seen)) return false;
-        ++held;
-        seen = SegmentSeen{};
+        if (!seen.empty() && !EndSegment(seen.back())) return false;
+        seen.emplace_back();
         return true;
       }
-      if (PartBit(id) == 0) return true;  // unknown: skipped
+      if (!KindOf(id)) return true;  // unknown: skipped
       // Its segment starts with its name: before the first one, it belongs to none.
-      if (held == 0) return Fail(sub.pos - OVM_CHUNK_HEADER_SIZE, "comes before its segment's name");
-      return SegmentPart(id, sub, seen);
+      if (seen.empty()) return Fail(sub.pos - OVM_CHUNK_HEADER_SIZE, "comes before its segment's name");
+      return SegmentPart(id, sub, seen.back());
     });
-    if (!ok || (held > 0 && !EndSegment(seen))) return false;
-    return held == count || Disagree(start, count, held, "segment", "segments");
+    if (!ok || (!seen.empty() && !EndSegment(seen.back()))) return false;
+    const int64_t held = static_cast<int64_t>(seen.size());
+    if (held != count) return Disagree(start, count, held, "segment", "segments");
+    return Trees(seen);
   }
 
-  // The bit of a segment sub-chunk kind; 0 for a chunk that is none.
-  static uint32_t PartBit(uint16_t id) {
-    const int k = IndexOf(kSegmentParts, id);
-    return k < 0 ? 0 : 1u << k;
+  // The hierarchy links that stay inside the model make trees: the first-child and
+  // next-sibling links reach each segment at most once and never come round to where they
+  // started, the parent links make chains that end. A link leaving the model is none.
+  bool Trees(const std::vector<SegmentSeen>& segments) {
+    static constexpr const char* kLinks[] = {"first child", "next sibling", "parent"};
+    const int32_t count = static_cast<int32_t>(segments.size());
+    Sets down(count), up(count);
+    std::vector<int32_t> linkedFrom(static_cast<size_t>(count), -1);
+    for (int32_t s = 0; s < count; ++s)
+      for (int k = 0; k < 3; ++k) {
+        const int32_t t = segments[s].links[k];
+        if (t < 0 || t >= count) continue;
+        const size_t at = segments[s].linksAt;
+        auto refuse = [&](const std::string& why) {
+          return Fail(at, "makes segment " + std::to_string(t) + " the " + kLinks[k] + " of segment " +
+                              std::to_string(s) + why);
+        };
+        if (t == s) return Fail(at, "makes segment " + std::to_string(s) + " its own " + kLinks[k]);
+        if (k == 2) {
+          if (!up.Join(t, s)) return refuse(", which closes a circle of parents");
+          continue;
+        }
+        if (linkedFrom[t] >= 0) return refuse(", but segment " + std::to_string(linkedFrom[t]) + " links to it already");
+        linkedFrom[t] = s;
+        if (!down.Join(s, t)) return refuse(", which closes a circle of links");
+      }
+    return true;
   }
 
   // Reads a count of fixed-size records that must fill the rest of the chunk; false when it
@@ -405,17 +464,26 @@ class Checker : Image {
     if (body.left() < 4) return false;
     const int32_t n = I32(At(body.pos));
     body.pos += 4;
-    if (n < 0 || static_cast<uint64_t>(n) * recordSize > body.left()) return false;
     *count = n;
-    return Filled(at, n, body.left() - static_cast<size_t>(n) * recordSize, recordSize, one, many);
+    return Filled(at, n, body.left(), recordSize, one, many);
   }
 
-  // The chunk at `at` holds the n records it counts and `extra` bytes after them: whole
-  // records there are records the count leaves out, and other bytes belong to nothing.
-  bool Filled(size_t at, int32_t n, size_t extra, size_t recordSize, const char* one, const char* many) {
-    if (extra == 0) return true;
-    if (extra % recordSize == 0) return Disagree(at, n, n + static_cast<int64_t>(extra / recordSize), one, many);
-    return Fail(at, "counts " + Things(n, one, many) + " and holds " + Bytes(extra) + " more than they take");
+  // The chunk at `at` counts n records of recordSize and holds `left` bytes for them: whole
+  // records beyond the count are records it leaves out, other bytes beyond them belong to
+  // nothing. A count beyond the bytes by less than a record leaves its last record cut: the
+  // chunk is too short for what it holds. Any other count disagrees with what is held.
+  bool Filled(size_t at, int32_t n, size_t left, size_t recordSize, const char* one, const char* many) {
+    const int64_t held = static_cast<int64_t>(left / recordSize);
+    const size_t rest = left % recordSize;
+    if (n >= 0 && static_cast<uint64_t>(n) * recordSize <= left) {
+      const size_t extra = left - static_cast<size_t>(n) * recordSize;
+      if (extra == 0) return true;
+      if (extra % recordSize == 0) return Disagree(at, n, held, one, many);
+      return Fail(at, "counts " + Things(n, one, many) + " and holds " + Bytes(extra) + " more than they take");
+    }
+    if (n >= 0 && n == held + 1 && rest > 0) return false;
+    return Fail(at, "counts " + Things(n, one, many) + " and holds " + std::to_string(held) +
+                        (rest > 0 ? " and " + Bytes(rest) : ""));
   }
 
   // Every corner of the face records in `faces` names a vertex of the segment.
@@ -439,9 +507,7 @@ class Checker : Image {
     const size_t at = sub.pos - OVM_CHUNK_HEADER_SIZE;
     const Range whole = sub;
     int32_t n = 0;
-    if (seen.parts & PartBit(id))
-      return Fail(at, std::string("is a second ") + kSegmentParts[IndexOf(kSegmentParts, id)].noun + " of its segment");
-    seen.parts |= PartBit(id);
+    if (!Once(seen.parts, id, at, "of its segment")) return false;
     switch (id) {
       case OVM_SEG_FLAGS:
         return Fits(sub, 4);
@@ -453,7 +519,7 @@ class Checker : Image {
         return true;
       case OVM_SEG_FACES:
         if (!CountOf(sub, OVM_FACE_SIZE, "face", "faces", &n)) return false;
-        if (seen.parts & PartBit(OVM_SEG_VERTICES)) return Corners(whole, seen.vertexCount);
+        if (seen.parts & KindBit(OVM_SEG_VERTICES)) return Corners(whole, seen.vertexCount);
         seen.facesWaiting = true;
         seen.faces = whole;
         return true;
@@ -468,23 +534,24 @@ class Checker : Image {
       case OVM_SEG_SCALE_KEYS:
         return CountOf(sub, OVM_VECTOR_KEY_SIZE, "scale key", "scale keys", &n);
       default:  // the hierarchy links
-        return Fits(sub, 12);
+        if (!Fits(sub, 12)) return false;
+        seen.links = {I32(At(sub.pos)), I32(At(sub.pos + 4)), I32(At(sub.pos + 8))};
+        seen.linksAt = at;
+        return true;
     }
   }
 
   // 0x3000: the camera record, then its keys.
   bool Camera(Range body) {
     if (!Fits(body, OVM_CAMERA_SIZE)) return false;
-    const size_t at = body.pos - OVM_CHUNK_HEADER_SIZE;
-    const int32_t keyCount = I32(At(body.pos + 105));
-    if (keyCount < 0 || static_cast<uint64_t>(keyCount) * OVM_CAMERA_KEY_SIZE > body.left() - OVM_CAMERA_SIZE)
-      return false;
-    return Filled(at, keyCount, body.left() - OVM_CAMERA_SIZE - static_cast<size_t>(keyCount) * OVM_CAMERA_KEY_SIZE,
+    return Filled(body.pos - OVM_CHUNK_HEADER_SIZE, I32(At(body.pos + 105)), body.left() - OVM_CAMERA_SIZE,
                   OVM_CAMERA_KEY_SIZE, "key", "keys");
   }
 
   OV_LoadOutcome outcome_;
-  uint32_t singles_ = 0;  // a bit for each of kSingles met so far
+  uint32_t singles_ = 0;  // the kinds met in the main chunk
+  int32_t textureNames_ = 0;
+  std::vector<int32_t> texturesOfMaterials_;  // file numbers, of the materials a file can number
 };
 
 // The second pass, over a file the first pass found sound: builds the model, registers tables,
@@ -658,13 +725,11 @@ class Builder : Image {
     OV_ModelLeftOut.materials += held - count;
     materialCount_ = count;
     // Distance materials name file materials, which may come later in the chunk: renumber
-    // them once the whole map is known. A number the file does not have means "itself".
+    // them once the whole map is known.
     for (size_t j = 0; j < added.size(); ++j) {
       OV_Material& m = OV_Materials[added[j]];
-      for (int k = 0; k < 4; ++k) {
-        const uint16_t f = fileMips[j][k];
-        m.mipMapMaterial[k] = static_cast<uint16_t>(f < count ? materialMap_[f] : added[j]);
-      }
+      for (int k = 0; k < 4; ++k)
+        m.mipMapMaterial[k] = static_cast<uint16_t>(materialMap_[Listed(fileMips[j][k], count)]);
     }
   }
 
@@ -688,8 +753,8 @@ class Builder : Image {
                    std::vector<std::array<uint16_t, 4>>& fileMips) {
     int32_t r = OV_FindMaterial(whole.data());  // the name whole, upper-cased in place
     OV_Material m = work;
-    m.texture = (work.texture >= 0 && work.texture < textureCount_) ? textureMap_[work.texture] : 0;
-    m.shadeTable = static_cast<uint8_t>(work.shadeTable < tableCount_ ? tableMap_[work.shadeTable] : 0);
+    m.texture = textureMap_[Listed(work.texture, textureCount_)];
+    m.shadeTable = static_cast<uint8_t>(tableMap_[Listed(work.shadeTable, tableCount_)]);
     if (r >= 0 && std::find(added.begin(), added.end(), r) != added.end()) {
       // Until the chunk ends, this file's records hold their distance materials by file number.
       r = OV_MATERIAL_NOT_FOUND;
@@ -836,25 +901,14 @@ class Builder : Image {
     return true;
   }
 
-  // Turns the stored segment numbers into links. A number outside the model is dropped, and
-  // so is any link that would let a walk of the hierarchy reach a segment twice or go round
-  // in a circle: the child and sibling links must form trees, the parent links chains.
+  // Turns the stored segment numbers into links; a number outside the model is none. The
+  // links inside it make trees (the first pass saw to that).
   static void LinkHierarchy(OV_Segment* segments, int32_t count, const std::vector<std::array<int32_t, 3>>& links) {
-    Sets down(count), up(count);
-    std::vector<uint8_t> reached(static_cast<size_t>(count), 0);
-    auto valid = [count](int32_t n) { return n >= 0 && n < count; };
+    auto link = [&](int32_t n) { return n >= 0 && n < count ? &segments[n] : nullptr; };
     for (int32_t s = 0; s < count; ++s) {
-      OV_Segment* targets[2] = {nullptr, nullptr};
-      for (int k = 0; k < 2; ++k) {
-        const int32_t t = links[s][k];
-        if (!valid(t) || reached[t] || !down.Join(s, t)) continue;
-        reached[t] = 1;
-        targets[k] = &segments[t];
-      }
-      segments[s].firstChild = targets[0];
-      segments[s].nextSibling = targets[1];
-      const int32_t p = links[s][2];
-      segments[s].parent = (valid(p) && up.Join(p, s)) ? &segments[p] : nullptr;
+      segments[s].firstChild = link(links[s][0]);
+      segments[s].nextSibling = link(links[s][1]);
+      segments[s].parent = link(links[s][2]);
     }
   }
 

@@ -146,15 +146,17 @@ std::string OV_ModelLoadFault(const char* name);
 // materials of one name are one only when their fields agree. Returns null when the file
 // cannot be opened or read whole: not an OVM file, a chunk shorter than its header or that does
 // not fit the chunk holding it, bytes past the last child of a chunk or past the main chunk, a
-// count or length that does not fit its chunk, a count that disagrees with what its chunk holds
-// (names, segments, vertices, faces, keys, camera keys), a face corner naming a vertex its
-// segment does not have, a segment sub-chunk before the first segment name, a second of a
-// segment's sub-chunks or of the model's name, segment list, name lists or material list, faces
+// chunk of a kind the format knows inside a list that does not hold that kind, a count or
+// length that does not fit its chunk, a count that disagrees with what its chunk holds (names,
+// segments, vertices, faces, keys, camera keys), a face corner naming a vertex its segment does
+// not have, a segment sub-chunk before the first segment name, a second of a segment's
+// sub-chunks or of the model's name, segment list, name lists, material list or camera, faces
 // ahead of their segment's vertices, a material field outside a material, twice in one, or a
-// material never ended. What the format maps is read so: a texture or shade-table number
-// beyond its list is 0, a face material beyond the file's is material 0, a hierarchy link
-// leaving the model is none; a link that would let a walk of the hierarchy reach a segment
-// twice is dropped, an over-long string is cut.
+// material never ended, hierarchy links inside the model that make no tree (a segment its own
+// parent, child or sibling, a circle of links or parents, a segment linked to by two). What
+// the format maps is read so: a texture, shade-table or distance-material number beyond its
+// list is the list's entry 0, a face material beyond the file's is material 0, a hierarchy
+// link leaving the model is none; an over-long string is cut.
 OV_Model* OV_LoadOVM(const char* name, int32_t flags);
 
 // Parses a model file held in memory, as OV_LoadOVM does after reading the file.

@@ -458,30 +458,21 @@ const Row kRows[] = {
        EXPECT_EQ(m->segments[0].nextSibling, nullptr);
        EXPECT_EQ(m->segments[0].parent, nullptr);
      }},
-    {"ChildLinksInACircle", [] { return Hierarchy({{1, -1, -1}, {0, -1, -1}}); },
+    // Links inside the model that make no tree: a save would write them back, a walk of the
+    // hierarchy would reach a segment twice or never end.
+    {"ChildLinksInACircle", [] { return Hierarchy({{1, -1, -1}, {0, -1, -1}}); }, nullptr},
+    {"SiblingLinkToItself", [] { return Hierarchy({{-1, 0, -1}}); }, nullptr},
+    {"OneChildOfTwoParents", [] { return Hierarchy({{2, 1, -1}, {2, -1, -1}, {-1, -1, 0}}); }, nullptr},
+    {"LongSiblingCircle", [] { return Hierarchy({{-1, 1, -1}, {-1, 2, -1}, {-1, 3, -1}, {-1, 0, -1}}); }, nullptr},
+    {"ParentLinksInACircle", [] { return Hierarchy({{-1, -1, 1}, {-1, -1, 2}, {-1, -1, 0}}); }, nullptr},
+    // A tree: every segment reached once.
+    {"HierarchyOfChildrenAndSiblings", [] { return Hierarchy({{1, -1, -1}, {-1, 2, 0}, {3, -1, 0}, {-1, -1, 2}}); },
      [](OV_Model* m) {
        EXPECT_EQ(m->segments[0].firstChild, &m->segments[1]);
-       EXPECT_EQ(m->segments[1].firstChild, nullptr);
-       EXPECT_EQ(CountVisits(m), 2);
-     }},
-    {"SiblingLinkToItself", [] { return Hierarchy({{-1, 0, -1}}); },
-     [](OV_Model* m) { EXPECT_EQ(m->segments[0].nextSibling, nullptr); }},
-    {"OneChildOfTwoParents", [] { return Hierarchy({{2, 1, -1}, {2, -1, -1}, {-1, -1, 0}}); },
-     [](OV_Model* m) {
-       EXPECT_EQ(m->segments[0].firstChild, &m->segments[2]);
-       EXPECT_EQ(m->segments[1].firstChild, nullptr);
-       EXPECT_EQ(CountVisits(m), 3);
-     }},
-    {"LongSiblingCircle", [] { return Hierarchy({{-1, 1, -1}, {-1, 2, -1}, {-1, 3, -1}, {-1, 0, -1}}); },
-     [](OV_Model* m) {
-       EXPECT_EQ(m->segments[3].nextSibling, nullptr);
+       EXPECT_EQ(m->segments[1].nextSibling, &m->segments[2]);
+       EXPECT_EQ(m->segments[2].firstChild, &m->segments[3]);
+       EXPECT_EQ(m->segments[3].parent, &m->segments[2]);
        EXPECT_EQ(CountVisits(m), 4);
-     }},
-    {"ParentLinksInACircle", [] { return Hierarchy({{-1, -1, 1}, {-1, -1, 2}, {-1, -1, 0}}); },
-     [](OV_Model* m) {
-       EXPECT_EQ(m->segments[0].parent, &m->segments[1]);
-       EXPECT_EQ(m->segments[1].parent, &m->segments[2]);
-       EXPECT_EQ(m->segments[2].parent, nullptr);
      }},
     // The matrix is read as its 64 bytes, and nothing of the chunk after it.
     {"LocalMatrixWithoutKeys",
@@ -515,6 +506,18 @@ const Row kRows[] = {
        EXPECT_EQ(m->segments[0].flags, 0x180u);
        EXPECT_EQ(m->segments[1].flags, 0x100u);
      }},
+    // What is read and ignored may stand twice: nothing of it is lost.
+    {"VersionAndValueTwice",
+     [] {
+       return MainFile([](Bytes& o) {
+         for (int k = 0; k < 2; ++k) {
+           o.chunk(0x0000, [](Bytes& b) { b.f32(2.5f); });
+           o.chunk(0x0101, [](Bytes& b) { b.i32(0); });
+         }
+         o.chunk(0x0100, [](Bytes& b) { b.str("TWICE"); });
+       });
+     },
+     [](OV_Model* m) { EXPECT_STREQ(m->name, "TWICE"); }},
     {"UnterminatedString",
      [] { return MainFile([](Bytes& o) { o.chunk(0x0100, [](Bytes& b) { b.u8('C').u8('U'); }); }); },
      [](OV_Model* m) { EXPECT_STREQ(m->name, "CU"); }},
@@ -549,10 +552,10 @@ const Row kRows[] = {
        EXPECT_STREQ(OV_Materials[1].name, "REAL");
        EXPECT_EQ(OV_ModelMaterialCount, 2);
      }},
+    // A model of one camera without keys read first, then one of a key at a negative frame.
     {"CameraWithoutKeysAndWithNegativeFrames",
      [] {
        return MainFile([](Bytes& o) {
-         o.chunk(0x3000, [](Bytes& c) { CameraRecord(c, 0); });
          o.chunk(0x3000, [](Bytes& c) {
            CameraRecord(c, 1);
            c.i32(-40).zeros(54);
@@ -567,7 +570,19 @@ const Row kRows[] = {
        ASSERT_NE(first->next, nullptr);
        EXPECT_EQ(first->next->keyCount, 1);
        EXPECT_EQ(first->next->lastFrame, 0);
+     },
+     [] {
+       const std::vector<uint8_t> keyless = MainFile([](Bytes& o) { o.chunk(0x3000, [](Bytes& c) { CameraRecord(c, 0); }); });
+       ASSERT_NE(testutil::ModelPtr(OV_ParseOVM(keyless.data(), keyless.size(), 0)), nullptr);
      }},
+    {"SecondCamera",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x3000, [](Bytes& c) { CameraRecord(c, 0); });
+         o.chunk(0x3000, [](Bytes& c) { CameraRecord(c, 0); });
+       });
+     },
+     nullptr},
     {"NoSegments", [] { return MainFile([](Bytes& o) { o.chunk(0x0100, [](Bytes& b) { b.str("E"); }); }); },
      [](OV_Model* m) {
        EXPECT_EQ(m->segmentCount, 0);
@@ -661,13 +676,74 @@ TEST(HostileReasons, RefusalsSayWhy) {
        MainFile([](Bytes& o) { o.chunkWithLength(0x4000, 5, [](Bytes& b) { b.zeros(8); }); }),
        "damaged: chunk 0x4000 at byte 6 is shorter than its header"},
       {"segment count", OneSegment(-1, [](Bytes&) {}),
-       "damaged: chunk 0x1000 at byte 14 is too short for what it holds"},  // after the 8-byte name chunk
+       "damaged: chunk 0x1000 at byte 14 counts -1 segments and holds 0"},  // after the 8-byte name chunk
       {"vertex count", OneSegment(1, [](Bytes& s) {
          Name(s, "A");
          s.chunk(0x1030, [](Bytes& b) { b.i32(10); });
        }),
        // in the segment chunk at 14: its header, its count, the name chunk, this one
+       "damaged: chunk 0x1030 at byte 32 counts 10 vertices and holds 0"},
+      {"last vertex cut", OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1030, [](Bytes& b) { b.i32(2); Vertex(b, 0, 0, 0); b.zeros(17); });
+       }),
        "damaged: chunk 0x1030 at byte 32 is too short for what it holds"},
+      // Counts far from what the chunk holds, or negative, say both.
+      {"segment count far beyond", OneSegment(1000, [](Bytes& s) { Name(s, "A"); }),
+       "damaged: chunk 0x1000 at byte 14 counts 1000 segments and holds 1"},
+      {"vertex count negative", OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1030, [](Bytes& b) { b.i32(-3); for (int i = 0; i < 3; ++i) Vertex(b, 0, 0, 0); });
+       }),
+       "damaged: chunk 0x1030 at byte 32 counts -3 vertices and holds 3"},
+      {"vertex count one beyond", OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1030, [](Bytes& b) { b.i32(5); for (int i = 0; i < 4; ++i) Vertex(b, 0, 0, 0); });
+       }),
+       "damaged: chunk 0x1030 at byte 32 counts 5 vertices and holds 4"},
+      {"vertex count far beyond, bytes after", OneSegment(1, [](Bytes& s) {
+         Name(s, "A");
+         s.chunk(0x1030, [](Bytes& b) { b.i32(10); Vertex(b, 0, 0, 0); b.zeros(5); });
+       }),
+       "damaged: chunk 0x1030 at byte 32 counts 10 vertices and holds 1 and 5 bytes"},
+      {"fewer names than counted",
+       MainFile([](Bytes& o) { o.chunk(0x2010, [](Bytes& b) { b.u16(3).str("A.PCX").str("B.PCX"); }); }),
+       "damaged: chunk 0x2010 at byte 6 counts 3 names and holds 2"},
+      {"camera keys far beyond",
+       MainFile([](Bytes& o) { o.chunk(0x3000, [](Bytes& c) { CameraRecord(c, 1000); c.zeros(58); }); }),
+       "damaged: chunk 0x3000 at byte 6 counts 1000 keys and holds 1"},
+      // A chunk of a kind the format knows, in a list that does not hold that kind.
+      {"segment list in the material list",
+       MainFile([](Bytes& o) { o.chunk(0x2100, [](Bytes& m) { m.chunk(0x1000, [](Bytes& b) { b.i32(0); }); }); }),
+       "damaged: chunk 0x1000 at byte 12 is a segment list inside the material list"},
+      {"material in the segment list",
+       OneSegment(1, [](Bytes& s) { Name(s, "A"); Material(s, "M", 8, 0, 16, 0); }),
+       "damaged: chunk 0x2101 at byte 32 is a material name inside the segment list"},
+      {"material field in the segment list",
+       OneSegment(1, [](Bytes& s) { Name(s, "A"); s.chunk(0x2107, [](Bytes& b) { b.u8(0).u8(0); }); }),
+       "damaged: chunk 0x2107 at byte 32 is an environment mapping inside the segment list"},
+      {"segment name in the main chunk", MainFile([](Bytes& o) { Name(o, "A"); }),
+       "damaged: chunk 0x1010 at byte 6 is a segment name inside the main chunk"},
+      {"main chunk in the main chunk", MainFile([](Bytes& o) { o.chunk(0x0303, [](Bytes&) {}); }),
+       "damaged: chunk 0x0303 at byte 6 is a main chunk inside the main chunk"},
+      {"second camera",
+       MainFile([](Bytes& o) {
+         o.chunk(0x3000, [](Bytes& c) { CameraRecord(c, 0); });  // 119 bytes, at 6
+         o.chunk(0x3000, [](Bytes& c) { CameraRecord(c, 0); });
+       }),
+       "damaged: chunk 0x3000 at byte 125 is a second camera of the model"},
+      // Hierarchy links inside the model that make no tree, named by the segment's links chunk
+      // (segment k's at byte 33 + 27k).
+      {"own parent", Hierarchy({{-1, -1, 0}}), "damaged: chunk 0x1F50 at byte 33 makes segment 0 its own parent"},
+      {"own next sibling", Hierarchy({{-1, 0, -1}}),
+       "damaged: chunk 0x1F50 at byte 33 makes segment 0 its own next sibling"},
+      {"circle of parents", Hierarchy({{-1, -1, 1}, {-1, -1, 0}}),
+       "damaged: chunk 0x1F50 at byte 60 makes segment 0 the parent of segment 1, which closes a circle of parents"},
+      {"circle of children", Hierarchy({{1, -1, -1}, {-1, 2, -1}, {0, -1, -1}}),
+       "damaged: chunk 0x1F50 at byte 87 makes segment 0 the first child of segment 2, which closes a circle of links"},
+      {"child of two unrelated segments", Hierarchy({{2, -1, -1}, {2, -1, -1}, {-1, -1, -1}}),
+       "damaged: chunk 0x1F50 at byte 60 makes segment 2 the first child of segment 1, but segment 0 links to it "
+       "already"},
       {"last chunk past its parent", OneSegment(1, [](Bytes& s) { s.chunk(0x1010, [](Bytes& b) { b.str("A"); }, 1); }),
        "damaged: chunk 0x1010 at byte 24 runs 1 byte past the end of the chunk that holds it"},
       {"bytes after the last child", OneSegment(1, [](Bytes& s) { Name(s, "A"); s.zeros(5); }),
@@ -747,6 +823,64 @@ TEST(HostileReasons, RefusalsSayWhy) {
   }
   EXPECT_NE(testutil::ModelPtr(OV_ParseOVM(golden.data(), golden.size(), 0)), nullptr);
   EXPECT_STREQ(LOVM_Error, "");
+}
+
+// Every kind of chunk its model, segment or material has at most once, twice: refused, naming
+// the second.
+TEST(HostileReasons, EveryKindHeldOnceIsRefusedTwice) {
+  SetUpTables();
+  using Body = std::function<void(Bytes&)>;
+  const struct {
+    uint16_t id;
+    Body body;
+    const char* noun;
+  } main[] = {{0x0100, [](Bytes& b) { b.str("M"); }, "model name"},
+              {0x1000, [](Bytes& b) { b.i32(0); }, "segment list"},
+              {0x2000, [](Bytes& b) { b.u16(0); }, "shade-table name list"},
+              {0x2010, [](Bytes& b) { b.u16(0); }, "texture name list"},
+              {0x2100, [](Bytes&) {}, "material list"},
+              {0x3000, [](Bytes& b) { CameraRecord(b, 0); }, "camera"}},
+    segment[] = {{0x1020, [](Bytes& b) { b.u32(0); }, "flag word"},
+                 {0x1030, [](Bytes& b) { b.i32(0); }, "vertex list"},
+                 {0x1040, [](Bytes& b) { b.i32(0); }, "face list"},
+                 {0x1F00, [](Bytes& b) { b.zeros(12); }, "pivot"},
+                 {0x1F10, [](Bytes& b) { b.zeros(64); }, "local matrix"},
+                 {0x1F20, [](Bytes& b) { b.i32(0); }, "rotation key list"},
+                 {0x1F30, [](Bytes& b) { b.i32(0); }, "position key list"},
+                 {0x1F40, [](Bytes& b) { b.i32(0); }, "scale key list"},
+                 {0x1F50, [](Bytes& b) { b.i32(-1).i32(-1).i32(-1); }, "set of hierarchy links"}},
+    material[] = {{0x2102, [](Bytes& b) { b.i32(8); }, "render method"},
+                  {0x2103, [](Bytes& b) { b.i32(0); }, "texture number"},
+                  {0x2104, [](Bytes& b) { b.u8(0); }, "base colour"},
+                  {0x2105, [](Bytes& b) { b.i32(16); }, "number of shades"},
+                  {0x2106, [](Bytes& b) { b.u8(0); }, "shade-table number"},
+                  {0x2107, [](Bytes& b) { b.u8(0).u8(0); }, "environment mapping"},
+                  {0x2108, [](Bytes& b) { b.zeros(13); }, "mip-map record"},
+                  {0x2109, [](Bytes& b) { b.zeros(16); }, "colour"}};
+  // Refused, naming the second chunk of the kind.
+  const auto expect = [](const std::vector<uint8_t>& file, uint16_t id, const char* noun, const char* of) {
+    SCOPED_TRACE(noun);
+    EXPECT_EQ(OV_ParseOVM(file.data(), file.size(), 0), nullptr);
+    const std::string reason = LOVM_Error;
+    char chunk[32];
+    std::snprintf(chunk, sizeof chunk, "damaged: chunk 0x%04X at byte ", id);
+    EXPECT_EQ(reason.rfind(chunk, 0), 0u) << reason;
+    EXPECT_TRUE(reason.ends_with(std::string(" is a second ") + noun + " " + of)) << reason;
+  };
+  for (const auto& k : main)
+    expect(MainFile([&](Bytes& o) { o.chunk(k.id, k.body).chunk(k.id, k.body); }), k.id, k.noun, "of the model");
+  for (const auto& k : segment)
+    expect(OneSegment(1, [&](Bytes& s) { Name(s, "A"); s.chunk(k.id, k.body).chunk(k.id, k.body); }), k.id, k.noun,
+           "of its segment");
+  for (const auto& k : material)
+    expect(MainFile([&](Bytes& o) {
+             o.chunk(0x2100, [&](Bytes& m) {
+               m.chunk(0x2101, [](Bytes& b) { b.str("M"); });
+               m.chunk(k.id, k.body).chunk(k.id, k.body);
+               m.chunk(0x2199, [](Bytes&) {});
+             });
+           }),
+           k.id, k.noun, "of its material");
 }
 
 // Every length field of the golden file (the main chunk, each top-level chunk, each material

@@ -650,6 +650,37 @@ TEST(Program, OptionPSaysWhatItDoesNotUse) {
   EXPECT_EQ(out.segmentNames, (std::vector<std::string>{"A.OVM", "B.OVM", "C.OVM", "D.OVM"}));
 }
 
+// Numbers of a model file beyond their lists are read as the editors read them: a texture
+// number as the file's texture 0, a distance material as its material 0. What -p says it leaves
+// out is what none of the materials uses so read.
+TEST(Program, OptionPReadsNumbersBeyondTheirListsAsTheEditorsDo) {
+  testutil::TempDir d;
+  handmodel::WriteBeyondListsModel(d.path(), "BEYOND.OVM");
+  handmodel::WriteBeyondListsModel(d.path(), "ALONE.OVM", true);
+  const handmodel::FileModel beyond = handmodel::ReadModelFile(testutil::ReadFile(d.path() + "/BEYOND.OVM"));
+  const handmodel::FileModel alone = handmodel::ReadModelFile(testutil::ReadFile(d.path() + "/ALONE.OVM"));
+  testutil::WriteText(d.path() + "/models.lws", "LWSC\n1\nLoadObject BEYOND.lwo\nObjectMotion (unnamed)\n  9\n  0\n"
+                                                "LoadObject ALONE.lwo\nObjectMotion (unnamed)\n  9\n  0\n");
+  const Outcome r = Sceneport(d.path(), {"models.lws", "OUT.OVM", "-p"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("BEYOND.OVM names"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ALONE.OVM names 1 texture that none of its materials uses; it is left out.\n"), std::string::npos)
+      << r.out;
+  const handmodel::FileModel out = handmodel::ReadModelFile(testutil::ReadFile(d.path() + "/OUT.OVM"));
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.textures, (std::vector<std::string>{"A.PCX", "B.PCX"}));
+  std::vector<std::string> meanings, read;
+  for (size_t i = 0; i < out.materials.size(); ++i) meanings.push_back(out.MeaningOf(static_cast<uint16_t>(i)));
+  for (const handmodel::FileModel* m : {&beyond, &alone})
+    for (size_t i = 0; i < m->materials.size(); ++i) read.push_back(m->MeaningOf(static_cast<uint16_t>(i)));
+  EXPECT_EQ(meanings, read);
+  ASSERT_EQ(out.faces.size(), 4u);
+  EXPECT_EQ(out.MeaningOf(out.faces[0].material),
+            "\"FARM\" of texture A.PCX, table SHADE.TAB, 16 shades, distance on NEARM NEARM NEARM NEARM");
+  EXPECT_EQ(out.MeaningOf(out.faces[2].material),
+            "\"LONE\" of texture A.PCX, table SHADE.TAB, 16 shades, distance on LONE LONE LONE LONE");
+}
+
 // A model file with a length field that disagrees with its chunks stops the conversion, naming
 // the object, the chunk and the byte; nothing is written, and the model file stays as it was.
 TEST(Program, OptionPStopsOnDamagedModels) {

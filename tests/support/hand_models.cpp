@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <bit>
 #include <cctype>
 #include <cstdio>
@@ -581,12 +582,29 @@ void WriteApartNamesModel(const std::string& folder, const std::string& name) {
                                 {kApartTextureNames[0], kApartTextureNames[1]}, materials, {faces}));
 }
 
-const KeptModel kKeptModels[5] = {
+void WriteBeyondListsModel(const std::string& folder, const std::string& name, bool alone) {
+  testutil::WriteFile(folder + "/A.PCX", Pcx(64, 64, Squares));
+  testutil::WriteFile(folder + "/B.PCX", Pcx(32, 32, Stripes));
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  MaterialEntry far{alone ? "LONE" : "FARM", 7, 16, 5, 9};
+  std::vector<MaterialEntry> materials = {{"NEARM", 1, 32, 0}, far};
+  if (alone) materials.erase(materials.begin());
+  const uint16_t face = alone ? 0 : 1;
+  testutil::WriteFile(folder + "/" + name, ModelFile(alone ? "ALONE" : "BEYOND", {"SHADE.TAB"}, {"A.PCX", "B.PCX"},
+                                                     materials, {Square("PLATE", face, -1, face, -1)}));
+}
+
+void WriteBeyondListsModel(const std::string& folder, const std::string& name) {
+  WriteBeyondListsModel(folder, name, false);
+}
+
+const KeptModel kKeptModels[6] = {
     {"LATE.OVM", "materials ahead of the names", WriteLateNamesModel},
     {"LONG.OVM", "names beyond the records", WriteLongNamesModel},
     {"DISTANCE.OVM", "distance materials of a back and nested", WriteDistanceModel},
     {"FLAGS.OVM", "distance materials with the flag off, sprite flags on small segments", WriteFlagsModel},
     {"APART.OVM", "names that differ only late, an empty name, one name twice", WriteApartNamesModel},
+    {"BEYOND.OVM", "texture, table and distance-material numbers beyond their lists", WriteBeyondListsModel},
 };
 
 void WriteSegmentsModel(const std::string& folder, const std::string& name, const std::vector<std::string>& segments) {
@@ -700,6 +718,34 @@ std::vector<DamagedModel> DisagreeingModels() {
   const size_t faceCorner = faces.offset + 6 + 4 + 4 + 8;  // the third corner of face 0
   const size_t afterFaces = faces.offset + faces.length, afterSegments = segments.offset + segments.length;
   const size_t afterPositions = positions.offset + positions.length;
+  const size_t afterMaterials = materials.offset + materials.length;
+  // The segment list moved to the end of the material list; the material inside the segment
+  // list, after the segment's links.
+  std::vector<uint8_t> segmentsInMaterials = f;
+  segmentsInMaterials.erase(segmentsInMaterials.begin() + static_cast<std::ptrdiff_t>(segments.offset),
+                            segmentsInMaterials.begin() + static_cast<std::ptrdiff_t>(afterSegments));
+  const std::vector<uint8_t> segmentList = BytesOf(f, segments);
+  segmentsInMaterials.insert(segmentsInMaterials.begin() + static_cast<std::ptrdiff_t>(afterMaterials),
+                             segmentList.begin(), segmentList.end());
+  Put32(segmentsInMaterials, materials.offset + 2, materials.length + segments.length);
+  const std::vector<uint8_t> material(f.begin() + static_cast<std::ptrdiff_t>(materialName.offset),
+                                      f.begin() + static_cast<std::ptrdiff_t>(materialEnd.offset + materialEnd.length));
+  const ovmtest::Chunk main = Find(chunks, 0x0303);
+  // Three segments whose links (first child, next sibling, parent) are set as each row says.
+  const std::vector<uint8_t> three =
+      ModelFile("DAMAGED", {"SHADE.TAB"}, {"T64.PCX"}, {{"CHECK", 0, 32, 0}},
+                {Square("PLATE", 0, -1, 0, -1), Square("BAND", 0, -1, 0, -1), Square("TOP", 0, -1, 0, -1)});
+  const std::vector<ovmtest::Chunk> threeChunks = ChunksOf(three);
+  auto linked = [&](std::initializer_list<std::array<int32_t, 3>> links) {  // {segment, link, to}
+    std::vector<uint8_t> d = three;
+    for (const auto& [segment, link, to] : links)
+      Put32(d, Find(threeChunks, 0x1F50, segment).offset + 6 + 4 * static_cast<size_t>(link),
+            static_cast<uint32_t>(to));
+    return d;
+  };
+  auto linksOf = [&](int segment) {
+    return " is damaged: chunk 0x1F50 at byte " + std::to_string(Find(threeChunks, 0x1F50, segment).offset);
+  };
   return {
       {"segment count one low", with(two, twoSegments.offset + 6, 1), at(twoSegments) + " counts 1 segment and holds 2"},
       {"segment count zero", with(two, twoSegments.offset + 6, 0), at(twoSegments) + " counts 0 segments and holds 2"},
@@ -728,6 +774,27 @@ std::vector<DamagedModel> DisagreeingModels() {
       {"material field before its name", renamed(materialName, 0x21AA), at(method) + " comes before its material's name"},
       {"second segment list", Inserted(f, afterSegments, BytesOf(f, segments)),
        " is damaged: chunk 0x1000 at byte " + std::to_string(afterSegments) + " is a second segment list of the model"},
+      {"second camera", Inserted(f, f.size(), BytesOf(f, camera), &main),
+       " is damaged: chunk 0x3000 at byte " + std::to_string(f.size()) + " is a second camera of the model"},
+      {"segment list in the material list", segmentsInMaterials,
+       " is damaged: chunk 0x1000 at byte " + std::to_string(afterMaterials) + " is a segment list inside the material list"},
+      {"material in the segment list", Inserted(f, afterSegments, material, &segments),
+       " is damaged: chunk 0x2101 at byte " + std::to_string(afterSegments) + " is a material name inside the segment list"},
+      {"segment count far beyond", with(f, segments.offset + 6, 1000), at(segments) + " counts 1000 segments and holds 1"},
+      {"segment count negative", with(f, segments.offset + 6, static_cast<uint32_t>(-1)),
+       at(segments) + " counts -1 segments and holds 1"},
+      {"vertex count negative", with(f, vertices.offset + 6, static_cast<uint32_t>(-3)),
+       at(vertices) + " counts -3 vertices and holds 4"},
+      {"texture names far beyond the count", [&] {
+         std::vector<uint8_t> d = f;
+         Put16(d, textures.offset + 6, 3);
+         return d;
+       }(), at(textures) + " counts 3 names and holds 1"},
+      {"segment its own parent", linked({{1, 2, 1}}), linksOf(1) + " makes segment 1 its own parent"},
+      {"two segments parents of each other", linked({{0, 2, 1}, {1, 2, 0}}),
+       linksOf(1) + " makes segment 0 the parent of segment 1, which closes a circle of parents"},
+      {"child of two unrelated segments", linked({{0, 0, 2}, {1, 0, 2}, {2, 2, 0}}),
+       linksOf(1) + " makes segment 2 the first child of segment 1, but segment 0 links to it already"},
   };
 }
 
@@ -858,8 +925,8 @@ void ExpectDamagedRow(const std::vector<std::string>& drivers, const std::string
 }
 
 std::string FileModel::MeaningOf(uint16_t number) const {
-  if (number >= materials.size()) return MaterialOf(number);
-  const FileMaterial& m = materials[number];
+  if (materials.empty()) return MaterialOf(number);
+  const FileMaterial& m = materials[Entry(number, materials.size())];
   std::string s = "\"" + m.name + "\" of texture " + TextureOf(m) + ", table " + TableOf(m) + ", " +
                   std::to_string(m.shades) + " shades";
   s += m.mipMap ? ", distance on" : ", distance off";
@@ -887,6 +954,7 @@ void ExpectSavedAsMeant(const FileModel& was, const FileModel& now) {
   // Every material the faces use, and every one those name for distance, to any depth.
   std::vector<uint16_t> needed;
   std::function<void(uint16_t)> need = [&](uint16_t number) {
+    number = static_cast<uint16_t>(FileModel::Entry(number, was.materials.size()));
     if (std::find(needed.begin(), needed.end(), number) != needed.end()) return;
     needed.push_back(number);
     if (number < was.materials.size())
@@ -919,15 +987,17 @@ void ExpectSameFaces(const FileModel& was, const FileModel& now) {
   }
 }
 
+size_t FileModel::Entry(int64_t number, size_t listed) {
+  return number >= 0 && static_cast<uint64_t>(number) < listed ? static_cast<size_t>(number) : 0;
+}
 std::string FileModel::MaterialOf(uint16_t number) const {
-  return number < materials.size() ? materials[number].name : "(material " + std::to_string(number) + ")";
+  return materials.empty() ? "(material " + std::to_string(number) + ")" : materials[Entry(number, materials.size())].name;
 }
 std::string FileModel::TextureOf(const FileMaterial& m) const {
-  return m.texture >= 0 && static_cast<size_t>(m.texture) < textures.size() ? textures[static_cast<size_t>(m.texture)]
-                                                                              : "(none)";
+  return textures.empty() ? "(none)" : textures[Entry(m.texture, textures.size())];
 }
 std::string FileModel::TableOf(const FileMaterial& m) const {
-  return m.table < tables.size() ? tables[m.table] : "(none)";
+  return tables.empty() ? "(none)" : tables[Entry(m.table, tables.size())];
 }
 
 FileModel ReadModelFile(const std::vector<uint8_t>& f) {

@@ -135,7 +135,9 @@ void WriteSegmentsModel(const std::string& folder, const std::string& name, cons
 // order or vertex indices disagree with what they hold (a count of segments, vertices, faces,
 // keys, camera keys or names one off, segment sub-chunks ahead of the name, a corner naming a
 // vertex beyond the segment's, a second vertex list, face list or segment list, faces ahead of
-// the vertices, a material never ended or without its name). `fault` is what the reader's refusal says after the
+// the vertices, a material never ended or without its name, a second camera, a segment list in
+// the material list and a material in the segment list, counts far beyond what is held or
+// below 0, hierarchy links that make no tree). `fault` is what the reader's refusal says after the
 // file's name: " is damaged: chunk 0x3000 at byte 700 runs 1 byte past the end of the chunk
 // that holds it"; where the wrong length makes the next header read from the wrong place, only
 // " is damaged: chunk 0x" (the chunk read there is no chunk the file has).
@@ -187,6 +189,9 @@ struct FileModel {
   std::vector<FileMaterial> materials;
   std::vector<FileFace> faces;  // every segment's, in file order
   std::vector<uint32_t> segmentFlags;
+  // The entry of a list of `listed` that a file number names, as the format maps it: a number
+  // beyond the list names entry 0.
+  static size_t Entry(int64_t number, size_t listed);
   std::string MaterialOf(uint16_t number) const;
   std::string TextureOf(const FileMaterial& m) const;
   std::string TableOf(const FileMaterial& m) const;
@@ -213,18 +218,24 @@ FileModel ReadModelFile(const std::vector<uint8_t>& bytes);
 //   (the first texture, table, 32 shades; the second, 16 shades; the first texture, the second
 //   table, 16 shades). Segment "FIVE": one face of each material in file order, the first two
 //   "TWICE" faces each over the other as back.
+// - "BEYOND.OVM": textures "A.PCX" and "B.PCX", table "SHADE.TAB"; materials NEARM (texture 1)
+//   and FARM (texture 7, table 5, distance materials 9, 9, 9, 9: all beyond their lists, so
+//   A.PCX, SHADE.TAB and NEARM). Segment "PLATE": two faces of FARM. With `alone`, the model
+//   "ALONE" of FARM's numbers alone, named "LONE".
 void WriteLateNamesModel(const std::string& folder, const std::string& name);
 void WriteLongNamesModel(const std::string& folder, const std::string& name);
 void WriteDistanceModel(const std::string& folder, const std::string& name);
 void WriteFlagsModel(const std::string& folder, const std::string& name);
 void WriteApartNamesModel(const std::string& folder, const std::string& name);
+void WriteBeyondListsModel(const std::string& folder, const std::string& name);
+void WriteBeyondListsModel(const std::string& folder, const std::string& name, bool alone);
 extern const std::string kApartMaterialNames[2], kApartTextureNames[2], kApartTableNames[2];
 struct KeptModel {
   const char* file;
   const char* what;
   void (*write)(const std::string& folder, const std::string& name);
 };
-extern const KeptModel kKeptModels[5];
+extern const KeptModel kKeptModels[6];
 extern const std::string kLongModelName, kLongSegmentName, kLongMaterialName, kLongTextureName, kLongTableName;
 // `now` (a save of `was`) names the model and segments as `was` does, with their flags, and
 // only textures and tables that `was` names; it holds every material `was`'s faces use or name
