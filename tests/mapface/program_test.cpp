@@ -1143,7 +1143,8 @@ TEST(Program, SaveByRootKeepsTheOwner) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-// A save stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while it writes a
+// A save stopped by any signal that ends the program (Ctrl-C's INT, TERM, a closed
+// terminal's HUP, a closed pipe's PIPE, QUIT, USR1, a timer's ALRM, ...) while it writes a
 // model leaves the old file whole and no temporary file, and the program ends as the signal
 // ends it, under either driver.
 class StoppedSave : public ::testing::TestWithParam<std::tuple<int, bool>> {};
@@ -1167,7 +1168,7 @@ TEST_P(StoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedSave,
-                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU), ::testing::Bool()),
                          [](const auto& info) {
                            return std::string(sigabbrev_np(std::get<0>(info.param))) +
                                   (std::get<1>(info.param) ? "Direct3D" : "Software");

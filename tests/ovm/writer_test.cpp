@@ -892,16 +892,18 @@ TEST_F(Saving, WriteFailingPartwayLeavesTheOldFile) {
 // leaves every signal's disposition as it found it: ignored, handled, or at the default.
 TEST_F(Saving, FileSizeLimitFailsTheSaveAndSignalsAreLeftAsTheyWere) {
   auto saveLimited = [this] {
-    std::signal(SIGHUP, SIG_IGN);
-    std::signal(SIGTERM, [](int) {});
+    for (const int s : {SIGHUP, SIGPIPE}) std::signal(s, SIG_IGN);
+    for (const int s : {SIGTERM, SIGUSR1}) std::signal(s, [](int) {});
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
     const int saved = OV_SaveOVM(path_.c_str(), model_.get(), 1);
     struct sigaction act {};
-    for (const int s : {SIGINT, SIGXFSZ})
+    for (const int s : {SIGINT, SIGXFSZ, SIGQUIT, SIGUSR2, SIGALRM, SIGPROF})
       if (sigaction(s, nullptr, &act) != 0 || act.sa_handler != SIG_DFL) std::exit(4);
-    if (sigaction(SIGHUP, nullptr, &act) != 0 || act.sa_handler != SIG_IGN) std::exit(5);
-    if (sigaction(SIGTERM, nullptr, &act) != 0 || act.sa_handler == SIG_DFL || act.sa_handler == SIG_IGN) std::exit(6);
+    for (const int s : {SIGHUP, SIGPIPE})
+      if (sigaction(s, nullptr, &act) != 0 || act.sa_handler != SIG_IGN) std::exit(5);
+    for (const int s : {SIGTERM, SIGUSR1})
+      if (sigaction(s, nullptr, &act) != 0 || act.sa_handler == SIG_DFL || act.sa_handler == SIG_IGN) std::exit(6);
     if (saved != 0) std::exit(3);
     std::fprintf(stderr, "%s", OV_SaveFailureText("model.ovm").c_str());
     std::exit(0);

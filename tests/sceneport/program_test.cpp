@@ -439,7 +439,8 @@ void WriteLargeScene(const std::string& dir) {
   testutil::WriteText(dir + "/large.lws", scene);
 }
 
-// An output stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while the model
+// An output stopped by any signal that ends the program (Ctrl-C's INT, TERM, a closed
+// terminal's HUP, a closed pipe's PIPE, QUIT, USR1, a timer's ALRM, ...) while the model
 // is written leaves the file that was there whole and no temporary file, and the program ends
 // as the signal ends it.
 class StoppedOutput : public ::testing::TestWithParam<int> {};
@@ -457,7 +458,7 @@ TEST_P(StoppedOutput, LeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(testutil::ReadFile(dir.file("OUT.OVM")), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StoppedOutput, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedOutput, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // Started with HUP ignored (nohup), the program keeps it ignored while it writes its output:

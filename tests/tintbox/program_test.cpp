@@ -532,7 +532,8 @@ TEST_F(TintboxProgram, SaveKeepsTheOwnerWhereTheSystemAllows) {
   }
 }
 
-// A save stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while it writes a
+// A save stopped by any signal that ends the program (Ctrl-C's INT, TERM, a closed
+// terminal's HUP, a closed pipe's PIPE, QUIT, USR1, a timer's ALRM, ...) while it writes a
 // model leaves the old file whole and no temporary file, and the program ends as the signal
 // ends it, under either driver.
 class TintboxStoppedSave : public ::testing::TestWithParam<std::tuple<int, std::string>> {};
@@ -552,7 +553,7 @@ TEST_P(TintboxStoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TintboxStoppedSave,
-                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU),
                                             ::testing::Values(std::string("no"), std::string("yes"))),
                          [](const auto& info) {
                            return std::string(sigabbrev_np(std::get<0>(info.param))) +
