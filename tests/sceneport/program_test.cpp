@@ -287,6 +287,8 @@ TEST(Program, WrongInputIsRefusedNamingTheFileAndTheReason) {
        "Cannot write sample.lws: it is the scene file being converted.\n", ""},
       {"output is an object", "sample.lws objects/base.lwo", "answer ok\n",
        "Cannot write objects/base.lwo: the scene reads it as its object Objects\\base.lwo.\n", ""},
+      {"object a folder", "hall.lws OUT.OVM", "", "Cannot read Objects\\hall.lwo: it is a folder.\n", ""},
+      {"object a folder, -p", "hall.lws OUT.OVM -p", "", "Cannot read Objects\\hall.OVM: it is a folder.\n", ""},
   };
   SampleDir d;
   testutil::WriteText(d.path() + "/empty.lws", "");
@@ -295,6 +297,9 @@ TEST(Program, WrongInputIsRefusedNamingTheFileAndTheReason) {
   testutil::WriteText(d.path() + "/v3.lws", "LWSC\n3\n\nLoadObjectLayer 1 objects/base.lwo\n");
   testutil::WriteText(d.path() + "/lwo2.lws", "LWSC\n1\n\nLoadObject new.lwo\n");
   testutil::WriteText(d.path() + "/new.lwo", lwo2);
+  testutil::WriteText(d.path() + "/hall.lws", "LWSC\n1\n\nLoadObject Objects\\hall.lwo\r\n");
+  fs::create_directory(d.path() + "/objects/hall.lwo");
+  fs::create_directory(d.path() + "/objects/hall.OVM");
   const auto before = Snapshot(d.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -359,17 +364,33 @@ TEST(Program, FailedWriteNamesTheFileAndTheReason) {
   }
 }
 
-// A folder as the output is refused at once, before the question that asks to replace a
-// file, whatever the case of its name.
+// A folder, or one of the scene's objects (as read with or without -p), as the output is
+// refused at once, before the question that asks to replace a file, whatever the case of its
+// name.
 TEST(Program, AFolderAsTheOutputIsRefusedAtOnce) {
   SampleDir d;
   fs::create_directory(d.path() + "/OUT.OVM");
+  testutil::WriteText(d.path() + "/objects/tower.OVM", "a model of the tower");
   const auto before = Snapshot(d.path());
-  for (const char* name : {"OUT.OVM", "out.ovm", "OUT.OVM/"}) {
-    SCOPED_TRACE(name);
-    const Outcome r = Sceneport(d.path(), {"sample.lws", name}, "answer ok\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string refusal;
+  } cases[] = {
+      {{"sample.lws", "OUT.OVM"}, "Cannot write OUT.OVM: it is a folder.\n"},
+      {{"sample.lws", "out.ovm"}, "Cannot write out.ovm: it is a folder.\n"},
+      {{"sample.lws", "OUT.OVM/"}, "Cannot write OUT.OVM/: it is a folder.\n"},
+      {{"sample.lws", "objects/base.lwo"},
+       "Cannot write objects/base.lwo: the scene reads it as its object Objects\\base.lwo.\n"},
+      {{"sample.lws", "OBJECTS/PYRAMID.LWO", "-s", "2"},
+       "Cannot write OBJECTS/PYRAMID.LWO: the scene reads it as its object Objects\\pyramid.lwo.\n"},
+      {{"sample.lws", "objects/tower.OVM", "-p"},
+       "Cannot write objects/tower.OVM: the scene reads it as its object Objects\\tower.OVM.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const Outcome r = Sceneport(d.path(), c.args, "answer ok\n");
     EXPECT_EQ(r.code, 1);
-    const std::string refusal = std::string("Cannot write ") + name + ": it is a folder.\n";
+    const std::string& refusal = c.refusal;
     ASSERT_GE(r.out.size(), refusal.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - refusal.size()), refusal) << "the refusal ends the output: " << r.out;
     EXPECT_EQ(r.err.find("Overwrite?"), std::string::npos) << r.err;
@@ -514,15 +535,19 @@ TEST(Program, ObjectsBesideTheSceneAreFoundByTheirBareNames) {
   }
 }
 
-// LightWave writes object names with blanks: the name is the rest of the line, less the
-// blanks and the carriage return that end it; names without blanks read as before.
+// LightWave writes object and null names with blanks: the name is the rest of the line,
+// less the blanks, tabs and the carriage return that end it; names without blanks read as
+// before.
 TEST(Program, ObjectNamesWithBlanksAreReadWhole) {
   SampleDir d;
   fs::rename(d.path() + "/objects/tower.lwo", d.path() + "/objects/my tower.lwo");
   std::string scene = testutil::ReadText(d.path() + "/sample.lws");
-  const std::string was = "LoadObject Objects\\tower.lwo\r\n";
-  ASSERT_NE(scene.find(was), std::string::npos);
-  scene.replace(scene.find(was), was.size(), "LoadObject  Objects\\my tower.lwo \t \r\n");
+  for (const auto& [was, now] : {std::pair<std::string, std::string>{"LoadObject Objects\\tower.lwo\r\n",
+                                                                     "LoadObject  Objects\\my tower.lwo \t \r\n"},
+                                 {"AddNullObject Spinner\r\n", "AddNullObject \tSpinner Pivot \t\r\n"}}) {
+    ASSERT_NE(scene.find(was), std::string::npos);
+    scene.replace(scene.find(was), was.size(), now);
+  }
   testutil::WriteText(d.path() + "/sample.lws", scene);
   const Outcome r = Sceneport(d.path(), {"sample.lws", "OUT.OVM"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -533,7 +558,7 @@ TEST(Program, ObjectNamesWithBlanksAreReadWhole) {
   EXPECT_STREQ(m->segments[0].name, "Objects\\base.lwo");
   EXPECT_STREQ(m->segments[1].name, "Objects\\my tower.lwo");
   EXPECT_EQ(m->segments[1].faceCount, 16);
-  EXPECT_STREQ(m->segments[2].name, "Spinner");
+  EXPECT_STREQ(m->segments[2].name, "Spinner Pivot");
   EXPECT_STREQ(m->segments[3].name, "Objects\\pyramid.lwo");
 }
 
