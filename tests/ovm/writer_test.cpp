@@ -812,6 +812,18 @@ TEST_F(Saving, ReplacesTheFileKeepingItsPermissions) {
   EXPECT_EQ(FilesInDir(), 1u);  // no temporary file left behind
 }
 
+// The saved file is a new one in the old one's place: another hard link to the old file
+// keeps its bytes, and a symbolic link still leads to the saved file.
+TEST_F(Saving, AnotherHardLinkKeepsTheOldBytes) {
+  const std::string hard = dir_.file("hard.ovm"), soft = dir_.file("soft.ovm");
+  ASSERT_EQ(link(path_.c_str(), hard.c_str()), 0);
+  ASSERT_EQ(symlink("model.ovm", soft.c_str()), 0);
+  ASSERT_EQ(OV_SaveOVM(soft.c_str(), model_.get(), 1), 1);
+  EXPECT_EQ(testutil::ReadFile(path_), Build(model_.get(), 1));
+  EXPECT_EQ(testutil::ReadText(hard), "old contents");
+  EXPECT_TRUE(std::filesystem::is_symlink(soft));
+}
+
 TEST_F(Saving, NameInAnotherCaseReplacesTheExistingFile) {
   const std::string upper = dir_.path() + "/MODEL.OVM";
   ASSERT_EQ(OV_SaveOVM(upper.c_str(), model_.get(), 1), 1);
