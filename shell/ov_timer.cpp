@@ -84,8 +84,10 @@ void OV_IdleWaitAtMost(uint32_t units) {
   }
   if (ms > 0 && WaitForSingleObject(OV_TimerEvent, static_cast<DWORD>(ms)) == WAIT_OBJECT_0) return;
   // What is left is below a millisecond: yielded away here, without a pump between, so that
-  // the wait ends on time rather than a millisecond late.
-  while (OV_TimerClock() - start < units) Sleep(0);
+  // the wait ends on time rather than a millisecond late; for 2 ms of real time at most,
+  // should the clock stand still (a test's).
+  const DWORD began = timeGetTime();
+  while (OV_TimerClock() - start < units && timeGetTime() - began < 2) Sleep(0);
 }
 
 uint32_t OV_TimerUntilTick(uint32_t now) {

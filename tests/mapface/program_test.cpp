@@ -1737,31 +1737,30 @@ TEST(Program, AClickStepsOnceWhenTheTimerIsLate) {
 }
 
 // With the timer on time, the Shade "+" held steps once at the press, again when the 10-tick
-// wait after it has passed (between 9 and 10 periods), and then on every tick, under either
-// driver. Screenshots at the press and at the release time the hold.
+// wait after it has passed (between 9 and 10 ticks), and then on every pass, each of which
+// waits for the timer, under either driver. The editor keeps time by the script's steps, two
+// to a tick and one a pass, so that a busy machine changes nothing.
 TEST(OnTimeTimer, TheHeldShadeRunsOnEveryTick) {
+  constexpr int kHeld = 40;  // steps
   for (const std::string& driver : Drivers()) {
     SCOPED_TRACE("Direct3D " + driver);
     Folder f;
     testutil::TempDir out;
     Script s;
-    s.line("answer " + driver).moveTo(582, 136).line("screenshot " + out.file("press.png")).press().wait(40);
-    s.line("screenshot " + out.file("release.png")).release().wait(12);
+    s.line("answer " + driver).moveTo(582, 136).press().wait(kHeld - 1).release().wait(12);
     Save(s, true);
     s.line("key ESCAPE").wait(3);
-    const Outcome r = Mapface(f.path(), f.model, s.text(), {}, ORVANE_BIN_DIR, out.path());
+    const Outcome r = Mapface(f.path(), f.model, s.text(), {}, latetimer::EditorFolder(out, "mapface", "stepped"),
+                              out.path());
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const handmodel::FileModel now = handmodel::ReadModelFile(f.bytes());
     ASSERT_TRUE(now.ok);
     ASSERT_FALSE(now.faces.empty());
-    // Each step raises the shade of corner 0 by 0.01 from the file's 0.5.
+    // Each step raises the shade of corner 0 by 0.01 from the file's 0.5: one at the press,
+    // the wait of 18 to 20 steps, then one a step.
     const long steps = std::lround((std::bit_cast<float>(now.faces[0].values[6]) - 0.5f) / 0.01f);
-    const double held = testutil::TicksBetweenWrites(out.file("press.png"), out.file("release.png"));
-    ASSERT_GT(held, 15.0);
-    ASSERT_LT(held, 55.0) << "the shade stays below 1";
-    const double atRate = 1 + (held - 9);
-    EXPECT_LE(steps, atRate + 2) << "held " << held << " ticks";
-    EXPECT_GE(steps, 0.8 * atRate) << "held " << held << " ticks";
+    EXPECT_GE(steps, kHeld - 20);
+    EXPECT_LE(steps, kHeld - 18);
   }
 }
 

@@ -488,13 +488,16 @@ TEST(RealWindow, AHeldButtonRepeatsOnEveryTick) {
     w.Focus();
     ASSERT_TRUE(w.MoveTo(228, 124)) << output();  // Base Color "+"
     const Picture unchanged = w.Capture();
+    // Held a second, or longer where a loaded machine keeps xdotool from its release.
+    const auto pressed = Clock::now();
     ASSERT_TRUE(w.Send("mousedown 3 sleep 1 mouseup 3"));
+    const double held = std::chrono::duration<double>(Clock::now() - pressed).count();
     ASSERT_TRUE(w.Until([&](const Picture& p) { return Differs(p, unchanged, 160, 118, 219, 130); })) << output();
     SaveAndQuit(w, editor, dir.file("TEXTURED.OVM"), before, output, {168, 377});
     const int steps = baseColour(testutil::ReadFile(dir.file("TEXTURED.OVM"))) - baseColour(before);
     // 71 at the rate; a wait a period too long after each redraw made about 41.
     EXPECT_GE(steps, 60);
-    EXPECT_LE(steps, 75);
+    EXPECT_LE(steps, 1 + 70 * held + 2) << "held " << held << " s";
   }
 }
 #endif

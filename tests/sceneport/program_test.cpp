@@ -289,6 +289,8 @@ TEST(Program, WrongInputIsRefusedNamingTheFileAndTheReason) {
        "Cannot write objects/base.lwo: the scene reads it as its object Objects\\base.lwo.\n", ""},
       {"object a folder", "hall.lws OUT.OVM", "", "Cannot read Objects\\hall.lwo: it is a folder.\n", ""},
       {"object a folder, -p", "hall.lws OUT.OVM -p", "", "Cannot read Objects\\hall.OVM: it is a folder.\n", ""},
+      {"object a folder beside the scene", "scenes/hall.lws OUT.OVM", "",
+       "Cannot read Objects\\wing.lwo: it is a folder.\n", ""},
   };
   SampleDir d;
   testutil::WriteText(d.path() + "/empty.lws", "");
@@ -300,6 +302,8 @@ TEST(Program, WrongInputIsRefusedNamingTheFileAndTheReason) {
   testutil::WriteText(d.path() + "/hall.lws", "LWSC\n1\n\nLoadObject Objects\\hall.lwo\r\n");
   fs::create_directory(d.path() + "/objects/hall.lwo");
   fs::create_directory(d.path() + "/objects/hall.OVM");
+  fs::create_directories(d.path() + "/scenes/wing.lwo");
+  testutil::WriteText(d.path() + "/scenes/hall.lws", "LWSC\n1\n\nLoadObject Objects\\wing.lwo\n");
   const auto before = Snapshot(d.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -479,8 +483,33 @@ TEST_P(StoppedOutput, LeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(testutil::ReadFile(dir.file("OUT.OVM")), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StoppedOutput, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedOutput,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                                           SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN, SIGRTMAX),
+                         [](const auto& info) {
+                           const char* name = sigabbrev_np(info.param);
+                           return name ? std::string(name) : "RT" + std::to_string(info.param);
+                         });
+
+// A signal whose default is to be ignored (a resized terminal's WINCH, a child's CHLD, URG)
+// sent while the model is written changes nothing: the output is whole and the program ends
+// as it does undisturbed.
+TEST(Program, SignalsThatEndNothingLeaveTheOutputWhole) {
+  for (const int sig : {SIGWINCH, SIGCHLD, SIGURG}) {
+    SCOPED_TRACE(sigabbrev_np(sig));
+    testutil::TempDir dir, out;
+    WriteLargeScene(dir.path());
+    const testutil::ProgramEnd r =
+        testutil::SignalDuringSave(Child(dir.path(), out.path(), {"large.lws", "OUT.OVM"}), "OUT.OVM", sig);
+    EXPECT_TRUE(r.signalledDuringSave) << r.out << r.err;
+    EXPECT_EQ(r.code, 0) << "signal " << r.signal << "\n" << r.out << r.err;
+    EXPECT_EQ(testutil::TemporaryFiles(dir.path(), "OUT.OVM"), std::vector<std::string>{});
+    ASSERT_EQ(OV_AllocMaterials(512), 0);
+    const testutil::ModelPtr m(OV_LoadOVM(dir.file("OUT.OVM").c_str(), 0));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->segmentCount, 10);
+  }
+}
 
 // Started with HUP ignored (nohup), the program keeps it ignored while it writes its output:
 // a hang-up meanwhile changes nothing, the output is whole and the program ends as it does

@@ -1,6 +1,5 @@
 #include "support/test_util.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,14 +58,6 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
-
-double TicksBetweenWrites(const std::string& first, const std::string& second) {
-  struct stat a {}, b {};
-  if (stat(first.c_str(), &a) != 0 || stat(second.c_str(), &b) != 0) return 0;
-  const double seconds = static_cast<double>(b.st_mtim.tv_sec - a.st_mtim.tv_sec) +
-                         static_cast<double>(b.st_mtim.tv_nsec - a.st_mtim.tv_nsec) * 1e-9;
-  return seconds * 70.0;
-}
 
 std::map<std::string, std::string> FolderSnapshot(const std::string& dir, const std::set<std::string>& skip) {
   namespace fs = std::filesystem;

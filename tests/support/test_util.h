@@ -38,9 +38,6 @@ std::string ReadText(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
-// The time from the last write of one file to the last write of another, in ticks of 70 a
-// second: how long a held button lasted between two screenshots a script took.
-double TicksBetweenWrites(const std::string& first, const std::string& second);
 // Every file under the folder, by its path relative to it, with its contents ("<folder>" for
 // a folder), but for the names in `skip`: what a run left there, compared with before it.
 std::map<std::string, std::string> FolderSnapshot(const std::string& dir, const std::set<std::string>& skip = {});

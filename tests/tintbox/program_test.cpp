@@ -1102,21 +1102,20 @@ TEST(LateTimer, TheRightButtonRepeatsAtItsRate) {
 }
 
 // With the timer on time, the right button held on a "+" steps at the row's rate: on every
-// tick for the base colour, every 3 ticks for the render method, whatever the redraw after
-// each step takes (the wait ends on the timer's tick, not a whole period after the redraw).
-// Screenshots taken at the press and at the release time the hold; a loaded machine may
-// miss a tick now and then, a wait a period too long misses one a repeat.
+// tick for the base colour, every 3 ticks for the render method, however long the redraw
+// after each step took (the wait ends on the timer's tick, not a whole period after the
+// redraw). The editor keeps time by the script's steps, two to a tick, so that a busy machine
+// changes nothing: a poll a pass, then the wait's polls up to its tick.
 TEST(OnTimeTimer, TheRightButtonRepeatsAtItsRate) {
   const struct {
     int row;
     uint16_t chunk;  // of the first material's value: base colour (8 bits) or render method (32)
     int ticks;       // between steps
-    int steps;       // script steps held
-    double least;    // of the steps the hold's ticks give at the rate
   } rows[] = {
-      {kBaseColorRow, 0x2104, 1, 150, 0.8},
-      {kMethodRow, 0x2102, 3, 240, 0.88},
+      {kBaseColorRow, 0x2104, 1},
+      {kMethodRow, 0x2102, 3},
   };
+  constexpr int kHeld = 120;  // steps: 60 ticks
   for (const std::string& driver : Drivers()) {
     for (const auto& row : rows) {
       SCOPED_TRACE("every " + std::to_string(row.ticks) + " ticks, Direct3D " + driver);
@@ -1125,12 +1124,11 @@ TEST(OnTimeTimer, TheRightButtonRepeatsAtItsRate) {
       const std::vector<uint8_t> before = testutil::ReadFile(dir.file("TEXTURED.OVM"));
       const GUI_Box plus = MaterialPair(row.row).plus;
       Script s;
-      s.Line("answer " + driver).Line("wait 3").Move(X(plus), Y(plus));
-      s.Line("screenshot " + out.file("press.png")).Line("mouse 0 0 R").Line("wait " + std::to_string(row.steps));
-      s.Line("screenshot " + out.file("release.png")).Line("mouse 0 0 -").Line("wait 12");
+      s.Line("answer " + driver).Line("wait 3");
+      s.Hold(X(plus), Y(plus), "R", kHeld - 1).Line("wait 12");
       Click(s, kSaveButton).Answer(kSaveLines, true);
       s.Line("key ESCAPE");
-      const Outcome r = RunTintbox(dir.path(), out.path(), s.text());
+      const Outcome r = RunTintbox(dir.path(), out.path(), s.text(), {}, latetimer::EditorFolder(out, "tintbox", "stepped"));
       ASSERT_EQ(r.code, 0) << r.out << r.err;
       const auto value = [&row](const std::vector<uint8_t>& bytes) {
         std::string error;
@@ -1139,13 +1137,9 @@ TEST(OnTimeTimer, TheRightButtonRepeatsAtItsRate) {
         return -1;
       };
       const int32_t steps = value(testutil::ReadFile(dir.file("TEXTURED.OVM"))) - value(before);
-      const double held = testutil::TicksBetweenWrites(out.file("press.png"), out.file("release.png"));
-      ASSERT_GT(held, 20.0);
-      // The press steps at once, then one step every `ticks`.
-      const double atRate = 1 + held / row.ticks;
-      EXPECT_LE(steps, atRate + 2) << "held " << held << " ticks";
-      EXPECT_GE(steps, row.least * atRate) << "held " << held << " ticks";
-      EXPECT_LT(value(before) + atRate + 2, 255) << "the hold stays below the top";
+      // The press steps at once, then one step every `ticks` of the hold's 60.
+      EXPECT_GE(steps, 60 / row.ticks) << "a wait a period too long makes 2/3 of them, or 3/4";
+      EXPECT_LE(steps, 60 / row.ticks + 1);
     }
   }
 }
