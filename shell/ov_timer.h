@@ -30,7 +30,7 @@ uint32_t OV_TimerClock();
 // A short pause for a loop that waits for a person and has nothing to do: until the running
 // timer's next batch (at most 20 ms), or 5 ms without a timer.
 void OV_IdleWait();
-// As OV_IdleWait, but over no sooner than `units` clock units from now, to the clock's
+// As OV_IdleWait, but over `units` clock units from now at the latest, to the clock's
 // resolution rather than the millisecond.
 void OV_IdleWaitAtMost(uint32_t units);
 // Clock units from `now` to the next tick of the running timer's own schedule (1 to a period):
