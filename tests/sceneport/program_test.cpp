@@ -243,6 +243,14 @@ TEST(Program, FailuresEndWithCodeOne) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Cannot find Objects\\tower.lwo.\nthe file does not open\n"), std::string::npos) << r.out;
   EXPECT_FALSE(testutil::FileExists(d.path() + "/OUT.OVM"));
+  // A name from the root is looked for there (and by its bare name beside the scene), not
+  // under the scene's folder.
+  fs::create_directories(d.path() + "/scenes/orvane-absent");
+  fs::copy_file(d.path() + "/objects/base.lwo", d.path() + "/scenes/orvane-absent/x.lwo");
+  testutil::WriteText(d.path() + "/scenes/abs.lws", "LWSC\n1\n\nLoadObject /orvane-absent/x.lwo\n");
+  r = Sceneport(d.path(), {"scenes/abs.lws", "OUT.OVM"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("Cannot find /orvane-absent/x.lwo.\n"), std::string::npos) << r.out;
 }
 
 // Every file under the folder with its contents, but the run's own records.
