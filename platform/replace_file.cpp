@@ -61,7 +61,27 @@ std::atomic<bool> creatingTemporary{false};
 static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "read in a signal handler");
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Whether the default action of the signal ends the program (with or without a core dump).
+// KILL cannot be caught, and XFSZ is ignored for the replacement instead (see EndingSignals).
+bool EndsTheProgram(int sig) {
+  switch (sig) {
+    case SIGHUP: case SIGINT: case SIGQUIT: case SIGILL: case SIGTRAP: case SIGABRT: case SIGBUS: case SIGFPE:
+    case SIGUSR1: case SIGSEGV: case SIGUSR2: case SIGPIPE: case SIGALRM: case SIGTERM: case SIGXCPU:
+    case SIGVTALRM: case SIGPROF: case SIGSYS:
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+#ifdef SIGPOLL
+    case SIGPOLL:
+#endif
+#ifdef SIGPWR
+    case SIGPWR:
+#endif
+      return true;
+    default:
+      return sig >= SIGRTMIN && sig <= SIGRTMAX;
+  }
+}
 
 // Removes the temporary file, then ends the program as the signal would have ended it:
 // with the default action, re-raised (it arrives once the handler returns). Only
@@ -75,7 +95,7 @@ extern "C" void EndStoppedReplacement(int sig) {
   raise(sig);
 }
 
-// For the length of a replacement: the signals that would end the program remove the
+// For the length of a replacement: every signal that would end the program removes the
 // temporary file first, and a write beyond the file-size limit fails (EFBIG, "File too
 // large") instead of ending the program. Only signals left at their default action are taken
 // over: one the program ignores (as under nohup) or handles itself stays as it is.
@@ -83,20 +103,22 @@ class EndingSignals {
  public:
   EndingSignals() {
     sigemptyset(&ending_);
-    for (const int s : kEndingSignals) sigaddset(&ending_, s);
+    for (int s = 1; s < NSIG; ++s)
+      if (EndsTheProgram(s)) sigaddset(&ending_, s);
     struct sigaction act {};
     act.sa_handler = EndStoppedReplacement;
     act.sa_mask = ending_;
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i) Take(kEndingSignals[i], act, &old_[i]);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    Take(SIGXFSZ, ignore, &oldFileSize_);
+    for (int s = 1; s < NSIG; ++s) {
+      if (EndsTheProgram(s)) Take(s, act, &old_[s]);
+      else if (s == SIGXFSZ) Take(s, ignore, &old_[s]);
+    }
   }
   ~EndingSignals() {
     temporaryFile.store(nullptr);
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i) Restore(kEndingSignals[i], old_[i]);
-    Restore(SIGXFSZ, oldFileSize_);
+    for (int s = 1; s < NSIG; ++s) Restore(s, old_[s]);
   }
   EndingSignals(const EndingSignals&) = delete;
   EndingSignals& operator=(const EndingSignals&) = delete;
@@ -138,8 +160,7 @@ class EndingSignals {
 
   sigset_t ending_;
   std::string temp_;
-  Old old_[std::size(kEndingSignals)];
-  Old oldFileSize_;
+  Old old_[NSIG];  // by signal number
 };
 
 }  // namespace

@@ -12,7 +12,9 @@ uint32_t (*OV_TimerClockSource)() = nullptr;
 
 namespace {
 
-uint32_t g_last = 0;            // clock of the last batch (timer thread, or the test driving it)
+// Clock of the last batch (timer thread, or the test driving it), a whole number of periods
+// after the start; read by the main thread for the schedule.
+std::atomic<uint32_t> g_last{0};
 HANDLE g_stopEvent = nullptr;   // wakes the thread for the stop
 std::atomic<bool> g_stop{false};
 bool g_prepared = false;
@@ -62,6 +64,39 @@ void OV_IdleWait() {
     WaitForSingleObject(OV_TimerEvent, 20);
   else
     Sleep(5);
+}
+
+void OV_IdleWaitAtMost(uint32_t units) {
+  const uint32_t start = OV_TimerClock();
+  uint64_t ms = units;
+  if (OV_TimerUsesCounter) {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    ms = static_cast<uint64_t>(units) * 1000 / (f.u.LowPart ? f.u.LowPart : 1);
+  }
+  if (!OV_TimerEvent) {
+    Sleep(static_cast<DWORD>(ms < 1 ? 1 : (ms > 5 ? 5 : ms)));
+    return;
+  }
+  if (ms >= 20) {
+    WaitForSingleObject(OV_TimerEvent, 20);
+    return;
+  }
+  if (ms > 0 && WaitForSingleObject(OV_TimerEvent, static_cast<DWORD>(ms)) == WAIT_OBJECT_0) return;
+  // What is left is below a millisecond: yielded away here, without a pump between, so that
+  // the wait ends on time rather than a millisecond late; for 2 ms of real time at most,
+  // should the clock stand still (a test's).
+  const DWORD began = timeGetTime();
+  while (OV_TimerClock() - start < units && timeGetTime() - began < 2) Sleep(0);
+}
+
+uint32_t OV_TimerUntilTick(uint32_t now) {
+  if (!g_prepared || OV_TimerPeriod == 0) return 0;
+  // Signed: a late thread's last batch may lie a little before or, as its clock saw it, after now.
+  const int64_t since = static_cast<int32_t>(now - g_last.load());
+  const int64_t period = OV_TimerPeriod;
+  const int64_t into = ((since % period) + period) % period;
+  return static_cast<uint32_t>(period - into);
 }
 
 int32_t OV_TimerSetRate(int32_t rate) {

@@ -30,6 +30,13 @@ uint32_t OV_TimerClock();
 // A short pause for a loop that waits for a person and has nothing to do: until the running
 // timer's next batch (at most 20 ms), or 5 ms without a timer.
 void OV_IdleWait();
+// As OV_IdleWait, but over `units` clock units from now at the latest, to the clock's
+// resolution rather than the millisecond.
+void OV_IdleWaitAtMost(uint32_t units);
+// Clock units from `now` to the next tick of the running timer's own schedule (1 to a period):
+// its ticks fall whole periods after its start, however late its thread delivers them. 0
+// without a running timer.
+uint32_t OV_TimerUntilTick(uint32_t now);
 
 // The pieces of the thread, for tests that drive the timer without it: the lock, event,
 // callback and rate as OV_TimerStart sets them, the period count starting now.

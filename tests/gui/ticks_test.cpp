@@ -1,5 +1,7 @@
 // The GUI tick on the real timer thread and the two delays.
 #include <chrono>
+#include <cmath>
+#include <string>
 
 #include "gui_fixture.h"
 #include "shell/ov_timer.h"
@@ -50,6 +52,7 @@ TEST_F(Ticks, DelayOfThreeTicksLastsAbout43Milliseconds) {
 // held or not, and the text entry's blink as long.
 TEST_F(Ticks, DelaysLastTheirPeriodsWhenTheTimerPaysABatchAsTheyBegin) {
   latetimer::Install(12);
+  const auto timerStart = std::chrono::steady_clock::now();  // its ticks fall whole periods after
   GUI_StartTimer();
   Script("mouse 0 0 L\nwait 100000\nend none");
   OV_ProcessMessages();
@@ -67,11 +70,60 @@ TEST_F(Ticks, DelaysLastTheirPeriodsWhenTheTimerPaysABatchAsTheyBegin) {
     const int32_t batches = latetimer::Batches();
     const auto start = std::chrono::steady_clock::now();
     d.wait(d.ticks);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    const auto since = [&](auto t) { return std::chrono::duration<double, std::milli>(t - timerStart).count(); };
     EXPECT_GT(latetimer::Batches(), batches) << d.name << ": the ticks came in a batch as it began";
     EXPECT_GE(gui_ticks, d.ticks) << d.name;
-    EXPECT_GE(ms, d.ticks * 1000.0 / GUI_TICK_RATE - 1.0) << d.name;
-    EXPECT_LT(ms, 5000.0) << d.name;
+    // Not before the n-th tick of the timer's schedule after its start: between n - 1 and n
+    // periods, n whole periods for a wait that begins on a tick.
+    const double period = 1000.0 / GUI_TICK_RATE;
+    EXPECT_GE(since(end), (std::floor(since(start) / period) + d.ticks) * period - 1.0) << d.name;
+    EXPECT_LT(since(end) - since(start), 5000.0) << d.name;
+  }
+}
+
+// The timer driven without its thread by a clock that every reading moves on by a thousandth
+// of a period, delivering the ticks then due: a wait ends at the n-th tick of the timer's schedule
+// after it begins, not a whole number of periods after it (a held button's 1-tick wait after
+// a redraw ends at the next tick), and not on the ticks a late timer owed from before it.
+uint32_t g_clock = 0;
+uint32_t SteppingClock() {
+  g_clock += OV_TimerPeriod / 1000;
+  OV_TimerTick(g_clock);
+  return g_clock;
+}
+
+TEST_F(Ticks, WaitsEndOnTheTicksOfTheTimersSchedule) {
+  Script("wait 100000\nend none");
+  // Each wait here lasts less than the 20 ms an idle pass may sleep, which this clock would
+  // not see pass.
+  const struct {
+    int32_t ticks;
+    double begins;  // periods after the timer's last tick
+    int32_t owed;   // ticks it owes at the wait's start, paid at its first reading of the clock
+    double lasts;   // periods
+  } cases[] = {
+      {1, 0.5, 0, 0.5},
+      {1, 0.9, 0, 0.1},
+      {2, 0.9, 0, 1.1},
+      {2, 0.9, 5, 1.1},
+      {1, 0.2, 12, 0.8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ticks) + " ticks, begun " + std::to_string(c.begins) + " periods in, " +
+                 std::to_string(c.owed) + " owed");
+    g_clock = 0;
+    OV_TimerClockSource = SteppingClock;
+    ASSERT_EQ(OV_TimerPrepare(GUI_Tick, GUI_TICK_RATE), 1);
+    const uint32_t period = OV_TimerPeriod, step = period / 1000;
+    const uint32_t start = static_cast<uint32_t>(g_clock + (c.owed + c.begins) * period);
+    g_clock = start - step;  // the wait's first reading is its start
+    GUI_Delay(c.ticks);
+    const double lasted = static_cast<double>(g_clock - start) / period;
+    EXPECT_GE(lasted, c.lasts - 0.001);
+    EXPECT_LE(lasted, c.lasts + 0.01);
+    EXPECT_GE(gui_ticks, c.ticks);
+    OV_TimerStop();
   }
 }
 

@@ -3,6 +3,7 @@
 // question, leaving the model's folder as it was. A display that cannot be reached is no
 // display: the headless back end takes over, and runs the script where there is one.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -182,6 +183,37 @@ TEST(Editors, OnADisplayThatCannotBeReachedRunTheScriptHeadless) {
       EXPECT_EQ(width, 640);
       EXPECT_EQ(height, 480);
       EXPECT_EQ(testutil::FolderSnapshot(dir.path()), before);
+    }
+  }
+}
+
+// A script that ends with `end none` leaves the editor's window open: the editor runs on
+// without input, as the README says, until it is stopped (here by TERM, which ends it), and
+// a script without it is closed at its end.
+TEST(Editors, AScriptEndingWithEndNoneLeavesTheEditorRunningUntilStopped) {
+  for (const char* program : {"mapface", "tintbox"}) {
+    for (const bool none : {true, false}) {
+      SCOPED_TRACE(std::string(program) + (none ? ", end none" : ", end close"));
+      testutil::TempDir dir, out;
+      mapfacetest::WriteTexturedModel(dir.path(), "BLOCKS.OVM");
+      testutil::WriteText(out.file("script.txt"), std::string("answer no\nwait 5\n") + (none ? "end none\n" : ""));
+      testutil::ProgramRun run;
+      run.dir = dir.path();
+      run.args = {std::string(ORVANE_BIN_DIR) + "/" + program, "BLOCKS.OVM"};
+      run.env = {"ORVANE_BACKEND=headless", "ORVANE_SCRIPT=" + out.file("script.txt")};
+      run.outDir = out.path();
+      testutil::RunningProgram editor(run);
+      ASSERT_TRUE(editor.started());
+      testutil::ProgramEnd end;
+      if (!none) {
+        ASSERT_TRUE(editor.Wait(60, &end)) << "closed at the script's end";
+        EXPECT_EQ(end.code, 0) << end.err;
+        continue;
+      }
+      EXPECT_FALSE(editor.Wait(2, &end)) << "still running: " << end.err;
+      kill(editor.pid(), SIGTERM);
+      ASSERT_TRUE(editor.Wait(60, &end));
+      EXPECT_EQ(end.signal, SIGTERM) << end.err;
     }
   }
 }

@@ -543,6 +543,49 @@ struct ConvertedSample {
   }
 };
 
+// A model converted by SCENEPORT carries its camera's last frame as 0. A save by either
+// editor without an edit writes the last frame of the camera's keys there (the sample's 60)
+// and the rest of the camera as it was, under either driver.
+TEST(Program, ASaveSetsTheCamerasLastFrameFromItsKeys) {
+  // The camera record's bytes, from its chunk 0x3000.
+  const auto camera = [](const std::vector<uint8_t>& bytes) {
+    std::string error;
+    for (const ovmtest::Chunk& c : ovmtest::WalkChunks(bytes, &error))
+      if (c.id == 0x3000) return std::vector<uint8_t>(bytes.begin() + c.offset + 6, bytes.begin() + c.offset + c.length);
+    return std::vector<uint8_t>{};
+  };
+  // TINTBOX's "SAVE", then "Yes" in its box.
+  const std::string tintboxSave =
+      "mouse -4000 -4000 -\nmouse 168 377 -\nmouse 0 0 L\nmouse 0 0 -\nmouse -4000 -4000 -\nmouse 40 75 L\nmouse 0 0 -\n";
+  for (const char* editor : {"mapface", "tintbox"}) {
+    for (const std::string& driver : Drivers()) {
+      SCOPED_TRACE(std::string(editor) + ", Direct3D " + driver);
+      ConvertedSample sample;
+      const std::string model = sample.dir.file("SAMPLE.OVM");
+      const std::vector<uint8_t> was = camera(testutil::ReadFile(model));
+      ASSERT_GT(was.size(), 105u);
+      ASSERT_EQ(ovmtest::I32At(was, 101), 0);
+      std::string script = "answer " + driver + "\nwait 3\n";
+      if (std::string(editor) == "mapface") {
+        Script s;
+        Save(s, true);
+        script += s.text();
+      } else {
+        script += tintboxSave;
+      }
+      script += "key ESCAPE\nwait 3\n";
+      const testutil::ProgramEnd r =
+          testutil::RunProgram(testutil::ScriptedEditor(editor, sample.dir.path(), sample.dir.path(), script, "SAMPLE.OVM"));
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      std::vector<uint8_t> now = camera(testutil::ReadFile(model));
+      ASSERT_EQ(now.size(), was.size());
+      EXPECT_EQ(ovmtest::I32At(now, 101), 60);
+      std::copy(was.begin() + 101, was.begin() + 105, now.begin() + 101);
+      EXPECT_EQ(now, was) << "the rest of the camera as it was";
+    }
+  }
+}
+
 // The two drivers draw the model on the same pixels of the view, nearly everywhere.
 void ExpectSameSilhouettes(const Shot& soft, const Shot& hard) {
   int both = 0, either = 0;
@@ -1143,7 +1186,8 @@ TEST(Program, SaveByRootKeepsTheOwner) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-// A save stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while it writes a
+// A save stopped by any signal that ends the program (Ctrl-C's INT, TERM, a closed
+// terminal's HUP, a closed pipe's PIPE, QUIT, USR1, a timer's ALRM, ...) while it writes a
 // model leaves the old file whole and no temporary file, and the program ends as the signal
 // ends it, under either driver.
 class StoppedSave : public ::testing::TestWithParam<std::tuple<int, bool>> {};
@@ -1167,7 +1211,7 @@ TEST_P(StoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedSave,
-                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU), ::testing::Bool()),
                          [](const auto& info) {
                            return std::string(sigabbrev_np(std::get<0>(info.param))) +
                                   (std::get<1>(info.param) ? "Direct3D" : "Software");
@@ -1500,32 +1544,35 @@ TEST(Program, PreviewShowsTheFaceWhereTheFilePutsItOnAnyTexture) {
   }
 }
 
-// Under Direct3D a corner dragged to the preview's corners reaches the texture's edges,
-// whatever its shape: near 0 and near 0.99 (the limit) for u and v alike.
-TEST(Program, Direct3DCornersReachEveryEdgeOfAnyTexture) {
-  ORVANE_SKIP_WITHOUT_TOOL(Direct3DAvailable(), "OpenGL", kNoDirect3D);
+// A corner dragged to the preview's corners reaches the texture's edges but for a pixel of
+// the preview, whatever the texture's shape: 1/222 to 221/222 of the texture's width and
+// 1/202 to 201/202 of its height, under Direct3D of its 0.99 (the driver's limit): never 0
+// or the whole texture.
+TEST(Program, DraggedCornersReachEveryEdgeOfAnyTextureButAPixel) {
   const int sizes[][2] = {{64, 64}, {128, 32}, {32, 128}};
-  for (const auto& size : sizes) {
-    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
-    testutil::TempDir dir;
-    handmodel::WriteAspectModel(dir.path(), "ASPECT.OVM", size[0], size[1]);
-    Script s;
-    s.line("answer yes");
-    s.moveTo(500, 250).press().moveTo(636, 357, "L").release();  // corner 0 to the far corner
-    s.click(582, 92, "L", 20);                                      // corner 1
-    s.moveTo(500, 250).press().moveTo(416, 157, "L").release();  // to the near corner
-    Save(s, true);
-    s.line("key ESCAPE").wait(3);
-    const Outcome r = Mapface(dir.path(), "ASPECT.OVM", s.text());
-    ASSERT_EQ(r.code, 0) << r.out << r.err;
-    const handmodel::FileModel m = handmodel::ReadModelFile(testutil::ReadFile(dir.file("ASPECT.OVM")));
-    ASSERT_EQ(m.faces.size(), 1u);
-    auto value = [&](int k) { return std::bit_cast<float>(m.faces[0].values[k]); };
-    const float far = 221.0f / 222.0f * 0.99f, farV = 201.0f / 202.0f * 0.99f;
-    EXPECT_NEAR(value(0), far, 1e-5);   // u of corner 0
-    EXPECT_NEAR(value(3), farV, 1e-5);  // v of corner 0
-    EXPECT_NEAR(value(1), 1.0f / 222.0f * 0.99f, 1e-5);
-    EXPECT_NEAR(value(4), 1.0f / 202.0f * 0.99f, 1e-5);
+  for (const std::string& driver : Drivers()) {
+    const float limit = driver == "yes" ? 0.99f : 1.0f;
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + ", Direct3D " + driver);
+      testutil::TempDir dir;
+      handmodel::WriteAspectModel(dir.path(), "ASPECT.OVM", size[0], size[1]);
+      Script s;
+      s.line("answer " + driver);
+      s.moveTo(500, 250).press().moveTo(636, 357, "L").release();  // corner 0 to the far corner
+      s.click(582, 92, "L", 20);                                      // corner 1
+      s.moveTo(500, 250).press().moveTo(416, 157, "L").release();  // to the near corner
+      Save(s, true);
+      s.line("key ESCAPE").wait(3);
+      const Outcome r = Mapface(dir.path(), "ASPECT.OVM", s.text());
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      const handmodel::FileModel m = handmodel::ReadModelFile(testutil::ReadFile(dir.file("ASPECT.OVM")));
+      ASSERT_EQ(m.faces.size(), 1u);
+      auto value = [&](int k) { return std::bit_cast<float>(m.faces[0].values[k]); };
+      EXPECT_NEAR(value(0), 221.0f / 222.0f * limit, 1e-5);  // u of corner 0
+      EXPECT_NEAR(value(3), 201.0f / 202.0f * limit, 1e-5);  // v of corner 0
+      EXPECT_NEAR(value(1), 1.0f / 222.0f * limit, 1e-5);
+      EXPECT_NEAR(value(4), 1.0f / 202.0f * limit, 1e-5);
+    }
   }
 }
 
@@ -1686,6 +1733,34 @@ TEST(Program, AClickStepsOnceWhenTheTimerIsLate) {
     EXPECT_EQ(steps(0), 0);
     EXPECT_EQ(steps(1), 1) << "the click on Vertex \"+\" stepped once, and so did the one on Shade \"+\"";
     EXPECT_GE(steps(2), 3) << "the held button ran";
+  }
+}
+
+// With the timer on time, the Shade "+" held steps once at the press, again when the 10-tick
+// wait after it has passed (between 9 and 10 ticks), and then on every pass, each of which
+// waits for the timer, under either driver. The editor keeps time by the script's steps, two
+// to a tick and one a pass, so that a busy machine changes nothing.
+TEST(OnTimeTimer, TheHeldShadeRunsOnEveryTick) {
+  constexpr int kHeld = 40;  // steps
+  for (const std::string& driver : Drivers()) {
+    SCOPED_TRACE("Direct3D " + driver);
+    Folder f;
+    testutil::TempDir out;
+    Script s;
+    s.line("answer " + driver).moveTo(582, 136).press().wait(kHeld - 1).release().wait(12);
+    Save(s, true);
+    s.line("key ESCAPE").wait(3);
+    const Outcome r = Mapface(f.path(), f.model, s.text(), {}, latetimer::EditorFolder(out, "mapface", "stepped"),
+                              out.path());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const handmodel::FileModel now = handmodel::ReadModelFile(f.bytes());
+    ASSERT_TRUE(now.ok);
+    ASSERT_FALSE(now.faces.empty());
+    // Each step raises the shade of corner 0 by 0.01 from the file's 0.5: one at the press,
+    // the wait of 18 to 20 steps, then one a step.
+    const long steps = std::lround((std::bit_cast<float>(now.faces[0].values[6]) - 0.5f) / 0.01f);
+    EXPECT_GE(steps, kHeld - 20);
+    EXPECT_LE(steps, kHeld - 18);
   }
 }
 

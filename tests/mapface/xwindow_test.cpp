@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -312,11 +313,12 @@ bool RealWindowTools() {
   return true;
 }
 
-// "Save", then "Yes" in the question's box, which holds the mouse inside it; once the model
-// file has changed, a tap of Escape ends the editor with code 0.
+// "Save" (MAPFACE's, or the button at `save`), then "Yes" in the question's box, which holds
+// the mouse inside it; once the model file has changed, a tap of Escape ends the editor with
+// code 0.
 void SaveAndQuit(const Window& w, Process& editor, const std::string& model, const std::vector<uint8_t>& before,
-                 const std::function<std::string()>& output) {
-  ASSERT_TRUE(w.MoveTo(524, 420));
+                 const std::function<std::string()>& output, Point save = {524, 420}) {
+  ASSERT_TRUE(w.MoveTo(save.x, save.y));
   ASSERT_TRUE(w.Send("mousedown 1 mouseup 1"));
   ASSERT_TRUE(w.Until([](const Picture& p) { return FindCursor(p) && FindCursor(p)->y == 250; })) << "the box";
   ASSERT_TRUE(w.Send("mousemove_relative -- -2000 -2000"));
@@ -446,6 +448,56 @@ TEST(RealWindow, ClicksStepOnceOnABusyMachine) {
       const float shade = std::bit_cast<float>(now.faces[0].values[6 + corner]);
       EXPECT_EQ(std::lround((shade - 0.5f) / 0.01f), corner == 1 ? 1 : 0) << "corner " << corner;
     }
+  }
+}
+
+// TINTBOX in a window, the right button held a second on Base Color "+": it steps at the
+// press and then on every tick, 70 a second, under either driver, as the saved file shows
+// (the wait after each step ends at the timer's next tick, not a period after the redraw).
+TEST(RealWindow, AHeldButtonRepeatsOnEveryTick) {
+  ORVANE_SKIP_WITHOUT_TOOL(RealWindowTools(), "Xvfb, xdotool or import", "the real window is driven by them");
+  std::vector<bool> drivers = {false};
+  if (testutil::HaveTool(PL_OpenGLAvailable(), "OpenGL", "\"Yes\" would run the software driver")) drivers.push_back(true);
+  // The first material's base colour, 8 bits in its chunk 0x2104.
+  const auto baseColour = [](const std::vector<uint8_t>& bytes) {
+    for (size_t at = 0; at + 7 <= bytes.size(); ++at)
+      if (bytes[at] == 0x04 && bytes[at + 1] == 0x21 && bytes[at + 2] == 7 && !bytes[at + 3] && !bytes[at + 4] &&
+          !bytes[at + 5])
+        return static_cast<int>(bytes[at + 6]);
+    return -1;
+  };
+  for (const bool direct3D : drivers) {
+    SCOPED_TRACE(direct3D ? "Direct3D" : "software");
+    testutil::TempDir dir;
+    for (const auto& e : std::filesystem::directory_iterator(ORVANE_TEXTURED_SAMPLE))
+      std::filesystem::copy(e.path(), dir.file(e.path().filename().string()));
+    const std::vector<uint8_t> before = testutil::ReadFile(dir.file("TEXTURED.OVM"));
+    ASSERT_GE(baseColour(before), 0);
+    ASSERT_LT(baseColour(before), 255 - 80) << "room for the steps";
+    testutil::WriteText(dir.file("script.txt"), direct3D ? "answer yes\n" : "answer no\n");
+    XServer x(dir.path());
+    ASSERT_FALSE(x.display().empty()) << testutil::ReadText(dir.file("xvfb.log"));
+    Process editor({std::string(ORVANE_BIN_DIR) + "/tintbox", "TEXTURED.OVM"},
+                   {"DISPLAY=" + x.display(), "ORVANE_BACKEND=sdl", "ORVANE_SCRIPT=" + dir.file("script.txt"),
+                    "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="},
+                   dir.path(), dir.file("output.txt"));
+    ASSERT_TRUE(editor.started());
+    auto output = [&] { return testutil::ReadText(dir.file("output.txt")); };
+    Window w(x.display(), dir.path());
+    ASSERT_TRUE(w.Find()) << output();
+    w.Focus();
+    ASSERT_TRUE(w.MoveTo(228, 124)) << output();  // Base Color "+"
+    const Picture unchanged = w.Capture();
+    // Held a second, or longer where a loaded machine keeps xdotool from its release.
+    const auto pressed = Clock::now();
+    ASSERT_TRUE(w.Send("mousedown 3 sleep 1 mouseup 3"));
+    const double held = std::chrono::duration<double>(Clock::now() - pressed).count();
+    ASSERT_TRUE(w.Until([&](const Picture& p) { return Differs(p, unchanged, 160, 118, 219, 130); })) << output();
+    SaveAndQuit(w, editor, dir.file("TEXTURED.OVM"), before, output, {168, 377});
+    const int steps = baseColour(testutil::ReadFile(dir.file("TEXTURED.OVM"))) - baseColour(before);
+    // 71 at the rate; a wait a period too long after each redraw made about 41.
+    EXPECT_GE(steps, 60);
+    EXPECT_LE(steps, 1 + 70 * held + 2) << "held " << held << " s";
   }
 }
 #endif

@@ -812,6 +812,18 @@ TEST_F(Saving, ReplacesTheFileKeepingItsPermissions) {
   EXPECT_EQ(FilesInDir(), 1u);  // no temporary file left behind
 }
 
+// The saved file is a new one in the old one's place: another hard link to the old file
+// keeps its bytes, and a symbolic link still leads to the saved file.
+TEST_F(Saving, AnotherHardLinkKeepsTheOldBytes) {
+  const std::string hard = dir_.file("hard.ovm"), soft = dir_.file("soft.ovm");
+  ASSERT_EQ(link(path_.c_str(), hard.c_str()), 0);
+  ASSERT_EQ(symlink("model.ovm", soft.c_str()), 0);
+  ASSERT_EQ(OV_SaveOVM(soft.c_str(), model_.get(), 1), 1);
+  EXPECT_EQ(testutil::ReadFile(path_), Build(model_.get(), 1));
+  EXPECT_EQ(testutil::ReadText(hard), "old contents");
+  EXPECT_TRUE(std::filesystem::is_symlink(soft));
+}
+
 TEST_F(Saving, NameInAnotherCaseReplacesTheExistingFile) {
   const std::string upper = dir_.path() + "/MODEL.OVM";
   ASSERT_EQ(OV_SaveOVM(upper.c_str(), model_.get(), 1), 1);
@@ -892,16 +904,18 @@ TEST_F(Saving, WriteFailingPartwayLeavesTheOldFile) {
 // leaves every signal's disposition as it found it: ignored, handled, or at the default.
 TEST_F(Saving, FileSizeLimitFailsTheSaveAndSignalsAreLeftAsTheyWere) {
   auto saveLimited = [this] {
-    std::signal(SIGHUP, SIG_IGN);
-    std::signal(SIGTERM, [](int) {});
+    for (const int s : {SIGHUP, SIGPIPE}) std::signal(s, SIG_IGN);
+    for (const int s : {SIGTERM, SIGUSR1}) std::signal(s, [](int) {});
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
     const int saved = OV_SaveOVM(path_.c_str(), model_.get(), 1);
     struct sigaction act {};
-    for (const int s : {SIGINT, SIGXFSZ})
+    for (const int s : {SIGINT, SIGXFSZ, SIGQUIT, SIGUSR2, SIGALRM, SIGPROF})
       if (sigaction(s, nullptr, &act) != 0 || act.sa_handler != SIG_DFL) std::exit(4);
-    if (sigaction(SIGHUP, nullptr, &act) != 0 || act.sa_handler != SIG_IGN) std::exit(5);
-    if (sigaction(SIGTERM, nullptr, &act) != 0 || act.sa_handler == SIG_DFL || act.sa_handler == SIG_IGN) std::exit(6);
+    for (const int s : {SIGHUP, SIGPIPE})
+      if (sigaction(s, nullptr, &act) != 0 || act.sa_handler != SIG_IGN) std::exit(5);
+    for (const int s : {SIGTERM, SIGUSR1})
+      if (sigaction(s, nullptr, &act) != 0 || act.sa_handler == SIG_DFL || act.sa_handler == SIG_IGN) std::exit(6);
     if (saved != 0) std::exit(3);
     std::fprintf(stderr, "%s", OV_SaveFailureText("model.ovm").c_str());
     std::exit(0);

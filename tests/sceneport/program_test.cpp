@@ -243,6 +243,14 @@ TEST(Program, FailuresEndWithCodeOne) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Cannot find Objects\\tower.lwo.\nthe file does not open\n"), std::string::npos) << r.out;
   EXPECT_FALSE(testutil::FileExists(d.path() + "/OUT.OVM"));
+  // A name from the root is looked for there (and by its bare name beside the scene), not
+  // under the scene's folder.
+  fs::create_directories(d.path() + "/scenes/orvane-absent");
+  fs::copy_file(d.path() + "/objects/base.lwo", d.path() + "/scenes/orvane-absent/x.lwo");
+  testutil::WriteText(d.path() + "/scenes/abs.lws", "LWSC\n1\n\nLoadObject /orvane-absent/x.lwo\n");
+  r = Sceneport(d.path(), {"scenes/abs.lws", "OUT.OVM"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("Cannot find /orvane-absent/x.lwo.\n"), std::string::npos) << r.out;
 }
 
 // Every file under the folder with its contents, but the run's own records.
@@ -287,6 +295,10 @@ TEST(Program, WrongInputIsRefusedNamingTheFileAndTheReason) {
        "Cannot write sample.lws: it is the scene file being converted.\n", ""},
       {"output is an object", "sample.lws objects/base.lwo", "answer ok\n",
        "Cannot write objects/base.lwo: the scene reads it as its object Objects\\base.lwo.\n", ""},
+      {"object a folder", "hall.lws OUT.OVM", "", "Cannot read Objects\\hall.lwo: it is a folder.\n", ""},
+      {"object a folder, -p", "hall.lws OUT.OVM -p", "", "Cannot read Objects\\hall.OVM: it is a folder.\n", ""},
+      {"object a folder beside the scene", "scenes/hall.lws OUT.OVM", "",
+       "Cannot read Objects\\wing.lwo: it is a folder.\n", ""},
   };
   SampleDir d;
   testutil::WriteText(d.path() + "/empty.lws", "");
@@ -295,6 +307,11 @@ TEST(Program, WrongInputIsRefusedNamingTheFileAndTheReason) {
   testutil::WriteText(d.path() + "/v3.lws", "LWSC\n3\n\nLoadObjectLayer 1 objects/base.lwo\n");
   testutil::WriteText(d.path() + "/lwo2.lws", "LWSC\n1\n\nLoadObject new.lwo\n");
   testutil::WriteText(d.path() + "/new.lwo", lwo2);
+  testutil::WriteText(d.path() + "/hall.lws", "LWSC\n1\n\nLoadObject Objects\\hall.lwo\r\n");
+  fs::create_directory(d.path() + "/objects/hall.lwo");
+  fs::create_directory(d.path() + "/objects/hall.OVM");
+  fs::create_directories(d.path() + "/scenes/wing.lwo");
+  testutil::WriteText(d.path() + "/scenes/hall.lws", "LWSC\n1\n\nLoadObject Objects\\wing.lwo\n");
   const auto before = Snapshot(d.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -359,17 +376,33 @@ TEST(Program, FailedWriteNamesTheFileAndTheReason) {
   }
 }
 
-// A folder as the output is refused at once, before the question that asks to replace a
-// file, whatever the case of its name.
+// A folder, or one of the scene's objects (as read with or without -p), as the output is
+// refused at once, before the question that asks to replace a file, whatever the case of its
+// name.
 TEST(Program, AFolderAsTheOutputIsRefusedAtOnce) {
   SampleDir d;
   fs::create_directory(d.path() + "/OUT.OVM");
+  testutil::WriteText(d.path() + "/objects/tower.OVM", "a model of the tower");
   const auto before = Snapshot(d.path());
-  for (const char* name : {"OUT.OVM", "out.ovm", "OUT.OVM/"}) {
-    SCOPED_TRACE(name);
-    const Outcome r = Sceneport(d.path(), {"sample.lws", name}, "answer ok\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string refusal;
+  } cases[] = {
+      {{"sample.lws", "OUT.OVM"}, "Cannot write OUT.OVM: it is a folder.\n"},
+      {{"sample.lws", "out.ovm"}, "Cannot write out.ovm: it is a folder.\n"},
+      {{"sample.lws", "OUT.OVM/"}, "Cannot write OUT.OVM/: it is a folder.\n"},
+      {{"sample.lws", "objects/base.lwo"},
+       "Cannot write objects/base.lwo: the scene reads it as its object Objects\\base.lwo.\n"},
+      {{"sample.lws", "OBJECTS/PYRAMID.LWO", "-s", "2"},
+       "Cannot write OBJECTS/PYRAMID.LWO: the scene reads it as its object Objects\\pyramid.lwo.\n"},
+      {{"sample.lws", "objects/tower.OVM", "-p"},
+       "Cannot write objects/tower.OVM: the scene reads it as its object Objects\\tower.OVM.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const Outcome r = Sceneport(d.path(), c.args, "answer ok\n");
     EXPECT_EQ(r.code, 1);
-    const std::string refusal = std::string("Cannot write ") + name + ": it is a folder.\n";
+    const std::string& refusal = c.refusal;
     ASSERT_GE(r.out.size(), refusal.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - refusal.size()), refusal) << "the refusal ends the output: " << r.out;
     EXPECT_EQ(r.err.find("Overwrite?"), std::string::npos) << r.err;
@@ -439,7 +472,8 @@ void WriteLargeScene(const std::string& dir) {
   testutil::WriteText(dir + "/large.lws", scene);
 }
 
-// An output stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while the model
+// An output stopped by any signal that ends the program (Ctrl-C's INT, TERM, a closed
+// terminal's HUP, a closed pipe's PIPE, QUIT, USR1, a timer's ALRM, ...) while the model
 // is written leaves the file that was there whole and no temporary file, and the program ends
 // as the signal ends it.
 class StoppedOutput : public ::testing::TestWithParam<int> {};
@@ -457,8 +491,33 @@ TEST_P(StoppedOutput, LeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(testutil::ReadFile(dir.file("OUT.OVM")), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StoppedOutput, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedOutput,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                                           SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN, SIGRTMAX),
+                         [](const auto& info) {
+                           const char* name = sigabbrev_np(info.param);
+                           return name ? std::string(name) : "RT" + std::to_string(info.param);
+                         });
+
+// A signal whose default is to be ignored (a resized terminal's WINCH, a child's CHLD, URG)
+// sent while the model is written changes nothing: the output is whole and the program ends
+// as it does undisturbed.
+TEST(Program, SignalsThatEndNothingLeaveTheOutputWhole) {
+  for (const int sig : {SIGWINCH, SIGCHLD, SIGURG}) {
+    SCOPED_TRACE(sigabbrev_np(sig));
+    testutil::TempDir dir, out;
+    WriteLargeScene(dir.path());
+    const testutil::ProgramEnd r =
+        testutil::SignalDuringSave(Child(dir.path(), out.path(), {"large.lws", "OUT.OVM"}), "OUT.OVM", sig);
+    EXPECT_TRUE(r.signalledDuringSave) << r.out << r.err;
+    EXPECT_EQ(r.code, 0) << "signal " << r.signal << "\n" << r.out << r.err;
+    EXPECT_EQ(testutil::TemporaryFiles(dir.path(), "OUT.OVM"), std::vector<std::string>{});
+    ASSERT_EQ(OV_AllocMaterials(512), 0);
+    const testutil::ModelPtr m(OV_LoadOVM(dir.file("OUT.OVM").c_str(), 0));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->segmentCount, 10);
+  }
+}
 
 // Started with HUP ignored (nohup), the program keeps it ignored while it writes its output:
 // a hang-up meanwhile changes nothing, the output is whole and the program ends as it does
@@ -513,15 +572,19 @@ TEST(Program, ObjectsBesideTheSceneAreFoundByTheirBareNames) {
   }
 }
 
-// LightWave writes object names with blanks: the name is the rest of the line, less the
-// blanks and the carriage return that end it; names without blanks read as before.
+// LightWave writes object and null names with blanks: the name is the rest of the line,
+// less the blanks, tabs and the carriage return that end it; names without blanks read as
+// before.
 TEST(Program, ObjectNamesWithBlanksAreReadWhole) {
   SampleDir d;
   fs::rename(d.path() + "/objects/tower.lwo", d.path() + "/objects/my tower.lwo");
   std::string scene = testutil::ReadText(d.path() + "/sample.lws");
-  const std::string was = "LoadObject Objects\\tower.lwo\r\n";
-  ASSERT_NE(scene.find(was), std::string::npos);
-  scene.replace(scene.find(was), was.size(), "LoadObject  Objects\\my tower.lwo \t \r\n");
+  for (const auto& [was, now] : {std::pair<std::string, std::string>{"LoadObject Objects\\tower.lwo\r\n",
+                                                                     "LoadObject  Objects\\my tower.lwo \t \r\n"},
+                                 {"AddNullObject Spinner\r\n", "AddNullObject \tSpinner Pivot \t\r\n"}}) {
+    ASSERT_NE(scene.find(was), std::string::npos);
+    scene.replace(scene.find(was), was.size(), now);
+  }
   testutil::WriteText(d.path() + "/sample.lws", scene);
   const Outcome r = Sceneport(d.path(), {"sample.lws", "OUT.OVM"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -532,7 +595,7 @@ TEST(Program, ObjectNamesWithBlanksAreReadWhole) {
   EXPECT_STREQ(m->segments[0].name, "Objects\\base.lwo");
   EXPECT_STREQ(m->segments[1].name, "Objects\\my tower.lwo");
   EXPECT_EQ(m->segments[1].faceCount, 16);
-  EXPECT_STREQ(m->segments[2].name, "Spinner");
+  EXPECT_STREQ(m->segments[2].name, "Spinner Pivot");
   EXPECT_STREQ(m->segments[3].name, "Objects\\pyramid.lwo");
 }
 

@@ -44,6 +44,26 @@ TEST(ShellTimer, PauseDropsTicksAndResumeGivesNoBurst) {
   OV_TimerStop();
 }
 
+// The next tick of the timer's own schedule, whole periods after its start, from a reading
+// after the last batch or (a late thread's clock ran ahead of the reader's) before it; none
+// without a timer.
+TEST(ShellTimer, TheNextTickFollowsTheSchedule) {
+  OV_TimerClockSource = FakeClock;
+  g_now = 0xFFFFF000u;  // the schedule runs across the wrap of the 32-bit clock
+  const uint32_t start = g_now;
+  ASSERT_EQ(OV_TimerPrepare(Count, 1000), 1);
+  const uint32_t p = OV_TimerPeriod;
+  EXPECT_EQ(OV_TimerTick(start + 5 * p + p / 2), 5);
+  EXPECT_EQ(OV_TimerUntilTick(start + 5 * p + p / 4), p - p / 4);
+  EXPECT_EQ(OV_TimerUntilTick(start + 5 * p), p);  // on a tick: the one after it
+  EXPECT_EQ(OV_TimerUntilTick(start + 5 * p - 1), 1u);
+  EXPECT_EQ(OV_TimerUntilTick(start + 2 * p + p / 4), p - p / 4);
+  EXPECT_EQ(OV_TimerUntilTick(start + 9 * p + p / 4), p - p / 4);
+  OV_TimerStop();
+  EXPECT_EQ(OV_TimerUntilTick(start + 9 * p + p / 4), 0u);
+  OV_TimerClockSource = nullptr;
+}
+
 TEST(ShellTimer, RatesBelowOneAreRejected) {
   EXPECT_EQ(OV_TimerSetRate(0), 0);
   EXPECT_EQ(OV_TimerSetRate(-5), 0);

@@ -75,7 +75,11 @@ std::string ReadBack(int fd, const std::string& path) {
   if (!run.dir.empty() && chdir(run.dir.c_str()) != 0) _exit(127);
   for (int fd = 3; fd < 1024; ++fd)
     if (fd != run.keepFd) close(fd);
-  for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGXFSZ, SIGPIPE}) signal(s, SIG_DFL);
+  // Every signal at its default action whatever this process ignores (KILL and STOP refuse
+  // the call), and no core dump left by a signal that ends the program with one.
+  for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+  const rlimit noCore{0, 0};
+  if (setrlimit(RLIMIT_CORE, &noCore) != 0) _exit(127);
   for (const int s : run.ignored) signal(s, SIG_IGN);
   sigset_t none;
   sigemptyset(&none);

@@ -532,7 +532,8 @@ TEST_F(TintboxProgram, SaveKeepsTheOwnerWhereTheSystemAllows) {
   }
 }
 
-// A save stopped by a signal (Ctrl-C's INT, TERM, a closed terminal's HUP) while it writes a
+// A save stopped by any signal that ends the program (Ctrl-C's INT, TERM, a closed
+// terminal's HUP, a closed pipe's PIPE, QUIT, USR1, a timer's ALRM, ...) while it writes a
 // model leaves the old file whole and no temporary file, and the program ends as the signal
 // ends it, under either driver.
 class TintboxStoppedSave : public ::testing::TestWithParam<std::tuple<int, std::string>> {};
@@ -552,7 +553,7 @@ TEST_P(TintboxStoppedSave, LeavesTheOldFileAndNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TintboxStoppedSave,
-                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU),
                                             ::testing::Values(std::string("no"), std::string("yes"))),
                          [](const auto& info) {
                            return std::string(sigabbrev_np(std::get<0>(info.param))) +
@@ -1097,6 +1098,49 @@ TEST(LateTimer, TheRightButtonRepeatsAtItsRate) {
     ASSERT_TRUE(error.empty()) << error;
     EXPECT_GE(method, 8 + 1 + 2) << "a left step and right steps";
     EXPECT_LE(method, 8 + 1 + 8);
+  }
+}
+
+// With the timer on time, the right button held on a "+" steps at the row's rate: on every
+// tick for the base colour, every 3 ticks for the render method, however long the redraw
+// after each step took (the wait ends on the timer's tick, not a whole period after the
+// redraw). The editor keeps time by the script's steps, two to a tick, so that a busy machine
+// changes nothing: a poll a pass, then the wait's polls up to its tick.
+TEST(OnTimeTimer, TheRightButtonRepeatsAtItsRate) {
+  const struct {
+    int row;
+    uint16_t chunk;  // of the first material's value: base colour (8 bits) or render method (32)
+    int ticks;       // between steps
+  } rows[] = {
+      {kBaseColorRow, 0x2104, 1},
+      {kMethodRow, 0x2102, 3},
+  };
+  constexpr int kHeld = 120;  // steps: 60 ticks
+  for (const std::string& driver : Drivers()) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE("every " + std::to_string(row.ticks) + " ticks, Direct3D " + driver);
+      testutil::TempDir dir, out;
+      tintboxtest::CopySample(dir.path());
+      const std::vector<uint8_t> before = testutil::ReadFile(dir.file("TEXTURED.OVM"));
+      const GUI_Box plus = MaterialPair(row.row).plus;
+      Script s;
+      s.Line("answer " + driver).Line("wait 3");
+      s.Hold(X(plus), Y(plus), "R", kHeld - 1).Line("wait 12");
+      Click(s, kSaveButton).Answer(kSaveLines, true);
+      s.Line("key ESCAPE");
+      const Outcome r = RunTintbox(dir.path(), out.path(), s.text(), {}, latetimer::EditorFolder(out, "tintbox", "stepped"));
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      const auto value = [&row](const std::vector<uint8_t>& bytes) {
+        std::string error;
+        for (const ovmtest::Chunk& c : ovmtest::WalkChunks(bytes, &error))
+          if (c.id == row.chunk) return row.chunk == 0x2104 ? bytes[c.offset + 6] : ovmtest::I32At(bytes, c.offset + 6);
+        return -1;
+      };
+      const int32_t steps = value(testutil::ReadFile(dir.file("TEXTURED.OVM"))) - value(before);
+      // The press steps at once, then one step every `ticks` of the hold's 60.
+      EXPECT_GE(steps, 60 / row.ticks) << "a wait a period too long makes 2/3 of them, or 3/4";
+      EXPECT_LE(steps, 60 / row.ticks + 1);
+    }
   }
 }
 

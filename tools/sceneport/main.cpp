@@ -97,7 +97,7 @@ void appmain(int argc, char** argv) {
   }
 
   // The model replaces its output only at the end: it must not be the scene being read, nor
-  // (checked as the objects are read) one of its objects.
+  // (checked as the first pass counts the objects) one of its objects.
   outputfile = argv[2];
   if (samefile(argv[1], argv[2])) {
     std::printf("Cannot write %s: it is the scene file being converted.\n", argv[2]);
@@ -109,6 +109,8 @@ void appmain(int argc, char** argv) {
     std::printf("Cannot write %s: it is a folder.\n", argv[2]);
     std::exit(1);
   }
+  // The first pass, before the question: an output that must be refused is refused at once.
+  scanscene(argv[1]);
   if (OV_FileExists(argv[2]) &&
       MessageBoxA(nullptr, "The file already exists! Overwrite?\n", "MESHPORT", MB_OKCANCEL) != IDOK)
     std::exit(1);
@@ -118,7 +120,6 @@ void appmain(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   startengine();
-  scanscene(argv[1]);
   allocatecombined(argv[1]);
   // Each object is written as soon as it has been read, so that the objects are never all
   // in memory together.

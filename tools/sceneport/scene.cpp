@@ -142,19 +142,15 @@ int32_t PropertyInt(const SceneFile& s, const char* keyword) {
   return v;
 }
 
-// The name on an object line: its second word, or with `wholeRest` all that follows the
-// keyword, less the blanks and the carriage return that end the line (LightWave writes file
-// names with blanks, "LoadObject Objects\my box.lwo").
-void ObjectName(const SceneFile& s, const char* keyword, bool wholeRest, char* out) {
+// The name on an object line: all that follows the keyword, less the blanks, tabs and the
+// carriage return that end the line (LightWave writes names with blanks, "LoadObject
+// Objects\my box.lwo", "AddNullObject Pivot Null").
+void ObjectName(const SceneFile& s, const char* keyword, char* out) {
   const char* p = SkipWord(s.text);
   while (*p == ' ' || *p == '\t') ++p;
   size_t n = 0;
-  if (wholeRest) {
-    while (p[n] && p[n] != '\n') ++n;
-    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t' || p[n - 1] == '\r')) --n;
-  } else {
-    while (p[n] && p[n] != ' ' && p[n] != '\t' && p[n] != '\r' && p[n] != '\n') ++n;
-  }
+  while (p[n] && p[n] != '\n') ++n;
+  while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t' || p[n - 1] == '\r')) --n;
   if (n == 0) SceneError(s, s.line, "%s without a name", keyword);
   std::memcpy(out, p, n);
   out[n] = 0;
@@ -281,6 +277,12 @@ OV_Model* NullObject() {
   return model;
 }
 
+// True when the name leads to a folder.
+bool IsFolder(const char* name) {
+  struct stat st;
+  return ::stat(PL_ResolvePath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The file an object name of the scene stands for: the name as given (from the working
 // folder), else the same name relative to the scene file's folder, else the bare file name
 // in that folder: a scene names its objects from the content folder it was made in
@@ -288,29 +290,46 @@ OV_Model* NullObject() {
 // as every loader matches them. A heap copy (nothing that an exit would have to unwind),
 // which the caller frees once the object is read.
 char* ObjectFile(const SceneFile& s, const char* name) {
-  if (OV_FileExists(name)) return Copy(name);
+  std::vector<std::string> candidates{name};
   const std::string scene = PL_ResolvePath(s.path);
   const size_t slash = scene.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : scene.substr(0, slash + 1);
   const std::string mapped = PL_ResolvePath(name);
-  if (!folder.empty() && !mapped.empty() && mapped[0] != '/') {
-    const std::string beside = folder + name;
-    if (OV_FileExists(beside.c_str())) return Copy(beside.c_str());
-  }
+  if (!folder.empty() && !mapped.empty() && mapped[0] != '/') candidates.push_back(folder + name);
   const char* bare = name;
   for (const char* p = name; *p; ++p)
     if (*p == '\\' || *p == '/') bare = p + 1;
-  if (*bare && (bare != name || !folder.empty())) {
-    const std::string lone = folder + bare;
-    if (OV_FileExists(lone.c_str())) return Copy(lone.c_str());
-  }
+  if (*bare && (bare != name || !folder.empty())) candidates.push_back(folder + bare);
+  for (const std::string& c : candidates)
+    if (OV_FileExists(c.c_str())) return Copy(c.c_str());
+  // None opens: a folder of the name is what the scene meant, and is said to be one.
+  for (const std::string& c : candidates)
+    if (IsFolder(c.c_str())) return Copy(c.c_str());
   return Copy(name);
 }
 
 // The model is written only at the end; an object read from that file would be replaced.
-void CheckNotOutput(const char* name, const char* file) {
-  if (!outputfile || !samefile(file, outputfile)) return;
+// Checked on the object line in the first pass, before anything is asked or read.
+void CheckNotOutput(const SceneFile& s) {
+  if (!outputfile) return;
+  char token[kReadSize];
+  ObjectName(s, "LoadObject", token);
+  char* name = useovm ? ovmname(token) : Copy(token);
+  char* file = ObjectFile(s, name);
+  const bool same = samefile(file, outputfile);
+  std::free(file);
+  if (!same) {
+    std::free(name);
+    return;
+  }
   std::printf("Cannot write %s: the scene reads it as its object %s.\n", outputfile, name);
+  std::exit(1);
+}
+
+// An object the scene names that is a folder cannot be read as a file, and is not missing.
+void CheckNotFolder(const char* name, const char* file) {
+  if (!IsFolder(file)) return;
+  std::printf("Cannot read %s: it is a folder.\n", name);
   std::exit(1);
 }
 
@@ -371,7 +390,7 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
   const int32_t objectLine = s.line;
   const bool isNull = Begins(s.text, "AddNullObject");
   char token[kReadSize];
-  ObjectName(s, isNull ? "AddNullObject" : "LoadObject", !isNull, token);
+  ObjectName(s, isNull ? "AddNullObject" : "LoadObject", token);
   if (k >= objectcount) SceneError(s, objectLine, "more objects than the first pass counted");
   char* name = nullptr;
   OV_Model* model = nullptr;
@@ -382,7 +401,7 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
   } else if (useovm) {
     name = ovmname(token);
     char* file = ObjectFile(s, name);
-    CheckNotOutput(name, file);
+    CheckNotFolder(name, file);
     const OV_ModelHoldings before = TablesInUse();
     // Only textures that its materials name: the names alone are not part of the conversion.
     model = OV_LoadOVM(file, OVM_USED_TEXTURES);
@@ -400,7 +419,7 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
   } else {
     name = Copy(token);
     char* file = ObjectFile(s, name);
-    CheckNotOutput(name, file);
+    CheckNotFolder(name, file);
     model = OV_LoadLWO(file, scalefactor, OV_LWO_NO_IMAGES);
     std::free(file);
     if (!model && std::strcmp(LLWO_Error, LLWO_Lwo2Reason) == 0) {
@@ -600,6 +619,7 @@ void scanscene(const char* path) {
       ReadInt(p, &lastframe);
     } else if (IsObjectLine(s.text)) {
       ++objectcount;
+      if (Begins(s.text, "LoadObject")) CheckNotOutput(s);
     }
   }
   if (objectcount == 0) SceneError(s, 0, "the scene holds no object (no LoadObject or AddNullObject line)");

@@ -14,7 +14,8 @@ extern int32_t firstframe, lastframe;
 extern OV_Model* combined;    // one segment per object, in scene order
 extern const char* outputfile;  // the model file to write: no object may be read from it
 
-// First pass: the frame range and the number of objects.
+// First pass: the frame range and the number of objects; an object that is the output file
+// ends the program with the refusal.
 void scanscene(const char* path);
 // The combined model with `objectcount` zero-filled segments, named after the scene.
 void allocatecombined(const char* path);
