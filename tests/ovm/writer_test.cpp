@@ -812,6 +812,19 @@ TEST_F(Saving, ReplacesTheFileKeepingItsPermissions) {
   EXPECT_EQ(FilesInDir(), 1u);  // no temporary file left behind
 }
 
+// The whole mode is kept, set-group-ID and sticky bits too: the owner may set both on a file
+// of one of the owner's groups, which the new file is.
+TEST_F(Saving, ReplacesTheFileKeepingItsSetGroupIDAndStickyBits) {
+  for (const mode_t mode : {02664, 01644, 03660}) {
+    SCOPED_TRACE(testing::Message() << "mode 0" << std::oct << mode);
+    ASSERT_EQ(chmod(path_.c_str(), mode), 0);
+    ASSERT_EQ(OV_SaveOVM(path_.c_str(), model_.get(), 1), 1);
+    struct stat st {};
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+}
+
 TEST_F(Saving, NameInAnotherCaseReplacesTheExistingFile) {
   const std::string upper = dir_.path() + "/MODEL.OVM";
   ASSERT_EQ(OV_SaveOVM(upper.c_str(), model_.get(), 1), 1);

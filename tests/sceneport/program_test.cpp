@@ -360,12 +360,13 @@ TEST(Program, FailedWriteNamesTheFileAndTheReason) {
 }
 
 // A folder as the output is refused at once, before the question that asks to replace a
-// file, whatever the case of its name.
+// file, whatever the case of its name, and through a link to it.
 TEST(Program, AFolderAsTheOutputIsRefusedAtOnce) {
   SampleDir d;
   fs::create_directory(d.path() + "/OUT.OVM");
+  fs::create_directory_symlink("OUT.OVM", d.path() + "/LINK.OVM");
   const auto before = Snapshot(d.path());
-  for (const char* name : {"OUT.OVM", "out.ovm", "OUT.OVM/"}) {
+  for (const char* name : {"OUT.OVM", "out.ovm", "OUT.OVM/", "LINK.OVM"}) {
     SCOPED_TRACE(name);
     const Outcome r = Sceneport(d.path(), {"sample.lws", name}, "answer ok\n");
     EXPECT_EQ(r.code, 1);
