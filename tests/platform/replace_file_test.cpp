@@ -35,9 +35,11 @@ TEST(ReplaceFile, TheTemporaryNameIsTheTargetsCutToTheFoldersLimit) {
     EXPECT_TRUE(PL_IsTemporaryOf(made, folder + c.name)) << made;
   }
   EXPECT_EQ(PL_TemporaryPattern("MODEL.OVM"), "MODEL.OVM.XXXXXX");
-  // Not the temporary file of MODEL.OVM: the file itself, another suffix, another folder.
+  // Not the temporary file of MODEL.OVM: the file itself, another suffix (one without the
+  // dot before the six characters too), another folder.
   for (const std::string& other : {folder + "MODEL.OVM", folder + "MODEL.OVM.tmp", folder + "MODEL.OVM.1234567",
-                                   folder + "MODEL.OV.123456", dir.path() + "/x/MODEL.OVM.123456"})
+                                   folder + "MODEL.OV.123456", folder + "MODEL.OVM_123456",
+                                   dir.path() + "/x/MODEL.OVM.123456"})
     EXPECT_FALSE(PL_IsTemporaryOf(other, folder + "MODEL.OVM")) << other;
 }
 
