@@ -1146,9 +1146,10 @@ TEST(Program, SaveByRootKeepsTheOwner) {
 
 #ifdef ORVANE_ADDRESS_SANITIZER
 // The sanitizer build under Direct3D, saved and quit, ends with 0 whatever the length of its
-// script's path: that length moves where the OpenGL stack's thread-local blocks land, and at
-// some places the runtime of older sanitizers misreads one unless its options say otherwise
-// (scripts/sanitizer_options.sh). Seven runs at a time: most of a run waits for the timer.
+// script's path: that length moves where the heap puts the OpenGL stack's thread-local
+// blocks, and at some places the runtime of older sanitizers misreads one unless its options
+// say otherwise (scripts/sanitizer_options.sh). Seven runs at a time: most of a run waits for
+// the timer.
 TEST(Program, SanitizerBuildUnderDirect3DEndsCleanlyWhateverTheScriptPath) {
   ORVANE_SKIP_WITHOUT_TOOL(Direct3DAvailable(), "OpenGL", kNoDirect3D);
   Script s;
