@@ -24,6 +24,7 @@ TEST(ReplaceFile, TheTemporaryNameIsTheTargetsCutToTheFoldersLimit) {
       {std::string(255, 'N'), std::string(248, 'N')},
       {std::string(247, 'N') + e_grave + "X", std::string(247, 'N')},
       {std::string(246, 'N') + e_grave + "X", std::string(246, 'N') + e_grave},
+      {std::string(255, '\x80'), "\x80"},  // no character starts in it: one byte is kept
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.name.size()) + " bytes");
