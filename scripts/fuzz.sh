@@ -19,6 +19,7 @@ set -euo pipefail
 {
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 orvane_install_packages
+source "$ORVANE_ROOT/scripts/sanitizer_options.sh"
 
 ALL_TARGETS=(archive font pcx bmp iff pak blk shade ovm lwo lws)
 build=""
@@ -73,8 +74,7 @@ run_target() {
   [ -n "$runs" ] && limit=(-runs="$runs" -seed=1)
   local dict=()
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
-  ORVANE_FUZZ_TMP="$scratch" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/bin/fuzz_$t" "${limit[@]}" "${dict[@]}" -timeout=20 -print_final_stats=1 \
+  ORVANE_FUZZ_TMP="$scratch" "$build/bin/fuzz_$t" "${limit[@]}" "${dict[@]}" -timeout=20 -print_final_stats=1 \
     -artifact_prefix="$out/crashes/$t/" "$corpus" "fuzz/corpus/$t" >"$logs/$t.log" 2>&1
 }
 

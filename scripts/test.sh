@@ -16,17 +16,11 @@ step() {
   echo "   ($name: $((SECONDS - start)) s)"
 }
 
-sanitizer_tests() {
-  # Leaks are checked: memory a program or a test loses fails its test. What the engine keeps
-  # for the process stays pointed to and is never a leak report; lsan.supp leaves out what
-  # Mesa, LLVM, libglvnd and D-Bus keep for the process's life. Dynamic TLS is not followed:
-  # this LeakSanitizer takes a TLS block that happens to start 16 bytes into a page for an old
-  # glibc's layout, scans a range that is none and crashes in its tracer at an OpenGL
-  # program's exit (google/sanitizers issue 1322).
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    LSAN_OPTIONS="suppressions=$ORVANE_ROOT/scripts/lsan.supp:print_suppressions=0" \
-    orvane_run_tests build-asan
-}
+# sanitizer_tests: with the options of every sanitizer run (leaks checked).
+sanitizer_tests() (
+  source "$ORVANE_ROOT/scripts/sanitizer_options.sh"
+  orvane_run_tests build-asan
+)
 
 # sanitizer_build: a folder configured with another compiler (GCC, by hand) is configured
 # afresh, since CMake keeps a folder's compiler.

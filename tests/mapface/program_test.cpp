@@ -37,6 +37,7 @@
 #include "support/hand_models.h"
 #include "support/late_editor.h"
 #include "support/required_tool.h"
+#include "support/sanitizer.h"
 #include "support/screen_diff.h"
 #include "support/program_run.h"
 #include "support/stopped_save.h"
@@ -1185,6 +1186,46 @@ TEST(Program, SaveByRootKeepsTheOwner) {
   EXPECT_EQ(st.st_gid, 4343u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+
+#ifdef ORVANE_ADDRESS_SANITIZER
+// The sanitizer build under Direct3D, saved and quit, ends with 0 whatever the length of its
+// script's path: that length moves where the heap puts the OpenGL stack's thread-local
+// blocks, and at some places the runtime of older sanitizers misreads one unless its options
+// say otherwise (scripts/sanitizer_options.sh). Seven runs at a time: most of a run waits for
+// the timer.
+TEST(Program, SanitizerBuildUnderDirect3DEndsCleanlyWhateverTheScriptPath) {
+  ORVANE_SKIP_WITHOUT_TOOL(Direct3DAvailable(), "OpenGL", kNoDirect3D);
+  Script s;
+  s.line("answer yes");
+  NextMaterial(s);
+  Save(s, true);
+  s.line("key ESCAPE").wait(3);
+  const std::vector<uint8_t> unsaved = Folder().bytes();
+  constexpr size_t kShortest = 20, kLongest = 40, kAtOnce = 7;
+  for (size_t first = kShortest; first <= kLongest; first += kAtOnce) {
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<testutil::RunningProgram>> runs;
+    for (size_t length = first; length < first + kAtOnce && length <= kLongest; ++length) {
+      folders.push_back(std::make_unique<Folder>());
+      const Folder& f = *folders.back();
+      // The script's path as the program is given it, relative to its folder.
+      const std::string script = std::string(length - 4, 's') + ".txt";
+      testutil::WriteText(f.dir.file(script), s.text());
+      testutil::ProgramRun run;
+      run.dir = run.outDir = f.path();
+      run.args = {std::string(ORVANE_BIN_DIR) + "/mapface", f.model};
+      run.env = {"ORVANE_BACKEND=headless", "ORVANE_SCRIPT=" + script};
+      runs.push_back(std::make_unique<testutil::RunningProgram>(run));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+      SCOPED_TRACE("a script path of " + std::to_string(first + i) + " characters");
+      const Outcome r = runs[i]->Finish();
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(folders[i]->bytes(), unsaved) << "saved";
+    }
+  }
+}
+#endif
 
 // A save stopped by any signal that ends the program (Ctrl-C's INT, TERM, a closed
 // terminal's HUP, a closed pipe's PIPE, QUIT, USR1, a timer's ALRM, ...) while it writes a

@@ -25,6 +25,7 @@
 #include "ovm_fixture.h"
 #include "support/hand_models.h"
 #include "support/required_tool.h"
+#include "support/sanitizer.h"
 #include "support/owned_model.h"
 #include "support/test_util.h"
 #include "engine/ov_face_values.h"
@@ -823,6 +824,56 @@ TEST_F(Saving, AnotherHardLinkKeepsTheOldBytes) {
   EXPECT_EQ(testutil::ReadText(hard), "old contents");
   EXPECT_TRUE(std::filesystem::is_symlink(soft));
 }
+
+// The whole mode is kept, set-group-ID and sticky bits too: the owner may set both on a file
+// of one of the owner's groups, which the new file is.
+TEST_F(Saving, ReplacesTheFileKeepingItsSetGroupIDAndStickyBits) {
+  for (const mode_t mode : {02664, 01644, 03660}) {
+    SCOPED_TRACE(testing::Message() << "mode 0" << std::oct << mode);
+    ASSERT_EQ(chmod(path_.c_str(), mode), 0);
+    ASSERT_EQ(OV_SaveOVM(path_.c_str(), model_.get(), 1), 1);
+    struct stat st {};
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+}
+
+#ifndef ORVANE_ADDRESS_SANITIZER
+// The process's data in bytes (VmData: what a limit on its data counts).
+size_t DataInUse() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  size_t kib = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmData: %zu kB", &kib) == 1) break;
+  std::fclose(f);
+  return kib * 1024;
+}
+
+// A save into a file writes the model as it builds it, never holding the whole file in memory
+// as well as the model: a model that only just fits is still saved, here under a limit on the
+// process's data a third of the file's size above what it uses before the save. (The
+// sanitizers' runtime takes its memory past any such limit.)
+TEST_F(Saving, WritesAsItBuildsWithoutHoldingTheWholeFile) {
+  model_ = MakeModel(std::vector<std::pair<uint16_t, uint16_t>>(600000, {0, 0}));
+  size_t size = 0;
+  {
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(OV_BuildOVM(model_.get(), 1, &whole));
+    size = whole.size();
+  }
+  const auto saveLimited = [&] {
+    struct rlimit limit {};
+    getrlimit(RLIMIT_DATA, &limit);
+    limit.rlim_cur = DataInUse() + size / 3;
+    if (DataInUse() == 0 || setrlimit(RLIMIT_DATA, &limit) != 0) std::exit(2);
+    std::exit(OV_SaveOVM(path_.c_str(), model_.get(), 1) == 1 ? 0 : 1);
+  };
+  EXPECT_EXIT(saveLimited(), testing::ExitedWithCode(0), "") << size << " bytes";
+  EXPECT_EQ(std::filesystem::file_size(path_), size);
+}
+#endif
 
 TEST_F(Saving, NameInAnotherCaseReplacesTheExistingFile) {
   const std::string upper = dir_.path() + "/MODEL.OVM";

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,43 @@ TEST(FixedPoint, NearestRoundsTiesToEvenAndSaturates) {
   EXPECT_EQ(OV_Nearest(-1e20f), INT32_MIN);
   EXPECT_EQ(OV_Nearest(std::nanf("")), 0);
   EXPECT_EQ(OV_Trunc(-2.9f), -2);
+}
+
+// Toward zero into 32 bits: from 2^31 up the largest value (the conversion's own answer
+// there would be the smallest), below -2^31 the smallest, NaN as 0.
+TEST(FixedPoint, TruncTruncatesTowardZeroAndSaturates) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float f;
+    int32_t t;
+  } cases[] = {
+      {2.9f, 2},
+      {2147483520.0f, 2147483520},  // the largest float below 2^31
+      {2147483648.0f, INT32_MAX},
+      {inf, INT32_MAX},
+      {-2147483648.0f, INT32_MIN},
+      {-2147483904.0f, INT32_MIN},  // the next float below
+      {-inf, INT32_MIN},
+      {std::nanf(""), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OV_Trunc(c.f), c.t) << c.f;
+}
+
+// A turned normal into 16 bits: toward zero, saturating at both bounds (a value past them
+// keeps its sign, so its vertex stays on its side of the light), NaN as 0.
+TEST(FixedPoint, Trunc16TruncatesTowardZeroAndSaturates) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float f;
+    int16_t t;
+  } cases[] = {
+      {2.9f, 2},           {-2.9f, -2},          {-0.5f, 0},           {32766.5f, 32766},
+      {32767.0f, 32767},   {32767.5f, 32767},    {32768.0f, 32767},    {40000.0f, 32767},
+      {inf, 32767},        {-32767.5f, -32767},  {-32768.0f, -32768},  {-32768.5f, -32768},
+      {-32769.0f, -32768}, {-40000.0f, -32768},  {-inf, -32768},       {std::nanf(""), 0},
+      {-std::nanf(""), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OV_Trunc16(c.f), c.t) << c.f;
 }
 
 TEST(FacePipeline, EveryDrawableMethodHasAHandler) {

@@ -219,6 +219,27 @@ TEST_F(Entity, SiblingNormalsTurnByTheirOwnRotationTimesTheParents) {
   EXPECT_EQ(mb.seg(2).vertices[0].rx, 724) << "1024 cos 45, truncated";
 }
 
+// A turn by values no rotation holds carries a normal past 16 bits: it stops at the bound on
+// its own side (never wraps round to the other), and stays 0 where it turns to nothing.
+TEST_F(Entity, NormalsTurnedPastSixteenBitsStopAtTheBoundOnTheirSide) {
+  ModelBuilder mb(1);
+  mb.SetVertices(0, {{-1, -1, -1}, {1, 1, 1}});
+  mb.seg(0).flags |= OV_SEG_ROTATE_NORMALS;
+  OV_Vertex& v = mb.seg(0).vertices[0];
+  v.nx = 20000;
+  v.ny = -20000;
+  v.nz = 0;
+  OV_Entity* e = OV_CreateEntity(mb.model(), "E");
+  const scenetest::EntityOwner eOwner(e);
+  e->position[2] = 50;
+  const Mat doubled = Mat::Scale(2, 2, 2);
+  for (int i = 0; i < 16; ++i) e->transforms[0].rotation[i] = doubled.m[i];
+  OV_TransformEntity(e);
+  EXPECT_EQ(v.rx, 32767);
+  EXPECT_EQ(v.ry, -32768);
+  EXPECT_EQ(v.rz, 0);
+}
+
 TEST_F(Entity, OrthonormalizeCountdownRunsOnTheFirstTurnAndEvery2000th) {
   ModelBuilder mb(1);
   OV_Entity* e = OV_CreateEntity(mb.model(), "E");

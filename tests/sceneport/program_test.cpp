@@ -378,10 +378,11 @@ TEST(Program, FailedWriteNamesTheFileAndTheReason) {
 
 // A folder, or one of the scene's objects (as read with or without -p), as the output is
 // refused at once, before the question that asks to replace a file, whatever the case of its
-// name.
+// name, and through a link to a folder.
 TEST(Program, AFolderAsTheOutputIsRefusedAtOnce) {
   SampleDir d;
   fs::create_directory(d.path() + "/OUT.OVM");
+  fs::create_directory_symlink("OUT.OVM", d.path() + "/LINK.OVM");
   testutil::WriteText(d.path() + "/objects/tower.OVM", "a model of the tower");
   const auto before = Snapshot(d.path());
   const struct {
@@ -391,6 +392,7 @@ TEST(Program, AFolderAsTheOutputIsRefusedAtOnce) {
       {{"sample.lws", "OUT.OVM"}, "Cannot write OUT.OVM: it is a folder.\n"},
       {{"sample.lws", "out.ovm"}, "Cannot write out.ovm: it is a folder.\n"},
       {{"sample.lws", "OUT.OVM/"}, "Cannot write OUT.OVM/: it is a folder.\n"},
+      {{"sample.lws", "LINK.OVM"}, "Cannot write LINK.OVM: it is a folder.\n"},
       {{"sample.lws", "objects/base.lwo"},
        "Cannot write objects/base.lwo: the scene reads it as its object Objects\\base.lwo.\n"},
       {{"sample.lws", "OBJECTS/PYRAMID.LWO", "-s", "2"},

@@ -500,9 +500,13 @@ TEST_F(TintboxProgram, SaveKeepsTheOwnerWhereTheSystemAllows) {
     uid_t uid;  // the owner and group after the save
     gid_t gid;
   };
-  const Case cases[] = {{"root", 0640, 4242, 4343}, {"nobody", 0666, 65534, 65534}};
+  const Case cases[] = {{"root", 0640, 4242, 4343},
+                        {"nobody", 0666, 65534, 65534},
+                        {"root", 02664, 4242, 4343},  // set-group-ID and sticky bits are kept too
+                        {"root", 01644, 4242, 4343},
+                        {"nobody", 02666, 65534, 65534}};  // its own group: nobody may set the bit
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.who);
+    SCOPED_TRACE(testing::Message() << c.who << ", mode 0" << std::oct << c.mode);
     std::vector<std::string> prefix;
     std::string binDir = ORVANE_BIN_DIR;
     if (c.uid == 65534) {
