@@ -24,6 +24,7 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "engine/ov_whole_names.h"
+#include "platform/file_reasons.h"
 #include "platform/files.h"
 #include "shell/ov_archive.h"
 #include "shell/ov_names.h"
@@ -950,17 +951,17 @@ std::string OV_LoadReason(const OV_LoadOutcome& outcome) {
     case OV_LoadKind::Loaded:
       return "";
     case OV_LoadKind::Unopened:
-      return outcome.detail;
+      return PL_FileReason(PL_FileFault::Unopened, outcome.detail);
     case OV_LoadKind::Empty:
-      return "empty";
+      return PL_FileReason(PL_FileFault::Empty);
     case OV_LoadKind::Truncated:
-      return "truncated at byte " + outcome.detail;
+      return PL_FileReason(PL_FileFault::Truncated, outcome.detail);
     case OV_LoadKind::NotModel:
-      return "not a model file";
+      return PL_FileReason(PL_FileFault::NotA, "a model file");
     case OV_LoadKind::Damaged:
-      return "damaged: " + outcome.detail;
+      return PL_FileReason(PL_FileFault::Damaged, outcome.detail);
     case OV_LoadKind::NoRoom:
-      return "no room for " + outcome.detail;
+      return PL_FileReason(PL_FileFault::NoRoom, outcome.detail);
   }
   return "";
 }
