@@ -204,6 +204,11 @@ uint32_t KindBit(uint16_t id) {
 // entry 0 for a number beyond the list.
 int32_t Listed(int32_t number, int32_t listed) { return number >= 0 && number < listed ? number : 0; }
 
+// The texture of a material whose file names no texture: none. Slot 0 while it holds none, as
+// the editors have it (they read one file into empty tables); else a number outside the table,
+// so that a later file's material never takes an earlier file's texture for its own.
+int32_t NoTexture() { return OV_Textures && OV_MaxTextures > 0 && OV_Textures[0].name ? -1 : 0; }
+
 // What the two passes walk: the file image.
 class Image {
  protected:
@@ -754,7 +759,7 @@ class Builder : Image {
                    std::vector<std::array<uint16_t, 4>>& fileMips) {
     int32_t r = OV_FindMaterial(whole.data());  // the name whole, upper-cased in place
     OV_Material m = work;
-    m.texture = textureMap_[Listed(work.texture, textureCount_)];
+    m.texture = textureCount_ > 0 ? textureMap_[Listed(work.texture, textureCount_)] : NoTexture();
     m.shadeTable = static_cast<uint8_t>(tableMap_[Listed(work.shadeTable, tableCount_)]);
     if (r >= 0 && std::find(added.begin(), added.end(), r) != added.end()) {
       // Until the chunk ends, this file's records hold their distance materials by file number.
@@ -873,7 +878,7 @@ class Builder : Image {
   }
 
   uint16_t FaceMaterial(uint16_t number) const {
-    if (materialCount_ > 0) return static_cast<uint16_t>(number < materialCount_ ? materialMap_[number] : 0);
+    if (materialCount_ > 0) return static_cast<uint16_t>(materialMap_[Listed(number, materialCount_)]);
     // Without the file's own materials the number is a table number as it stands.
     return number < OV_MaxMaterials ? number : 0;
   }
