@@ -207,7 +207,10 @@ int32_t Listed(int32_t number, int32_t listed) { return number >= 0 && number < 
 // The texture of a material whose file names no texture: none. Slot 0 while it holds none, as
 // the editors have it (they read one file into empty tables); else a number outside the table,
 // so that a later file's material never takes an earlier file's texture for its own.
-int32_t NoTexture() { return OV_Textures && OV_MaxTextures > 0 && OV_Textures[0].name ? -1 : 0; }
+int32_t NoTexture() {
+  const OV_Material ofSlot0{};
+  return OV_MaterialTexture(ofSlot0) ? -1 : 0;
+}
 
 // What the two passes walk: the file image.
 class Image {
