@@ -16,6 +16,7 @@
 #include "engine/ov_results.h"
 #include "engine/ov_texture.h"
 #include "jix95/jimage.h"
+#include "platform/file_reasons.h"
 #include "shell/ov_archive.h"
 
 char LLWO_Error[160] = "";
@@ -565,7 +566,7 @@ OV_Model* OV_LoadLWO(const char* name, float scale, int32_t options) {
   R.scale = scale;
   int64_t size = 0;
   if (!LLWO_File_Open(name, &size)) {
-    Fail("the file does not open");
+    Fail("%s", PL_FileReason(PL_FileFault::Unopened).c_str());
     return nullptr;
   }
   if (!ReadWholeFile(size)) {
@@ -577,7 +578,7 @@ OV_Model* OV_LoadLWO(const char* name, float scale, int32_t options) {
     return nullptr;
   }
   if (R.data.size() < 12 || std::memcmp(&R.data[0], "FORM", 4) != 0 || std::memcmp(&R.data[8], "LWOB", 4) != 0) {
-    Fail("not a LightWave object (no FORM LWOB header)");
+    Fail("%s", PL_FileReason(PL_FileFault::NotA, "a LightWave object (no FORM LWOB header)").c_str());
     return nullptr;
   }
   // The FORM's length tells how much of the object was written: a file shorter than that

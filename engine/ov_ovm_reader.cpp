@@ -24,6 +24,7 @@
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
 #include "engine/ov_whole_names.h"
+#include "platform/file_reasons.h"
 #include "platform/files.h"
 #include "shell/ov_archive.h"
 #include "shell/ov_names.h"
@@ -202,6 +203,14 @@ uint32_t KindBit(uint16_t id) {
 // The entry of a list of `listed` entries that a file's number names: the number itself, or
 // entry 0 for a number beyond the list.
 int32_t Listed(int32_t number, int32_t listed) { return number >= 0 && number < listed ? number : 0; }
+
+// The texture of a material whose file names no texture: none. Slot 0 while it holds none, as
+// the editors have it (they read one file into empty tables); else a number outside the table,
+// so that a later file's material never takes an earlier file's texture for its own.
+int32_t NoTexture() {
+  const OV_Material ofSlot0{};
+  return OV_MaterialTexture(ofSlot0) ? -1 : 0;
+}
 
 // What the two passes walk: the file image.
 class Image {
@@ -753,7 +762,7 @@ class Builder : Image {
                    std::vector<std::array<uint16_t, 4>>& fileMips) {
     int32_t r = OV_FindMaterial(whole.data());  // the name whole, upper-cased in place
     OV_Material m = work;
-    m.texture = textureMap_[Listed(work.texture, textureCount_)];
+    m.texture = textureCount_ > 0 ? textureMap_[Listed(work.texture, textureCount_)] : NoTexture();
     m.shadeTable = static_cast<uint8_t>(tableMap_[Listed(work.shadeTable, tableCount_)]);
     if (r >= 0 && std::find(added.begin(), added.end(), r) != added.end()) {
       // Until the chunk ends, this file's records hold their distance materials by file number.
@@ -872,7 +881,7 @@ class Builder : Image {
   }
 
   uint16_t FaceMaterial(uint16_t number) const {
-    if (materialCount_ > 0) return static_cast<uint16_t>(number < materialCount_ ? materialMap_[number] : 0);
+    if (materialCount_ > 0) return static_cast<uint16_t>(materialMap_[Listed(number, materialCount_)]);
     // Without the file's own materials the number is a table number as it stands.
     return number < OV_MaxMaterials ? number : 0;
   }
@@ -950,17 +959,17 @@ std::string OV_LoadReason(const OV_LoadOutcome& outcome) {
     case OV_LoadKind::Loaded:
       return "";
     case OV_LoadKind::Unopened:
-      return outcome.detail;
+      return PL_FileReason(PL_FileFault::Unopened, outcome.detail);
     case OV_LoadKind::Empty:
-      return "empty";
+      return PL_FileReason(PL_FileFault::Empty);
     case OV_LoadKind::Truncated:
-      return "truncated at byte " + outcome.detail;
+      return PL_FileReason(PL_FileFault::Truncated, outcome.detail);
     case OV_LoadKind::NotModel:
-      return "not a model file";
+      return PL_FileReason(PL_FileFault::NotA, "a model file");
     case OV_LoadKind::Damaged:
-      return "damaged: " + outcome.detail;
+      return PL_FileReason(PL_FileFault::Damaged, outcome.detail);
     case OV_LoadKind::NoRoom:
-      return "no room for " + outcome.detail;
+      return PL_FileReason(PL_FileFault::NoRoom, outcome.detail);
   }
   return "";
 }

@@ -155,8 +155,9 @@ std::string OV_ModelLoadFault(const char* name);
 // material never ended, hierarchy links inside the model that make no tree (a segment its own
 // parent, child or sibling, a circle of links or parents, a segment linked to by two). What
 // the format maps is read so: a texture, shade-table or distance-material number beyond its
-// list is the list's entry 0, a face material beyond the file's is material 0, a hierarchy
-// link leaving the model is none; an over-long string is cut.
+// list is the list's entry 0, a face material beyond the file's is the file's material 0, a
+// texture number of a file without texture names is no texture, a hierarchy link leaving the
+// model is none; an over-long string is cut.
 OV_Model* OV_LoadOVM(const char* name, int32_t flags);
 
 // Parses a model file held in memory, as OV_LoadOVM does after reading the file.

@@ -9,6 +9,7 @@
 #include "engine/ov_fatal.h"
 #include "engine/ov_material.h"
 #include "engine/ov_results.h"
+#include "platform/file_reasons.h"
 #include "shell/ov_archive.h"
 #include "shell/ov_names.h"
 
@@ -110,7 +111,8 @@ int OV_LoadTable(const char* name) {
   if (status == OV_OPEN_BAD_PASSWORD) OV_FatalError("Incorrect password", "OV_LoadTable");
   if (status != OV_OPEN_OK) return AddNameOnly(upper.c_str(), false, OV_OpenFailure(upper.c_str()));
 
-  const std::string truncated = size == 0 ? "empty" : "truncated at byte " + std::to_string(size);
+  const std::string truncated =
+      size == 0 ? PL_FileReason(PL_FileFault::Empty) : PL_FileReason(PL_FileFault::Truncated, std::to_string(size));
   uint8_t header[8];
   if (size < 8 || std::fread(header, 1, 8, OV_ArchiveFile) != 8) {
     OV_CloseArchiveFile();
@@ -122,7 +124,7 @@ int OV_LoadTable(const char* name) {
   // before anything is allocated, so no row is left undefined.
   if (rows < 0 || static_cast<int64_t>(rows) * 256 > size - 8) {
     OV_CloseArchiveFile();
-    return AddNameOnly(upper.c_str(), true, rows < 0 ? "not a shade table (a negative row count)" : truncated);
+    return AddNameOnly(upper.c_str(), true, rows < 0 ? PL_FileReason(PL_FileFault::NotA, "a shade table (a negative row count)") : truncated);
   }
   const size_t bytes = static_cast<size_t>(rows) * 256;
   uint8_t* data = nullptr;
@@ -132,7 +134,7 @@ int OV_LoadTable(const char* name) {
       const bool room = data != nullptr;
       std::free(data);
       OV_CloseArchiveFile();
-      return AddNameOnly(upper.c_str(), true, room ? truncated : "no room for its rows");
+      return AddNameOnly(upper.c_str(), true, room ? truncated : PL_FileReason(PL_FileFault::NoRoom, "its rows"));
     }
   }
   OV_CloseArchiveFile();

@@ -10,6 +10,7 @@
 #include "engine/ov_results.h"
 #include "engine/ov_state.h"
 #include "jix95/jix.h"
+#include "platform/file_reasons.h"
 #include "shell/ov_archive.h"
 #include "shell/ov_names.h"
 
@@ -112,7 +113,7 @@ std::string UnknownTypeFault(const char* path) {
     if (OV_OpenArchiveAware(path, nullptr) != OV_OPEN_OK) return OV_OpenFailure(path);
     OV_CloseArchiveFile();
   }
-  return "not an image type the engine reads (by its extension)";
+  return PL_FileReason(PL_FileFault::NotA, "an image type the engine reads (by its extension)");
 }
 
 }  // namespace

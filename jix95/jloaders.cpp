@@ -5,6 +5,7 @@
 
 #include "jix95/jimage.h"
 #include "jix95/jtrace.h"
+#include "platform/file_reasons.h"
 #include "shell/ov_archive.h"
 
 namespace {
@@ -41,21 +42,21 @@ jblock Load(const char* name, const char* kind, Decode decode) {
   }
   if (size == 0) {
     OV_CloseArchiveFile();
-    g_fault = "empty";
+    g_fault = PL_FileReason(PL_FileFault::Empty);
     return nullptr;
   }
   jpixels image;
   const bool ok = decode(OV_ArchiveFile, image);
   const bool ended = image.truncated || std::feof(OV_ArchiveFile);
   OV_CloseArchiveFile();
-  if (ended) g_fault = "truncated at byte " + std::to_string(size);
-  else if (!ok) g_fault = std::string("not ") + kind;
+  if (ended) g_fault = PL_FileReason(PL_FileFault::Truncated, std::to_string(size));
+  else if (!ok) g_fault = PL_FileReason(PL_FileFault::NotA, kind);
   if (!ok) {
     OV_Trace("Cannot read image %s", name);
     return nullptr;
   }
   jblock block = BlockFrom(image);
-  if (!block) g_fault = "no room for the image";
+  if (!block) g_fault = PL_FileReason(PL_FileFault::NoRoom, "the image");
   return block;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_reasons.h"
 #include "platform/files.h"
 #include "platform/logs.h"
 #include "shell/ov_names.h"
@@ -283,7 +284,7 @@ std::string OV_OpenFailure(const char* name) {
       if (!MissingHere(beside.c_str()))
         return OV_OpenFailure(beside.c_str()) + " beside the model in " + there;
       char here[4096];
-      return std::string("missing in the working folder ") + (getcwd(here, sizeof here) ? here : ".") +
+      return PL_FileReason(PL_FileFault::Missing) + " in the working folder " + (getcwd(here, sizeof here) ? here : ".") +
              " and beside the model in " + there;
     }
   }
@@ -291,14 +292,14 @@ std::string OV_OpenFailure(const char* name) {
   struct stat st;
   if (stat(PL_ResolvePath(file).c_str(), &st) != 0) {
     const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return what + "missing";
-    return what + "not reachable (" + std::strerror(error) + ")";
+    if (error == ENOENT || error == ENOTDIR) return what + PL_FileReason(PL_FileFault::Missing);
+    return what + PL_FileReason(PL_FileFault::Unreachable, std::strerror(error));
   }
-  if (S_ISDIR(st.st_mode)) return what + "a folder";
+  if (S_ISDIR(st.st_mode)) return what + PL_FileReason(PL_FileFault::Folder);
   FILE* f = PL_fopen(file, "rb");
   const int error = f ? 0 : errno;
   if (f) std::fclose(f);
-  return what + (error ? std::string("not readable (") + std::strerror(error) + ")" : "not readable");
+  return what + PL_FileReason(PL_FileFault::Unreadable, error ? std::strerror(error) : "");
 }
 
 void OV_CloseArchiveFile() {

@@ -428,9 +428,10 @@ const Row kRows[] = {
          });
        });
      },
+     // The file's material 0, not the table's.
      [](OV_Model* m) {
-       EXPECT_EQ(m->segments[0].faces[0].material, 0);
-       EXPECT_EQ(m->segments[1].faces[0].material, 0);
+       EXPECT_EQ(m->segments[0].faces[0].material, 1);
+       EXPECT_EQ(m->segments[1].faces[0].material, 1);
      },
      [] {
        OV_Material other{};
@@ -451,6 +452,36 @@ const Row kRows[] = {
      [](OV_Model* m) {
        EXPECT_EQ(m->segments[0].faces[0].material, 0);
        EXPECT_EQ(m->segments[1].faces[0].material, 7);  // kept as stored
+     }},
+    // A file without texture names names no texture, whatever an earlier file put in slot 0:
+    // its faces take the units of no texture (u 0.5 stays 0, not 32 texels).
+    {"TextureNumberOfAFileWithoutTextureNames",
+     [] {
+       return MainFile([](Bytes& o) {
+         o.chunk(0x2100, [](Bytes& m) { Material(m, "UNNAMED", 8, 3, 16, 0); });
+         o.chunk(0x1000, [](Bytes& s) {
+           s.i32(1);
+           Name(s, "A");
+           Vertices(s, 3);
+           OneFace(s, 0, 0, 1, 2, 0.5f);
+         });
+       });
+     },
+     [](OV_Model* m) {
+       const OV_Material& material = OV_Materials[m->segments[0].faces[0].material];
+       EXPECT_STREQ(material.name, "UNNAMED");
+       EXPECT_EQ(OV_MaterialTexture(material), nullptr);
+       EXPECT_EQ(m->segments[0].faces[0].u[0].fixed(), 0);
+     },
+     [] { ASSERT_EQ(OVGFX_LoadTexture("EARLIER.PCX"), 0); }},
+    // Read into empty tables, as the editors read, such a material has the empty slot 0.
+    {"TextureNumberOfAFileWithoutTextureNamesIntoEmptyTables",
+     [] {
+       return MainFile([](Bytes& o) { o.chunk(0x2100, [](Bytes& m) { Material(m, "UNNAMED", 8, 3, 16, 0); }); });
+     },
+     [](OV_Model*) {
+       EXPECT_EQ(OV_Materials[0].texture, 0);
+       EXPECT_EQ(OV_MaterialTexture(OV_Materials[0]), nullptr);
      }},
     {"HierarchyLinkOutsideTheModel", [] { return Hierarchy({{7, -2, 2}, {-1, -1, -1}}); },
      [](OV_Model* m) {

@@ -744,6 +744,24 @@ TEST(Program, OptionPReadsNumbersBeyondTheirListsAsTheEditorsDo) {
             "\"FARM\" of texture A.PCX, table SHADE.TAB, 16 shades, distance on NEARM NEARM NEARM NEARM");
   EXPECT_EQ(out.MeaningOf(out.faces[2].material),
             "\"LONE\" of texture A.PCX, table SHADE.TAB, 16 shades, distance on LONE LONE LONE LONE");
+  // A later object's face material beyond its list is its own file's material 0, not the
+  // first object's.
+  handmodel::WriteStrayNumbersModel(d.path(), "STRAY.OVM");
+  testutil::WriteText(d.path() + "/stray.lws", "LWSC\n1\nLoadObject BEYOND.lwo\nObjectMotion (unnamed)\n  9\n  0\n"
+                                               "LoadObject STRAY.lwo\nObjectMotion (unnamed)\n  9\n  0\n");
+  const Outcome stray = Sceneport(d.path(), {"stray.lws", "STRAY_OUT.OVM", "-p"});
+  ASSERT_EQ(stray.code, 0) << stray.out << stray.err;
+  const handmodel::FileModel both = handmodel::ReadModelFile(testutil::ReadFile(d.path() + "/STRAY_OUT.OVM"));
+  ASSERT_TRUE(both.ok);
+  EXPECT_EQ(both.textures, (std::vector<std::string>{"A.PCX", "B.PCX"}));
+  ASSERT_EQ(both.faces.size(), 4u);
+  for (size_t i = 2; i < 4; ++i) {
+    EXPECT_EQ(both.MaterialOf(both.faces[i].material), "STRAY") << "face " << i;
+    EXPECT_EQ(both.MaterialOf(both.faces[i].back), "STRAY") << "face " << i << " back";
+  }
+  ASSERT_LT(both.faces[2].material, both.materials.size());
+  EXPECT_EQ(both.materials[both.faces[2].material].shades, 16);
+  EXPECT_EQ(both.TableOf(both.materials[both.faces[2].material]), "SHADE.TAB");
 }
 
 // A model file with a length field that disagrees with its chunks stops the conversion, naming

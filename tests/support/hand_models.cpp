@@ -598,6 +598,12 @@ void WriteBeyondListsModel(const std::string& folder, const std::string& name) {
   WriteBeyondListsModel(folder, name, false);
 }
 
+void WriteStrayNumbersModel(const std::string& folder, const std::string& name) {
+  testutil::WriteFile(folder + "/SHADE.TAB", TableFile(32));
+  testutil::WriteFile(folder + "/" + name, ModelFile("STRAY", {"SHADE.TAB"}, {}, {{"STRAY", 3, 16, 0}},
+                                                     {Square("PLATE", 4, 4, 4, 4)}));
+}
+
 const KeptModel kKeptModels[6] = {
     {"LATE.OVM", "materials ahead of the names", WriteLateNamesModel},
     {"LONG.OVM", "names beyond the records", WriteLongNamesModel},

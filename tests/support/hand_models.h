@@ -229,6 +229,9 @@ void WriteFlagsModel(const std::string& folder, const std::string& name);
 void WriteApartNamesModel(const std::string& folder, const std::string& name);
 void WriteBeyondListsModel(const std::string& folder, const std::string& name);
 void WriteBeyondListsModel(const std::string& folder, const std::string& name, bool alone);
+// "STRAY.OVM": table "SHADE.TAB" and no texture names; material STRAY (texture 3, table 0, 16
+// shades). Segment "PLATE": two faces of material 4, front and back, beyond the list (so STRAY).
+void WriteStrayNumbersModel(const std::string& folder, const std::string& name);
 extern const std::string kApartMaterialNames[2], kApartTextureNames[2], kApartTableNames[2];
 struct KeptModel {
   const char* file;

@@ -20,6 +20,7 @@
 #include "engine/ov_scene_matrix.h"
 #include "engine/ov_shade.h"
 #include "engine/ov_texture.h"
+#include "platform/file_reasons.h"
 #include "platform/files.h"
 #include "shell/ov_paths.h"
 #include "tools/sceneport/sceneport.h"
@@ -407,7 +408,7 @@ void LoadObject(SceneFile& s, int32_t k, OV_OVMStream* stream) {
     model = OV_LoadOVM(file, OVM_USED_TEXTURES);
     const bool present = model || OV_FileExists(file);
     std::free(file);
-    if (!present) CannotFind(name, "the file does not open");
+    if (!present) CannotFind(name, PL_FileReason(PL_FileFault::Unopened).c_str());
     if (!model) {
       // The file is there: say what is wrong with it.
       std::printf("%s.\n", OV_ModelLoadFault(name).c_str());
