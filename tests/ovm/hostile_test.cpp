@@ -438,6 +438,24 @@ const Row kRows[] = {
        std::strcpy(other.name, "OTHER");  // the file's material lands in slot 1
        OV_AddMaterial(&other);
      }},
+    // A number one past the list is beyond it too.
+    {"FaceMaterialJustBeyondTheFilesMaterials",
+     [] {
+       return WithMaterials(2, [](Bytes& o) {
+         o.chunk(0x1000, [](Bytes& s) {
+           s.i32(1);
+           Name(s, "A");
+           Vertices(s, 3);
+           OneFace(s, 2, 0, 1, 2);
+         });
+       });
+     },
+     [](OV_Model* m) { EXPECT_EQ(m->segments[0].faces[0].material, 1); },
+     [] {
+       OV_Material other{};
+       std::strcpy(other.name, "OTHER");  // the file's materials land in slots 1 and 2
+       OV_AddMaterial(&other);
+     }},
     {"FaceMaterialBeyondTheTableWithoutMaterials",
      [] {
        return OneSegment(2, [](Bytes& s) {
