@@ -43,12 +43,14 @@ orvane_build_tests() {
   orvane_build "$dir" "$@" -DORVANE_TESTS=ON
 }
 
-# orvane_run_tests <build dir>: every test of the build folder; a folder without tests is a
-# failure, not a pass. The tools are installed by now, so a test that finds one missing fails
+# orvane_run_tests <build dir> [ctest options...]: every test of the build folder (or those the
+# options choose); a folder without tests is a failure, not a pass. The tools are installed by now, so a test that finds one missing fails
 # and names it instead of skipping its check (ORVANE_REQUIRE_TOOLS). Two tests a core: the
 # programs' end-to-end tests spend most of their time waiting for the timer's ticks.
 orvane_run_tests() {
-  ORVANE_REQUIRE_TOOLS=1 ctest --test-dir "$1" -j "$((2 * $(orvane_jobs)))" --output-on-failure --no-tests=error
+  local dir=$1
+  shift
+  ORVANE_REQUIRE_TOOLS=1 ctest --test-dir "$dir" -j "$((2 * $(orvane_jobs)))" --output-on-failure --no-tests=error "$@"
 }
 
 ORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

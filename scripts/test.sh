@@ -40,7 +40,12 @@ cd "$ORVANE_ROOT"
 # and which takes a third of its compile time.
 step "plain build" orvane_build_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BENCH=OFF \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
-step "plain tests" orvane_run_tests build
+# The real-window tests of a person's clicks and held buttons time the presses while busy
+# loops of their own take every core: they run after the rest, one at a time, so that other
+# tests add no load beyond the one they make.
+alone='^RealWindow\.(ClicksStepOnceOnABusyMachine|AHeldButtonRepeatsOnEveryTick)$'
+step "plain tests" orvane_run_tests build -E "$alone"
+step "plain tests that time a person's clicks, alone" orvane_run_tests build -R "$alone" -j 1
 # The fuzz targets need clang and its coverage instrumentation of the engine; built in the
 # sanitizer build, they share its engine library, which is then compiled once for both.
 step "sanitizer build" sanitizer_build
