@@ -1,7 +1,6 @@
 // SCENEPORT's entry: the command line, the overwrite question, the engine start-up, the two
 // passes over the scene and the write of the combined model.
 #include <malloc.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,7 +15,6 @@
 #include "engine/ov_ovm_writer.h"
 #include "engine/ov_save_failure.h"
 #include "engine/ov_shade.h"
-#include "platform/files.h"
 #include "platform/win32.h"
 #include "shell/ov_paths.h"
 #include "shell/ov_shell.h"
@@ -104,8 +102,7 @@ void appmain(int argc, char** argv) {
     std::exit(1);
   }
   // The question is about replacing a file; a folder cannot be replaced by one.
-  struct stat out;
-  if (::stat(PL_ResolvePath(argv[2]).c_str(), &out) == 0 && S_ISDIR(out.st_mode)) {
+  if (isfolder(argv[2])) {
     std::printf("Cannot write %s: it is a folder.\n", argv[2]);
     std::exit(1);
   }

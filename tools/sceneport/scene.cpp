@@ -278,12 +278,6 @@ OV_Model* NullObject() {
   return model;
 }
 
-// True when the name leads to a folder.
-bool IsFolder(const char* name) {
-  struct stat st;
-  return ::stat(PL_ResolvePath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The file an object name of the scene stands for: the name as given (from the working
 // folder), else the same name relative to the scene file's folder, else the bare file name
 // in that folder: a scene names its objects from the content folder it was made in
@@ -305,7 +299,7 @@ char* ObjectFile(const SceneFile& s, const char* name) {
     if (OV_FileExists(c.c_str())) return Copy(c.c_str());
   // None opens: a folder of the name is what the scene meant, and is said to be one.
   for (const std::string& c : candidates)
-    if (IsFolder(c.c_str())) return Copy(c.c_str());
+    if (isfolder(c.c_str())) return Copy(c.c_str());
   return Copy(name);
 }
 
@@ -329,7 +323,7 @@ void CheckNotOutput(const SceneFile& s) {
 
 // An object the scene names that is a folder cannot be read as a file, and is not missing.
 void CheckNotFolder(const char* name, const char* file) {
-  if (!IsFolder(file)) return;
+  if (!isfolder(file)) return;
   std::printf("Cannot read %s: it is a folder.\n", name);
   std::exit(1);
 }
@@ -573,6 +567,11 @@ void BuildHierarchy(const SceneFile& s) {
 }  // namespace
 
 void transformpoint(float* vector, const float* m) { OV_TransformPointInto(m, vector, vector); }
+
+bool isfolder(const char* name) {
+  struct stat st;
+  return ::stat(PL_ResolvePath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 bool samefile(const char* a, const char* b) {
   struct stat sa, sb;

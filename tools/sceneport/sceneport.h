@@ -31,6 +31,8 @@ char* ovmname(const char* name);
 void transformpoint(float* vector, const float* m);
 // 1 when the file opens for reading, else 0.
 int OV_FileExists(const char* name);
+// True when the name leads to a folder (through links too).
+bool isfolder(const char* name);
 // True when both names lead to one existing file.
 bool samefile(const char* a, const char* b);
 
